@@ -1,0 +1,29 @@
+# The two commands of the README, plus the benchmarks.
+#   make run    install what is missing, build, start Bastovin on this desktop
+#   make test   install what is missing, build with sanitizers, run every test on a private desktop
+#   make bench  install what is missing, build optimised, run the benchmarks on a private desktop
+
+.PHONY: run test bench deps build build-asan clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default
+
+build-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan
+
+run: build
+	./build/bin/bastovin
+
+test: build-asan
+	scripts/test-desktop ctest --preset asan
+
+bench: build
+	scripts/test-desktop ctest --preset bench
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace bastovin {
+
+enum class SampleFormat { Float32, Int16 };
+
+// One run of interleaved sound samples; ptsNs is the host-clock time of its first frame.
+struct AudioBuffer {
+    SampleFormat format = SampleFormat::Float32;
+    int sampleRate = 48000;
+    int channels = 2;
+    std::int64_t frames = 0;
+    std::int64_t ptsNs = 0;
+    std::vector<std::uint8_t> bytes;
+
+    static constexpr int bytesPerSample(SampleFormat f) { return f == SampleFormat::Float32 ? 4 : 2; }
+
+    bool isValid() const
+    {
+        return frames > 0 && channels > 0 && sampleRate > 0
+            && bytes.size() >= static_cast<std::size_t>(frames) * channels * bytesPerSample(format);
+    }
+};
+
+} // namespace bastovin

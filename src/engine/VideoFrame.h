@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace bastovin {
+
+// One captured picture: BGRA bytes (B, G, R, A in memory), top-left origin, alpha 255,
+// stamped on the host clock. The pixels are shared, never copied on the way to the writer:
+// `owner` keeps them alive for as long as any copy of the frame exists.
+struct VideoFrame {
+    int width = 0;
+    int height = 0;
+    int stride = 0; // bytes per row
+    const std::uint8_t* data = nullptr;
+    std::shared_ptr<const void> owner;
+    std::int64_t ptsNs = 0;
+
+    bool isValid() const { return data != nullptr && width > 0 && height > 0 && stride >= width * 4; }
+    const std::uint8_t* row(int y) const { return data + static_cast<std::ptrdiff_t>(y) * stride; }
+};
+
+} // namespace bastovin

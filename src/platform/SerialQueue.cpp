@@ -1,0 +1,70 @@
+#include "platform/SerialQueue.h"
+
+#include <future>
+#include <pthread.h>
+
+namespace bastovin {
+
+SerialQueue::SerialQueue(std::string name)
+    : name_(std::move(name))
+    , state_(std::make_shared<State>())
+{
+    thread_ = std::thread([state = state_] { run(state); });
+    threadId_ = thread_.get_id();
+    pthread_setname_np(thread_.native_handle(), name_.substr(0, 15).c_str());
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->wake.notify_one();
+    if (isCurrent())
+        thread_.detach(); // it finishes the jobs left and ends on its own
+    else
+        thread_.join();
+}
+
+void SerialQueue::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->jobs.push_back(std::move(job));
+    }
+    state_->wake.notify_one();
+}
+
+void SerialQueue::sync(const std::function<void()>& job)
+{
+    if (isCurrent()) {
+        job();
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    post([&] {
+        job();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+void SerialQueue::run(const std::shared_ptr<State>& state)
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
+            if (state->jobs.empty())
+                return;
+            job = std::move(state->jobs.front());
+            state->jobs.pop_front();
+        }
+        job();
+    }
+}
+
+} // namespace bastovin
