@@ -5,6 +5,9 @@
 
 .PHONY: run test bench deps build build-asan clean
 
+# Tests share one private desktop; as many at once as there are cores.
+JOBS ?= $(shell nproc)
+
 deps:
 	@scripts/install-deps
 
@@ -20,7 +23,7 @@ run: build
 	./build/bin/bastovin
 
 test: build-asan
-	scripts/test-desktop ctest --preset asan
+	scripts/test-desktop ctest --preset asan --parallel $(JOBS)
 
 bench: build
 	scripts/test-desktop ctest --preset bench
