@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/Choice.h"
+#include "model/Geometry.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace bastovin {
+
+// The background behind the card: eight gradients, the stored picture, or a gradient of the
+// style's own two colours. Declared in the order of the Frame tab's swatches.
+enum class BackgroundPreset {
+    midnight,
+    sunset,
+    ocean,
+    aurora,
+    graphite,
+    peach,
+    forest,
+    violet,
+    image,
+    custom
+};
+
+template <> struct ChoiceCases<BackgroundPreset> {
+    static constexpr std::array<std::pair<BackgroundPreset, std::string_view>, 10> cases { {
+        { BackgroundPreset::midnight, "midnight" },
+        { BackgroundPreset::sunset, "sunset" },
+        { BackgroundPreset::ocean, "ocean" },
+        { BackgroundPreset::aurora, "aurora" },
+        { BackgroundPreset::graphite, "graphite" },
+        { BackgroundPreset::peach, "peach" },
+        { BackgroundPreset::forest, "forest" },
+        { BackgroundPreset::violet, "violet" },
+        { BackgroundPreset::image, "image" },
+        { BackgroundPreset::custom, "custom" },
+    } };
+};
+
+// The gradient colours of a preset's swatch, first to last. The image preset's pair is drawn
+// while no picture is stored; custom gives the default pair (a style's own custom gradient is
+// FrameStyle::gradientHexes).
+QStringList backgroundPresetColors(BackgroundPreset preset);
+
+// The drawn title bar above the window.
+enum class TitleBarStyle { none, light, dark };
+
+template <> struct ChoiceCases<TitleBarStyle> {
+    static constexpr std::array<std::pair<TitleBarStyle, std::string_view>, 3> cases { {
+        { TitleBarStyle::none, "none" },
+        { TitleBarStyle::light, "light" },
+        { TitleBarStyle::dark, "dark" },
+    } };
+};
+
+// The decorative frame around a recorded window. The member defaults are the settings'
+// registered defaults.
+struct FrameStyle {
+    static constexpr const char* defaultColorA = "#5B5BF0";
+    static constexpr const char* defaultColorB = "#B14AED";
+    static constexpr const char* defaultBorderColor = "#FFFFFF";
+
+    bool enabled = false;
+    BackgroundPreset background = BackgroundPreset::midnight;
+    QString colorA = QString::fromLatin1(defaultColorA);
+    QString colorB = QString::fromLatin1(defaultColorB);
+    double paddingPercent = 8.0; // space on each side, percent of the card's shorter side
+    double cornerRadius = 14.0; // style points
+    double shadow = 0.6; // 0…1; at most 0.01 draws no shadow
+    double borderWidth = 0.0; // style points; at most 0.01 draws no border
+    QString borderColor = QString::fromLatin1(defaultBorderColor);
+    TitleBarStyle titleBar = TitleBarStyle::none;
+    int imageVersion = 0; // version of the stored background picture
+
+    // The colour texts of the background: the preset's fixed list, or colorA and colorB as
+    // they stand for custom.
+    QStringList gradientHexes() const;
+    // The same, as colours (a malformed text is white).
+    QList<QColor> gradientColors() const;
+
+    friend bool operator==(const FrameStyle&, const FrameStyle&) = default;
+};
+
+// The frame geometry of one recording in output pixels, origin at the top left.
+struct FrameLayout {
+    SizeD canvas; // the whole encoded frame
+    RectD card; // the window content plus the drawn title bar above it
+    double titleBarHeight = 0; // top part of the card taken by the title bar; 0 without one
+    double unit = 1; // output pixels per style point
+    double cornerRadius = 0; // the card's corner radius in pixels
+
+    friend bool operator==(const FrameLayout&, const FrameLayout&) = default;
+};
+
+} // namespace bastovin
