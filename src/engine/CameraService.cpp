@@ -1,0 +1,264 @@
+#include "engine/CameraService.h"
+
+#include "platform/HostClock.h"
+#include "platform/SerialQueue.h"
+#include "platform/v4l2/VideoDevices.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <qcoro/qcorofuture.h>
+#include <thread>
+
+namespace bastovin {
+
+// One open camera and the thread that reads it. The reader keeps only the newest picture:
+// it posts a delivery when none is waiting on the queue, and otherwise replaces the picture
+// the waiting delivery will take.
+struct CameraService::Session : std::enable_shared_from_this<Session> {
+    std::unique_ptr<v4l2::CameraInput> input;
+    SerialQueue* queue = nullptr;
+    std::weak_ptr<Shared> service;
+    std::atomic<bool> stopping { false };
+    std::thread reader;
+
+    std::mutex slotMutex;
+    std::optional<VideoFrame> slot;
+    bool deliveryPosted = false;
+
+    ~Session() { stop(); }
+
+    void begin()
+    {
+        reader = std::thread([this] { read(); });
+    }
+    void stop()
+    {
+        stopping = true;
+        if (reader.joinable() && reader.get_id() != std::this_thread::get_id())
+            reader.join();
+    }
+    void read();
+    std::optional<VideoFrame> takePicture()
+    {
+        std::lock_guard lock(slotMutex);
+        deliveryPosted = false;
+        return std::exchange(slot, std::nullopt);
+    }
+};
+
+struct CameraService::Shared : std::enable_shared_from_this<Shared> {
+    Backend backend;
+    std::mutex control; // serialises start and stop; taken before `state`
+    std::mutex state; // guards session and onFrame
+    std::shared_ptr<Session> session;
+    FrameCallback onFrame;
+
+    ~Shared()
+    {
+        if (session)
+            session->stop();
+    }
+
+    std::shared_ptr<Session> takeSession()
+    {
+        std::lock_guard lock(state);
+        return std::exchange(session, nullptr);
+    }
+    void start(const std::string& deviceID, SerialQueue& queue);
+    void stop();
+    void deliver(const std::shared_ptr<Session>& from);
+};
+
+void CameraService::Session::read()
+{
+    using namespace std::chrono_literals;
+    while (!stopping) {
+        v4l2::BgraPicture picture;
+        std::string error;
+        switch (input->read(picture, error)) {
+        case v4l2::CameraInput::Read::Again:
+            std::this_thread::sleep_for(4ms);
+            continue;
+        case v4l2::CameraInput::Read::End:
+            return;
+        case v4l2::CameraInput::Read::Failed:
+            std::fprintf(stderr, "camera: reading stopped: %s\n", error.c_str());
+            return;
+        case v4l2::CameraInput::Read::Picture:
+            break;
+        }
+        VideoFrame frame;
+        frame.width = picture.width;
+        frame.height = picture.height;
+        frame.stride = picture.stride;
+        frame.data = picture.data;
+        frame.owner = std::move(picture.owner);
+        frame.ptsNs = hostclock::nowNs();
+
+        bool post = false;
+        {
+            std::lock_guard lock(slotMutex);
+            slot = std::move(frame);
+            post = !std::exchange(deliveryPosted, true);
+        }
+        if (post) {
+            queue->post([weakService = service, weakSession = weak_from_this()] {
+                auto session = weakSession.lock();
+                auto shared = weakService.lock();
+                if (session && shared)
+                    shared->deliver(session);
+            });
+        }
+    }
+}
+
+void CameraService::Shared::deliver(const std::shared_ptr<Session>& from)
+{
+    std::optional<VideoFrame> frame = from->takePicture();
+    FrameCallback callback;
+    {
+        std::lock_guard lock(state);
+        // A picture of a camera that has been stopped or replaced goes nowhere.
+        if (session != from)
+            return;
+        callback = onFrame;
+    }
+    if (frame && frame->isValid() && callback)
+        callback(*frame);
+}
+
+void CameraService::Shared::start(const std::string& deviceID, SerialQueue& queue)
+{
+    std::lock_guard controlLock(control);
+    if (auto old = takeSession())
+        old->stop();
+
+    const std::vector<Device> devices = backend.devices ? backend.devices() : std::vector<Device> {};
+    const Device* device = nullptr;
+    if (!deviceID.empty()) {
+        for (const auto& d : devices)
+            if (d.id == deviceID)
+                device = &d;
+    }
+    if (!device && !devices.empty())
+        device = &devices.front();
+    if (!device)
+        throw CameraError::noDevice();
+
+    // 1280 x 720 when the camera takes it, else whatever it is set to.
+    std::string error;
+    auto input = backend.open(*device, true, error);
+    if (!input)
+        input = backend.open(*device, false, error);
+    if (!input)
+        throw CameraError::cannotAttach(error.empty() ? "input rejected" : error);
+
+    auto fresh = std::make_shared<Session>();
+    fresh->input = std::move(input);
+    fresh->queue = &queue;
+    fresh->service = weak_from_this();
+    {
+        std::lock_guard lock(state);
+        session = fresh;
+    }
+    fresh->begin();
+}
+
+void CameraService::Shared::stop()
+{
+    std::lock_guard controlLock(control);
+    if (auto old = takeSession())
+        old->stop();
+}
+
+CameraService::Backend CameraService::videoDeviceBackend()
+{
+    Backend backend;
+    backend.devices = [] {
+        std::vector<Device> devices;
+        for (const auto& d : v4l2::listVideoDevices())
+            devices.push_back({ d.id, d.name });
+        return devices;
+    };
+    backend.open = [](const Device& device, bool preferredSize,
+                       std::string& error) -> std::unique_ptr<v4l2::CameraInput> {
+        for (const auto& d : v4l2::listVideoDevices()) {
+            if (d.id == device.id)
+                return v4l2::CameraInput::openDevice(d.path, preferredSize, error);
+        }
+        error = "the camera is no longer connected";
+        return nullptr;
+    };
+    return backend;
+}
+
+CameraService::CameraService(Backend backend)
+    : shared_(std::make_shared<Shared>())
+{
+    shared_->backend = std::move(backend);
+}
+
+CameraService::~CameraService()
+{
+    shared_->stop();
+}
+
+std::vector<CameraService::Device> CameraService::devices() const
+{
+    return shared_->backend.devices ? shared_->backend.devices() : std::vector<Device> {};
+}
+
+void CameraService::setOnFrame(FrameCallback callback)
+{
+    std::lock_guard lock(shared_->state);
+    shared_->onFrame = std::move(callback);
+}
+
+void CameraService::startNow(const std::string& deviceID, SerialQueue& queue)
+{
+    shared_->start(deviceID, queue);
+}
+
+void CameraService::stopNow()
+{
+    shared_->stop();
+}
+
+// The blocking work is set up outside the coroutines: lambdas made inside a coroutine body
+// do not keep their captures safely with this compiler.
+namespace {
+
+template <typename Work> QFuture<std::exception_ptr> runDetached(Work work)
+{
+    return QtConcurrent::run([work = std::move(work)] {
+        try {
+            work();
+            return std::exception_ptr();
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+}
+
+} // namespace
+
+QCoro::Task<> CameraService::start(std::string deviceID, SerialQueue& queue)
+{
+    auto work = runDetached([shared = shared_, deviceID = std::move(deviceID), queue = &queue] {
+        shared->start(deviceID, *queue);
+    });
+    if (auto failure = co_await work)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> CameraService::stop()
+{
+    auto work = runDetached([shared = shared_] { shared->stop(); });
+    co_await work;
+}
+
+} // namespace bastovin
