@@ -15,6 +15,9 @@ struct AudioBuffer {
     std::int64_t frames = 0;
     std::int64_t ptsNs = 0;
     std::vector<std::uint8_t> bytes;
+    // Tells apart streams of one source that run side by side (an application that plays
+    // through several outputs at once): each has its own time line.
+    std::uint32_t streamTag = 0;
 
     static constexpr int bytesPerSample(SampleFormat f) { return f == SampleFormat::Float32 ? 4 : 2; }
 

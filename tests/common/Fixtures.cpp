@@ -1,0 +1,103 @@
+#include "common/Fixtures.h"
+
+#include "platform/x11/Connection.h"
+#include "platform/x11/Windows.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace bastovin::testing {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+FixtureProcess::FixtureProcess(const QString& name, const QStringList& arguments)
+    : process_(std::make_unique<QProcess>())
+{
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    process_->setReadChannel(QProcess::StandardOutput);
+    process_->start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/") + name, arguments);
+    if (!process_->waitForStarted(10000))
+        ADD_FAILURE() << "could not start " << name.toStdString();
+}
+
+FixtureProcess::~FixtureProcess()
+{
+    end();
+}
+
+void FixtureProcess::end()
+{
+    if (process_->state() == QProcess::NotRunning)
+        return;
+    process_->terminate();
+    if (!process_->waitForFinished(5000)) {
+        process_->kill();
+        process_->waitForFinished(5000);
+    }
+}
+
+FixtureWindow::FixtureWindow(const QStringList& arguments)
+    : FixtureProcess(QStringLiteral("fixture_window"), arguments)
+{
+    QByteArray line;
+    const bool announced = waitUntil(
+        [&] {
+            if (process_->canReadLine())
+                line = process_->readLine();
+            return !line.isEmpty() || process_->state() != QProcess::Running;
+        },
+        15000);
+    if (!announced || !line.startsWith("window ")) {
+        ADD_FAILURE() << "fixture_window did not show its window: "
+                      << process_->readAllStandardError().toStdString();
+        return;
+    }
+    id_ = line.mid(7).trimmed().toUInt(nullptr, 16);
+
+    // Managed: the window manager lists it among its clients.
+    x11::Connection c;
+    const bool managed = waitUntil(
+        [&] {
+            for (const auto& w : x11::listClientWindows(c))
+                if (w.id == id_)
+                    return true;
+            return false;
+        },
+        10000);
+    if (!managed)
+        ADD_FAILURE() << "the window manager did not take fixture window " << hexId().toStdString();
+}
+
+QString uniqueTitle(const QString& base)
+{
+    return base + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+}
+
+} // namespace bastovin::testing

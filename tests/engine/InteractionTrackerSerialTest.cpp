@@ -1,0 +1,79 @@
+// The tracker on the real desktop: clicks and keys sent with xdotool reach it with their
+// positions, times and text. Global input, so these run alone.
+#include "common/Fixtures.h"
+#include "engine/InteractionTracker.h"
+#include "platform/HostClock.h"
+
+#include <gtest/gtest.h>
+
+namespace bastovin {
+namespace {
+
+using testing::FixtureWindow;
+using testing::run;
+using testing::waitUntil;
+
+double now()
+{
+    return hostclock::seconds(hostclock::nowNs());
+}
+
+// A window to click and type into, so that no click lands on the window manager's root menus.
+struct Target {
+    FixtureWindow window { { "--title", testing::uniqueTitle("Tracker target"), "--size", "600x400", "--pos",
+        "40,40" } };
+
+    void activate() { run("xdotool", { "windowactivate", "--sync", window.hexId() }); }
+};
+
+TEST(InteractionTrackerDesktop, ClicksArriveWithPositionAndTime)
+{
+    Target target;
+    target.activate();
+    auto tracker = InteractionTracker::create();
+    tracker->start({ 40, 40, 600, 400 }, std::nullopt, true, false);
+
+    const double before = now();
+    run("xdotool", { "mousemove", "200", "220", "click", "1" });
+    const double after = now();
+    // Snapshots at `before` keep every click of this test: none is older than 1.5 s then.
+    ASSERT_TRUE(waitUntil([&] { return !tracker->snapshot(before).clicks.empty(); }));
+    auto clicks = tracker->snapshot(before).clicks;
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].point, QPointF(200, 220)) << "root coordinates, top-left origin";
+    EXPECT_GE(clicks[0].time, before);
+    EXPECT_LE(clicks[0].time, after + 0.5);
+
+    // The wheel is not a click; the right button is.
+    run("xdotool", { "mousemove", "300", "250", "click", "4", "click", "5", "click", "3" });
+    ASSERT_TRUE(waitUntil([&] { return tracker->snapshot(before).clicks.size() >= 2; }));
+    clicks = tracker->snapshot(before).clicks;
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[1].point, QPointF(300, 250));
+    EXPECT_EQ(tracker->snapshot(before).cursor, QPointF(300, 250));
+
+    tracker->stop();
+    run("xdotool", { "click", "1" });
+    EXPECT_FALSE(waitUntil([&] { return tracker->snapshot(before).clicks.size() > 2; }, 500));
+}
+
+TEST(InteractionTrackerDesktop, KeysOfTheRecordedWindowMakeTheBadge)
+{
+    Target target;
+    target.activate();
+    auto tracker = InteractionTracker::create();
+    tracker->start({ 40, 40, 600, 400 }, qint32(target.window.pid()), false, true);
+    auto badge = [&] { return tracker->snapshot(now()).keyText.value_or(QString()); };
+
+    run("xdotool", { "type", "--delay", "30", "hello" });
+    EXPECT_TRUE(waitUntil([&] { return badge() == "hello"; })) << badge().toStdString();
+    // Shift is followed from the key events themselves.
+    run("xdotool", { "key", "shift+Tab" });
+    EXPECT_TRUE(waitUntil([&] { return badge() == "⇧⇥"; })) << badge().toStdString();
+    run("xdotool", { "key", "ctrl+s" });
+    EXPECT_TRUE(waitUntil([&] { return badge() == "⌃S"; })) << badge().toStdString();
+    tracker->stop();
+}
+
+} // namespace
+} // namespace bastovin
