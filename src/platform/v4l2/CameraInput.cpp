@@ -1,43 +1,20 @@
 #include "platform/v4l2/CameraInput.h"
 
+#include "platform/media/MediaPtr.h"
+
 #include <mutex>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 namespace bastovin::v4l2 {
 
 namespace {
 
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (av_strerror(code, text, sizeof text) < 0)
-        return "error " + std::to_string(code);
-    return text;
-}
+using media::errorText;
 
-struct InputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 struct DictionaryFreer {
     void operator()(AVDictionary* d) const { av_dict_free(&d); }
 };
@@ -92,11 +69,11 @@ private:
 } // namespace
 
 struct CameraInput::Impl {
-    std::unique_ptr<AVFormatContext, InputCloser> input;
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder;
-    std::unique_ptr<AVPacket, PacketFreer> packet { av_packet_alloc() };
-    std::unique_ptr<AVFrame, FrameFreer> frame { av_frame_alloc() };
-    std::unique_ptr<SwsContext, ScalerFreer> scaler;
+    media::InputContextPtr input;
+    media::CodecContextPtr decoder;
+    media::PacketPtr packet = media::makePacket();
+    media::FramePtr frame = media::makeFrame();
+    media::SwsPtr scaler;
     int streamIndex = -1;
     int width = 0;
     int height = 0;
@@ -136,10 +113,6 @@ std::unique_ptr<CameraInput> CameraInput::open(const Request& request, std::stri
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
-    if (!impl->packet || !impl->frame) {
-        error = errorText(AVERROR(ENOMEM));
-        return nullptr;
-    }
 
     AVDictionary* rawOptions = nullptr;
     for (const auto& [key, value] : request.options)
