@@ -1,6 +1,12 @@
 #include "model/FrameStyle.h"
 
 #include "model/HexColor.h"
+#include "model/SettingsKeys.h"
+#include "model/SettingsStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace bastovin {
 
@@ -44,6 +50,119 @@ QList<QColor> FrameStyle::gradientColors() const
     for (const QString& hex : gradientHexes())
         colors.append(colorFromHex(hex));
     return colors;
+}
+
+namespace {
+
+double safe(double value, double fallback, double low, double high)
+{
+    if (!std::isfinite(value))
+        return fallback;
+    return std::clamp(value, low, high);
+}
+
+int clampedInt(qint64 value)
+{
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+FrameStyle FrameStyle::withSafeNumbers() const
+{
+    const FrameStyle defaults;
+    FrameStyle out = *this;
+    out.paddingPercent = safe(paddingPercent, defaults.paddingPercent, 0, maxPaddingPercent);
+    out.cornerRadius = safe(cornerRadius, defaults.cornerRadius, 0, maxCornerRadius);
+    out.shadow = safe(shadow, defaults.shadow, 0, 1);
+    out.borderWidth = safe(borderWidth, defaults.borderWidth, 0, maxBorderWidth);
+    return out;
+}
+
+FrameStyle FrameStyle::load(const SettingsStore& store)
+{
+    FrameStyle style;
+    style.enabled = store.boolValue(keys::styleEnabled);
+    style.background = fromRawValue<BackgroundPreset>(store.stringValue(keys::styleBackground))
+                           .value_or(BackgroundPreset::midnight);
+    style.colorA = store.optionalString(keys::styleColorA).value_or(QString::fromLatin1(defaultColorA));
+    style.colorB = store.optionalString(keys::styleColorB).value_or(QString::fromLatin1(defaultColorB));
+    style.paddingPercent = store.doubleValue(keys::stylePadding);
+    style.cornerRadius = store.doubleValue(keys::styleRadius);
+    style.shadow = store.doubleValue(keys::styleShadow);
+    style.borderWidth = store.doubleValue(keys::styleBorder);
+    style.borderColor
+        = store.optionalString(keys::styleBorderColor).value_or(QString::fromLatin1(defaultBorderColor));
+    style.titleBar
+        = fromRawValue<TitleBarStyle>(store.stringValue(keys::styleTitleBar)).value_or(TitleBarStyle::none);
+    style.imageVersion = clampedInt(store.intValue(keys::styleImageVersion));
+    return style.withSafeNumbers();
+}
+
+void FrameStyle::save(SettingsStore& store) const
+{
+    const FrameStyle s = withSafeNumbers();
+    store.set(keys::styleEnabled, s.enabled);
+    store.set(keys::styleBackground, rawValue(s.background));
+    store.set(keys::styleColorA, s.colorA);
+    store.set(keys::styleColorB, s.colorB);
+    store.set(keys::stylePadding, s.paddingPercent);
+    store.set(keys::styleRadius, s.cornerRadius);
+    store.set(keys::styleShadow, s.shadow);
+    store.set(keys::styleBorder, s.borderWidth);
+    store.set(keys::styleBorderColor, s.borderColor);
+    store.set(keys::styleTitleBar, rawValue(s.titleBar));
+}
+
+QJsonObject FrameStyle::toJson() const
+{
+    return {
+        { "enabled", enabled },
+        { "background", rawValue(background) },
+        { "colorA", colorA },
+        { "colorB", colorB },
+        { "paddingPercent", paddingPercent },
+        { "cornerRadius", cornerRadius },
+        { "shadow", shadow },
+        { "borderWidth", borderWidth },
+        { "borderColor", borderColor },
+        { "titleBar", rawValue(titleBar) },
+        { "imageVersion", imageVersion },
+    };
+}
+
+std::optional<FrameStyle> FrameStyle::fromJson(const QJsonValue& json)
+{
+    if (!json.isObject())
+        return std::nullopt;
+    const QJsonObject o = json.toObject();
+    const QJsonValue enabled = o.value("enabled");
+    const QJsonValue version = o.value("imageVersion");
+    const auto background = fromRawValue<BackgroundPreset>(o.value("background").toString());
+    const auto titleBar = fromRawValue<TitleBarStyle>(o.value("titleBar").toString());
+    const bool textsOk = o.value("background").isString() && o.value("titleBar").isString()
+        && o.value("colorA").isString() && o.value("colorB").isString() && o.value("borderColor").isString();
+    const bool numbersOk = o.value("paddingPercent").isDouble() && o.value("cornerRadius").isDouble()
+        && o.value("shadow").isDouble() && o.value("borderWidth").isDouble();
+    const double v = version.toDouble(std::numeric_limits<double>::quiet_NaN());
+    const bool versionOk = version.isDouble() && std::isfinite(v) && v == std::trunc(v)
+        && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+    if (!enabled.isBool() || !textsOk || !numbersOk || !versionOk || !background || !titleBar)
+        return std::nullopt;
+
+    FrameStyle style;
+    style.enabled = enabled.toBool();
+    style.background = *background;
+    style.colorA = o.value("colorA").toString();
+    style.colorB = o.value("colorB").toString();
+    style.paddingPercent = o.value("paddingPercent").toDouble();
+    style.cornerRadius = o.value("cornerRadius").toDouble();
+    style.shadow = o.value("shadow").toDouble();
+    style.borderWidth = o.value("borderWidth").toDouble();
+    style.borderColor = o.value("borderColor").toString();
+    style.titleBar = *titleBar;
+    style.imageVersion = int(v);
+    return style.withSafeNumbers();
 }
 
 } // namespace bastovin

@@ -4,11 +4,16 @@
 #include "model/Geometry.h"
 
 #include <QColor>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace bastovin {
+
+class SettingsStore;
 
 // The background behind the card: eight gradients, the stored picture, or a gradient of the
 // style's own two colours. Declared in the order of the Frame tab's swatches.
@@ -74,6 +79,28 @@ struct FrameStyle {
     QString borderColor = QString::fromLatin1(defaultBorderColor);
     TitleBarStyle titleBar = TitleBarStyle::none;
     int imageVersion = 0; // version of the stored background picture
+
+    // Bounds of the numbers, as the Frame tab's sliders offer them.
+    static constexpr double maxPaddingPercent = 30;
+    static constexpr double maxCornerRadius = 40;
+    static constexpr double maxBorderWidth = 8;
+
+    // The style in the settings: an unknown background or title bar falls back to midnight
+    // and none, a missing colour to its default; numbers are made safe as below.
+    static FrameStyle load(const SettingsStore& store);
+    // Writes every field except imageVersion, which belongs to the stored picture: applying a
+    // saved style keeps the current picture.
+    void save(SettingsStore& store) const;
+
+    // All eleven fields under their names. Decoding needs every one of them with its type and
+    // a known background and title bar; extra keys are ignored.
+    QJsonObject toJson() const;
+    static std::optional<FrameStyle> fromJson(const QJsonValue& json);
+
+    // Numbers that are not finite become their defaults; the rest are held within 0…30 %
+    // padding, 0…40 pt corners, 0…1 shadow and 0…8 pt border, so a bad stored value cannot
+    // give a card larger than its canvas.
+    FrameStyle withSafeNumbers() const;
 
     // The colour texts of the background: the preset's fixed list, or colorA and colorB as
     // they stand for custom.

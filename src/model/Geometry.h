@@ -64,7 +64,10 @@ struct RectD {
         const double y1 = std::min(maxY(), b.y + b.h);
         if (x1 <= x0 || y1 <= y0)
             return { std::clamp(x0, b.x, b.x + b.w), std::clamp(y0, b.y, b.y + b.h), 0, 0 };
-        return { x0, y0, x1 - x0, y1 - y0 };
+        // A side that needs no clipping keeps its exact size.
+        const double cw = (x0 == minX() && x1 == maxX()) ? width() : x1 - x0;
+        const double ch = (y0 == minY() && y1 == maxY()) ? height() : y1 - y0;
+        return { x0, y0, cw, ch };
     }
 
     RectD offsetBy(double dx, double dy) const { return { x + dx, y + dy, w, h }; }

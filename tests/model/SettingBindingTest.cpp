@@ -1,0 +1,78 @@
+#include "model/SettingBinding.h"
+
+#include "model/RecordingChoices.h"
+#include "model/RecordingOptions.h"
+#include "model/SettingsKeys.h"
+#include "model/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace bastovin;
+
+TEST(SettingBinding, ControlsShowWriteAndFollowTheirKey)
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath("settings.json"));
+    RecordingOptions::registerDefaults(store);
+
+    QCheckBox countdown;
+    QDoubleSpinBox padding;
+    padding.setRange(0, 30);
+    QLineEdit mic;
+    QComboBox codec;
+    codec.addItems({ "H.264", "HEVC" });
+    bindSetting(store, keys::countdownEnabled, &countdown, "checked");
+    bindSetting(store, keys::stylePadding, &padding, "value");
+    bindSetting(store, keys::micDeviceID, &mic, "text");
+    bindSetting(store, keys::videoCodec, &codec, "currentIndex", choiceIndexConversion(VideoCodec::h264));
+
+    // Registered defaults show without anything stored.
+    EXPECT_TRUE(countdown.isChecked());
+    EXPECT_EQ(padding.value(), 8.0);
+    EXPECT_EQ(codec.currentIndex(), 0);
+    EXPECT_FALSE(store.hasStoredValue(keys::countdownEnabled));
+
+    // Edits are written at once, with the key's own type.
+    QSignalSpy changed(&store, &SettingsStore::changed);
+    countdown.setChecked(false);
+    padding.setValue(12.5);
+    codec.setCurrentIndex(1);
+    mic.setText("alsa_input.usb");
+    EXPECT_EQ(store.storedValue(keys::countdownEnabled), QJsonValue(false));
+    EXPECT_EQ(store.storedValue(keys::stylePadding), QJsonValue(12.5));
+    EXPECT_EQ(store.storedValue(keys::videoCodec), QJsonValue("hevc"));
+    EXPECT_EQ(store.stringValue(keys::micDeviceID), QStringLiteral("alsa_input.usb"));
+    EXPECT_EQ(changed.count(), 4); // one write per edit, no echo from the refresh
+
+    // A change from elsewhere shows; an unknown stored choice shows the fallback.
+    store.set(keys::countdownEnabled, true);
+    store.set(keys::videoCodec, "av1");
+    EXPECT_TRUE(countdown.isChecked());
+    EXPECT_EQ(codec.currentIndex(), 0);
+    store.remove(keys::stylePadding);
+    EXPECT_EQ(padding.value(), 8.0);
+}
+
+TEST(SettingBinding, EndsWithTheControlOrTheStore)
+{
+    QTemporaryDir dir;
+    auto store = std::make_unique<SettingsStore>(dir.filePath("settings.json"));
+    RecordingOptions::registerDefaults(*store);
+    auto box = std::make_unique<QCheckBox>();
+    bindSetting(*store, keys::showClicks, box.get(), "checked");
+    box.reset();
+    store->set(keys::showClicks, true); // no control left to refresh
+
+    QCheckBox other;
+    bindSetting(*store, keys::showClicks, &other, "checked");
+    EXPECT_TRUE(other.isChecked());
+    store.reset();
+    other.setChecked(false); // no store left to write to
+}
