@@ -63,3 +63,48 @@ TEST(ChromeBundleIDs, ExactMembership)
     for (const char* id : { "com.google.chrome", "com.google.Chrome.app.xyz", "Chromium", "firefox-esr" })
         EXPECT_FALSE(isChromeBundleID(QString::fromLatin1(id))) << id;
 }
+
+#include "model/DiskSpace.h"
+#include "model/Notice.h"
+#include "model/PlayerItem.h"
+#include "model/RecordingItem.h"
+
+TEST(RecordingItem, EqualityLeavesOutTheDateAndThePixels)
+{
+    RecordingItem a { "/v/Recording 1.mp4", QDateTime::currentDateTime(), 100, std::nullopt, std::nullopt,
+        false };
+    RecordingItem b = a;
+    b.date = a.date.addDays(-3);
+    EXPECT_EQ(a, b);
+    a.thumbnail = QImage(4, 4, QImage::Format_RGB32);
+    b.thumbnail = QImage(8, 8, QImage::Format_RGB32);
+    EXPECT_EQ(a, b);
+    b.thumbnail.reset();
+    EXPECT_NE(a, b);
+    b = a;
+    b.duration = 2.5;
+    EXPECT_NE(a, b);
+    a.duration = 2.5;
+    EXPECT_EQ(a, b);
+    b.size = 101;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+}
+
+TEST(SmallModels, NoticePlayerItemAndDiskSpace)
+{
+    const Notice first = Notice::make(Notice::Kind::warning, "Title", "Message");
+    const Notice second = Notice::make(Notice::Kind::warning, "Title", "Message");
+    EXPECT_NE(first.id, second.id);
+    EXPECT_NE(first, second);
+
+    EXPECT_EQ(PlayerItem::forFile("/v/./a/../Recording.mp4"), PlayerItem::forFile("/v/Recording.mp4"));
+    EXPECT_NE(PlayerItem::forFile("/v/Recording.mp4"), PlayerItem::forFile("/v/Recording 2.mp4"));
+
+    EXPECT_EQ(DiskSpace::fromCapacities(0, 5, 5), std::nullopt);
+    EXPECT_EQ(DiskSpace::fromCapacities(std::nullopt, 5, 5), std::nullopt);
+    EXPECT_EQ(DiskSpace::fromCapacities(100, 40, std::nullopt), (DiskSpace { 100, 40, 40 }));
+    EXPECT_EQ(DiskSpace::fromCapacities(100, 40, 30), (DiskSpace { 100, 40, 40 }));
+    EXPECT_EQ(DiskSpace::fromCapacities(100, 40, 70), (DiskSpace { 100, 70, 40 }));
+    EXPECT_EQ(DiskSpace::fromCapacities(100, std::nullopt, std::nullopt), (DiskSpace { 100, 0, 0 }));
+}

@@ -1,0 +1,61 @@
+#include "model/StylePreset.h"
+
+#include "model/SettingsKeys.h"
+#include "model/SettingsStore.h"
+
+#include <QJsonArray>
+
+namespace bastovin {
+
+StylePreset StylePreset::make(const QString& name, const SettingsStore& store)
+{
+    StylePreset preset { QUuid::createUuid(), name, FrameStyle::load(store) };
+    preset.style.enabled = true;
+    return preset;
+}
+
+QJsonObject StylePreset::toJson() const
+{
+    return {
+        { "id", id.toString(QUuid::WithoutBraces).toUpper() },
+        { "name", name },
+        { "style", style.toJson() },
+    };
+}
+
+std::optional<StylePreset> StylePreset::fromJson(const QJsonValue& json)
+{
+    if (!json.isObject())
+        return std::nullopt;
+    const QJsonObject o = json.toObject();
+    const QString idText = o.value("id").toString();
+    const QUuid id = QUuid::fromString(idText);
+    if (!o.value("id").isString() || idText.size() != 36 || id.isNull() || !o.value("name").isString())
+        return std::nullopt;
+    const auto style = FrameStyle::fromJson(o.value("style"));
+    if (!style)
+        return std::nullopt;
+    return StylePreset { id, o.value("name").toString(), *style };
+}
+
+QList<StylePreset> StylePreset::loadAll(const SettingsStore& store)
+{
+    QList<StylePreset> presets;
+    for (const QJsonValue& entry : store.arrayValue(keys::stylePresets))
+        if (auto preset = fromJson(entry))
+            presets.append(*preset);
+    return presets;
+}
+
+bool StylePreset::saveAll(SettingsStore& store, const QList<StylePreset>& presets)
+{
+    QJsonArray array;
+    for (const StylePreset& preset : presets)
+        array.append(preset.toJson());
+    for (const QJsonValue& entry : store.arrayValue(keys::stylePresets))
+        if (!fromJson(entry))
+            array.append(entry);
+    return store.set(keys::stylePresets, array);
+}
+
+} // namespace bastovin
