@@ -65,7 +65,7 @@ QString hexString(const QColor& color)
 {
     if (!color.isValid())
         return hexString(0, 0, 0);
-    // Extended sRGB keeps components outside 0…1; the other specs convert to plain sRGB.
+    // Extended sRGB keeps components outside 0…1; other colour models convert to plain sRGB.
     const QColor rgb = color.spec() == QColor::ExtendedRgb ? color : color.toRgb();
     float r = 0, g = 0, b = 0;
     rgb.getRgbF(&r, &g, &b);
