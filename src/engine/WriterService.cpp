@@ -1,0 +1,413 @@
+#include "engine/WriterService.h"
+
+#include "engine/StraightConversion.h"
+#include "platform/media/Mp4Writer.h"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+#include <QFuture>
+#include <QPromise>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <qcoro/qcorofuture.h>
+#include <unistd.h>
+
+namespace bastovin {
+
+namespace {
+
+constexpr std::int64_t kSecondNs = 1'000'000'000;
+constexpr std::int64_t kLevelIntervalNs = 50'000'000;
+constexpr std::int64_t kPreviewIntervalNs = 125'000'000;
+// How far ahead of the recording's present a sound buffer may be stamped.
+constexpr std::int64_t kSoundHorizonNs = 2 * kSecondNs;
+constexpr int kPreviewWidth = 960;
+constexpr int kTicks = media::Mp4Writer::kVideoTicksPerSecond;
+
+// Time stamps come from outside; a wild one must saturate, not overflow.
+std::int64_t minus(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b > 0 ? INT64_MIN : INT64_MAX;
+    return r;
+}
+
+std::int64_t plus(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+std::int64_t ticksAt(std::int64_t ns)
+{
+    return av_rescale_rnd(ns, kTicks, kSecondNs, AV_ROUND_NEAR_INF);
+}
+
+// A canvas side in whole pixels, fraction dropped; 0 for anything an encoder cannot take.
+int canvasSide(double v)
+{
+    return std::isfinite(v) && v >= 1 && v <= 65536 ? static_cast<int>(v) : 0;
+}
+
+} // namespace
+
+std::shared_ptr<WriterService> WriterService::create(Configuration config, Environment environment)
+{
+    return std::shared_ptr<WriterService>(new WriterService(std::move(config), std::move(environment)));
+}
+
+WriterService::WriterService(Configuration config, Environment environment)
+    : config_(std::move(config))
+    , env_(std::move(environment))
+{
+    const std::string path = config_.outputURL.toStdString();
+    if (!std::filesystem::path(path).is_absolute())
+        throw WriterError::failed(QString::fromStdString(media::errorText(AVERROR(EINVAL))));
+    // Whatever is at the path goes; a symbolic link is replaced, never followed.
+    ::unlink(path.c_str());
+
+    media::Mp4WriterSettings settings;
+    settings.path = path;
+    settings.video.encoding
+        = config_.codec == VideoCodec::hevc ? media::VideoEncoding::Hevc : media::VideoEncoding::H264;
+    settings.video.width = canvasSide(config_.layout.canvas.w);
+    settings.video.height = canvasSide(config_.layout.canvas.h);
+    settings.video.fps = std::clamp(config_.fps, 1, 1000);
+    settings.video.bitRate = std::max<std::int64_t>(config_.videoBitrate, 0);
+    settings.video.preset = env_.videoPreset;
+    settings.video.cores = env_.encoderCores;
+    if (config_.hasAudio)
+        settings.audio = media::AudioTrackSettings {};
+    settings.byteLimit = env_.outputByteLimit;
+    settings.encoderQueueCapacity = env_.encoderQueueCapacity;
+    settings.beforeEncode = env_.beforeEncode;
+
+    try {
+        mp4_ = std::make_unique<media::Mp4Writer>(std::move(settings));
+    } catch (const media::Mp4Writer::Error& e) {
+        switch (e.stage()) {
+        case media::Mp4Writer::Stage::VideoTrack:
+            throw WriterError::failed(QString::fromUtf8(writertext::videoTrack));
+        case media::Mp4Writer::Stage::AudioTrack:
+            throw WriterError::failed(QString::fromUtf8(writertext::audioTrack));
+        default:
+            throw WriterError::failed(QString::fromStdString(e.what()));
+        }
+    }
+    if (config_.hasAudio)
+        mixer_ = std::make_unique<AudioMixer>(14400, 4800);
+    // Should this throw, the writer that never started removes its file.
+    compositor_ = std::make_unique<StraightConversion>(config_);
+    queue_ = std::make_unique<SerialQueue>("bastovin-writer");
+}
+
+WriterService::~WriterService()
+{
+    queue_.reset(); // runs what is still queued while everything else exists
+}
+
+void WriterService::start()
+{
+    try {
+        mp4_->start();
+    } catch (const media::Mp4Writer::Error& e) {
+        const QString text = QString::fromStdString(e.what());
+        throw WriterError::failed(text.isEmpty() ? QString::fromUtf8(writertext::cannotStart) : text);
+    }
+}
+
+void WriterService::setOnLevel(std::function<void(float)> callback)
+{
+    std::lock_guard lock(callbackMutex_);
+    onLevel_ = std::move(callback);
+}
+
+void WriterService::setOnPreview(std::function<void(const QImage&)> callback)
+{
+    std::lock_guard lock(callbackMutex_);
+    onPreview_ = std::move(callback);
+}
+
+void WriterService::setOnFailure(std::function<void(const WriterError&)> callback)
+{
+    std::lock_guard lock(callbackMutex_);
+    onFailure_ = std::move(callback);
+}
+
+std::int64_t WriterService::recordingTime(std::int64_t hostNs) const
+{
+    return minus(minus(hostNs, *t0_), pausedTotal_);
+}
+
+// ---- video ------------------------------------------------------------------------------
+
+void WriterService::appendVideo(const VideoFrame& frame)
+{
+    if (isFinishing_ || didFail_ || !frame.isValid())
+        return;
+    if (!t0_)
+        t0_ = frame.ptsNs;
+    if (isPaused_)
+        return;
+    const std::int64_t t = recordingTime(frame.ptsNs);
+    if (t < 0)
+        return;
+    // Compared in the file's own ticks: two times that round to one tick would make the
+    // second frame's time step backwards.
+    const std::int64_t ticks = ticksAt(t);
+    if (lastVideoTicks_ && ticks <= *lastVideoTicks_)
+        return;
+    if (mp4_->status() == media::Mp4Writer::Status::Failed) {
+        checkWriterFailure();
+        return;
+    }
+    if (!mp4_->isReadyForVideo()) {
+        droppedFrames_.fetch_add(1);
+        return;
+    }
+    AVFrame* canvas = mp4_->takeVideoFrame();
+    if (!canvas)
+        return;
+    compositor_->render(frame, canvas, hostclock::seconds(frame.ptsNs));
+    if (mp4_->appendVideo(canvas, ticks)) {
+        lastVideoTicks_ = ticks;
+        emitPreview(canvas);
+    } else {
+        checkWriterFailure();
+    }
+}
+
+void WriterService::setLatestCamera(VideoFrame frame)
+{
+    compositor_->setCamera(std::move(frame));
+}
+
+void WriterService::waitUntilReadyForVideo()
+{
+    mp4_->waitUntilReadyForVideo();
+}
+
+void WriterService::checkWriterFailure()
+{
+    if (didFail_ || mp4_->status() != media::Mp4Writer::Status::Failed)
+        return;
+    didFail_ = true;
+    std::function<void(const WriterError&)> callback;
+    {
+        std::lock_guard lock(callbackMutex_);
+        callback = onFailure_;
+    }
+    if (!callback)
+        return;
+    const QString message = QString::fromStdString(mp4_->errorMessage());
+    callback(WriterError::failed(message.isEmpty() ? QString::fromUtf8(writertext::writeFailed) : message));
+}
+
+void WriterService::emitPreview(const AVFrame* canvas)
+{
+    std::function<void(const QImage&)> callback;
+    {
+        std::lock_guard lock(callbackMutex_);
+        callback = onPreview_;
+    }
+    if (!callback)
+        return;
+    const std::int64_t now = env_.throttleNow();
+    if (lastPreviewNs_ && now - *lastPreviewNs_ < kPreviewIntervalNs)
+        return;
+    lastPreviewNs_ = now;
+
+    const int w = canvas->width;
+    const int h = canvas->height;
+    const double scale = w > 1 && double(kPreviewWidth) / w < 1 ? double(kPreviewWidth) / w : 1.0;
+    const int pw = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int ph = std::max(1, static_cast<int>(std::lround(h * scale)));
+    const int key[4] = { w, h, pw, ph };
+    if (!previewScaler_ || !std::equal(key, key + 4, previewKey_)) {
+        previewScaler_.reset(sws_getContext(
+            w, h, AV_PIX_FMT_YUV420P, pw, ph, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!previewScaler_)
+            return;
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(previewScaler_.get(), bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+        std::copy(key, key + 4, previewKey_);
+    }
+    QImage image(pw, ph, QImage::Format_RGBA8888);
+    if (image.isNull())
+        return;
+    std::uint8_t* out[4] = { image.bits(), nullptr, nullptr, nullptr };
+    const int outStride[4] = { static_cast<int>(image.bytesPerLine()), 0, 0, 0 };
+    sws_scale(previewScaler_.get(), canvas->data, canvas->linesize, 0, h, out, outStride);
+    callback(image);
+}
+
+// ---- sound ------------------------------------------------------------------------------
+
+void WriterService::appendAudio(const AudioBuffer& buffer, AudioSource source)
+{
+    appendSound(buffer, source);
+}
+
+void WriterService::appendMicrophone(const AudioBuffer& buffer)
+{
+    appendSound(buffer, AudioSource::Mic);
+}
+
+void WriterService::appendSound(const AudioBuffer& buffer, AudioSource source)
+{
+    // Sound before the first video frame and during a pause is not recorded.
+    if (!mixer_ || !t0_ || isPaused_ || isFinishing_ || didFail_)
+        return;
+    const std::int64_t t = recordingTime(buffer.ptsNs);
+    const std::int64_t horizon = AudioMixer::frameAt(plus(recordingTime(env_.hostNow()), kSoundHorizonNs));
+    const float peak = mixer_->push(buffer, source, t, horizon);
+    levelPeak_ = std::max(levelPeak_, peak);
+    drainAudio(false);
+    emitLevel();
+}
+
+// Every chunk is written: the track's times count its samples, so a chunk left out would
+// move all later sound earlier.
+void WriterService::drainAudio(bool final)
+{
+    if (!mixer_)
+        return;
+    for (const auto& chunk : mixer_->drain(final)) {
+        if (!mp4_->appendAudio(chunk.startFrame, chunk.samples.data(), chunk.frames())) {
+            checkWriterFailure();
+            return;
+        }
+    }
+}
+
+void WriterService::emitLevel()
+{
+    const std::int64_t now = env_.throttleNow();
+    if (lastLevelNs_ && now - *lastLevelNs_ < kLevelIntervalNs)
+        return;
+    lastLevelNs_ = now;
+    const float peak = levelPeak_;
+    levelPeak_ = 0;
+    std::function<void(float)> callback;
+    {
+        std::lock_guard lock(callbackMutex_);
+        callback = onLevel_;
+    }
+    if (callback)
+        callback(std::clamp((20.0f * std::log10(std::max(peak, 0.00001f)) + 60.0f) / 60.0f, 0.0f, 1.0f));
+}
+
+// ---- pause, resume, end -----------------------------------------------------------------
+
+void WriterService::pause()
+{
+    queue_->post([self = shared_from_this()] {
+        if (!self->t0_ || self->isPaused_ || self->isFinishing_)
+            return;
+        self->drainAudio(true);
+        self->pauseStart_ = self->env_.hostNow();
+        self->isPaused_ = true;
+    });
+}
+
+void WriterService::resume()
+{
+    queue_->post([self = shared_from_this()] {
+        if (!self->isPaused_ || !self->pauseStart_)
+            return;
+        self->pausedTotal_ = plus(self->pausedTotal_, minus(self->env_.hostNow(), *self->pauseStart_));
+        self->pauseStart_.reset();
+        self->isPaused_ = false;
+    });
+}
+
+void WriterService::cancel()
+{
+    queue_->post([self = shared_from_this()] {
+        self->isFinishing_ = true;
+        self->mp4_->cancel();
+    });
+}
+
+bool WriterService::hasStarted()
+{
+    bool started = false;
+    queue_->sync([&] { started = t0_.has_value(); });
+    return started;
+}
+
+QCoro::Task<QString> WriterService::finish()
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    queue_->post([self = shared_from_this(), promise] {
+        try {
+            promise->addResult(self->finishOnQueue());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+void WriterService::removeFile() const
+{
+    std::error_code ignored;
+    std::filesystem::remove(config_.outputURL.toStdString(), ignored);
+}
+
+QString WriterService::finishOnQueue()
+{
+    using Status = media::Mp4Writer::Status;
+    if (isFinishing_)
+        throw WriterError::failed(QString::fromUtf8(writertext::alreadyFinishing));
+    isFinishing_ = true;
+
+    if (t0_ && mp4_->status() == Status::Writing) {
+        drainAudio(true);
+        const std::int64_t now = pauseStart_ ? *pauseStart_ : env_.hostNow();
+        std::int64_t end = ticksAt(recordingTime(now));
+        if (lastVideoTicks_)
+            end = std::max(end, *lastVideoTicks_);
+        if (mixer_) // the sound's end, rounded up so it is never cut
+            end = std::max(
+                end, av_rescale_rnd(mixer_->flushedFrame(), kTicks, AudioMixer::kSampleRate, AV_ROUND_UP));
+        mp4_->finish(end);
+        if (mp4_->status() == Status::Completed)
+            return config_.outputURL;
+        QString message = QString::fromStdString(mp4_->errorMessage());
+        if (message.isEmpty())
+            message = QString::fromUtf8(writertext::notFinalized);
+        if (mp4_->fileSize() >= 1)
+            throw WriterError::partial(config_.outputURL, message);
+        removeFile();
+        throw WriterError::failed(message);
+    }
+
+    // A write or encoder failure always ends here, whether or not a frame made it: it is a
+    // failure to report, never "no frames".
+    if (t0_ || mp4_->status() == Status::Failed) {
+        mp4_->finish(0);
+        QString message = QString::fromStdString(mp4_->errorMessage());
+        if (message.isEmpty())
+            message = QString::fromUtf8(writertext::writeFailed);
+        if (mp4_->fileSize() < 1) {
+            removeFile();
+            throw WriterError::failed(message);
+        }
+        throw WriterError::partial(config_.outputURL, message);
+    }
+
+    mp4_->cancel();
+    throw WriterError::noFrames();
+}
+
+} // namespace bastovin

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "engine/AudioBuffer.h"
+#include "engine/AudioMixer.h"
+#include "engine/VideoFrame.h"
+#include "engine/WriterConfiguration.h"
+#include "engine/WriterError.h"
+#include "platform/HostClock.h"
+#include "platform/SerialQueue.h"
+#include "platform/media/MediaPtr.h"
+
+#include <QImage>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace bastovin {
+
+namespace media {
+class Mp4Writer;
+}
+class StraightConversion;
+
+// What tests and the benchmark may replace; a recording uses the defaults.
+struct WriterEnvironment {
+    // The host clock, for pause, resume, finish and the bound on sound time stamps.
+    ClockNs hostNow = hostclock::nowNs;
+    // The monotonic clock of the preview and level throttles.
+    ClockNs throttleNow = hostclock::nowNs;
+    // A size cap on the file, as a full disk would impose it; negative for none.
+    std::int64_t outputByteLimit = -1;
+    // Frames that may wait for the encoder thread.
+    int encoderQueueCapacity = 2;
+    // Runs on the encoder thread before each frame is encoded.
+    std::function<void()> beforeEncode;
+    // The encoder preset (empty: the writer's choice) and the cores it may use (0: all).
+    std::string videoPreset;
+    int encoderCores = 0;
+};
+
+// Turns one recording into one fragmented MP4 file (a fragment every 5 s, so a crash or a full
+// disk keeps what was written before it).
+//
+// Every sample of the recording reaches the writer on its serial `queue()`: the window
+// stream, the application or system sound, the microphone and the webcam all deliver there,
+// and pause, resume, cancel and finish are posted there too, so all of it runs in order
+// without locks. Each frame is composed into a canvas frame and handed to the encoder thread;
+// sound is mixed and encoded on the queue.
+//
+// Times written to the file are recording time: host-clock time less the first video frame's
+// time less the paused time, so the file starts at zero and a pause leaves no gap.
+class WriterService : public std::enable_shared_from_this<WriterService> {
+public:
+    using Configuration = WriterConfiguration;
+
+    using Environment = WriterEnvironment;
+
+    // Creates the file and its tracks; a file already at the path is replaced. Throws
+    // WriterError; a failure leaves no file behind.
+    static std::shared_ptr<WriterService> create(Configuration config, Environment environment = {});
+    ~WriterService();
+
+    WriterService(const WriterService&) = delete;
+    WriterService& operator=(const WriterService&) = delete;
+
+    // Starts writing. Throws WriterError::failed and removes the file when it cannot.
+    void start();
+
+    SerialQueue& queue() { return *queue_; }
+    const QString& outputURL() const { return config_.outputURL; }
+
+    // Set once, right after start and before any sample arrives; called on `queue()`. They
+    // must not block: receivers hop to their own thread.
+    void setOnLevel(std::function<void(float)> callback);
+    void setOnPreview(std::function<void(const QImage&)> callback);
+    // Called at most once, when writing fails.
+    void setOnFailure(std::function<void(const WriterError&)> callback);
+
+    // On `queue()`: one captured window frame (its ptsNs on the host clock).
+    void appendVideo(const VideoFrame& frame);
+    // On `queue()`: application or system sound, stamped with its capture time.
+    void appendAudio(const AudioBuffer& buffer, AudioSource source);
+    // On `queue()`: microphone sound, its time already on the host clock.
+    void appendMicrophone(const AudioBuffer& buffer);
+    // On `queue()`: the newest webcam picture, for the bubble.
+    void setLatestCamera(VideoFrame frame);
+
+    // Any thread; each posts its work to `queue()` and returns at once.
+    void pause();
+    void resume();
+    // Stops writing and removes the file; reports nothing. Takes the place of finish when the
+    // recording's start failed after the writer started.
+    void cancel();
+    // Ends the file. Gives its path, or throws WriterError: partial when the file keeps what
+    // was written before a failure, failed when nothing usable is left, noFrames when no
+    // frame ever arrived (then there is no file). A second call fails with "Already finishing.".
+    QCoro::Task<QString> finish();
+
+    // Whether the first video frame has arrived. Any thread but the queue's own waits for the
+    // queue's work so far.
+    bool hasStarted();
+    // Frames skipped because the encoder could not take them; read after finish.
+    int droppedFrames() const { return droppedFrames_.load(); }
+
+    // On `queue()`: waits until the encoder can take another frame (or writing has stopped).
+    // For feeding frames as fast as the writer goes, in tests and the benchmark; a recording
+    // never waits.
+    void waitUntilReadyForVideo();
+
+private:
+    WriterService(Configuration config, Environment environment);
+
+    std::int64_t recordingTime(std::int64_t hostNs) const;
+    void checkWriterFailure();
+    void drainAudio(bool final);
+    void emitLevel();
+    void emitPreview(const AVFrame* canvas);
+    void appendSound(const AudioBuffer& buffer, AudioSource source);
+    QString finishOnQueue();
+    void removeFile() const;
+
+    Configuration config_;
+    Environment env_;
+    std::unique_ptr<media::Mp4Writer> mp4_;
+    std::unique_ptr<AudioMixer> mixer_;
+    std::unique_ptr<StraightConversion> compositor_;
+
+    std::mutex callbackMutex_;
+    std::function<void(float)> onLevel_;
+    std::function<void(const QImage&)> onPreview_;
+    std::function<void(const WriterError&)> onFailure_;
+
+    // Everything below is touched only on the queue.
+    std::optional<std::int64_t> t0_;
+    std::int64_t pausedTotal_ = 0;
+    std::optional<std::int64_t> pauseStart_;
+    bool isPaused_ = false;
+    bool isFinishing_ = false;
+    bool didFail_ = false;
+    std::optional<std::int64_t> lastVideoTicks_;
+    std::optional<std::int64_t> lastPreviewNs_;
+    std::optional<std::int64_t> lastLevelNs_;
+    float levelPeak_ = 0;
+    media::SwsPtr previewScaler_;
+    int previewKey_[4] = {};
+    std::atomic<int> droppedFrames_ { 0 };
+
+    // Last, so it is the first to go: its jobs run while the rest still exists.
+    std::unique_ptr<SerialQueue> queue_;
+};
+
+} // namespace bastovin

@@ -1,0 +1,567 @@
+#include "platform/media/Mp4Writer.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+namespace bastovin::media {
+
+namespace {
+
+constexpr AVRational kVideoTimeBase { 1, Mp4Writer::kVideoTicksPerSecond };
+
+void quietLibraryLogs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (av_log_get_level() == AV_LOG_INFO)
+            av_log_set_level(AV_LOG_ERROR);
+    });
+}
+
+struct Dictionary {
+    AVDictionary* d = nullptr;
+    ~Dictionary() { av_dict_free(&d); }
+    void set(const char* key, const std::string& value) { av_dict_set(&d, key, value.c_str(), 0); }
+};
+
+} // namespace
+
+const char* Mp4Writer::defaultPreset(VideoEncoding encoding)
+{
+    // x264: the fastest preset that still gives the High profile (ultrafast drops CABAC and
+    // the 8x8 transform, which makes it Constrained Baseline). x265: its fastest.
+    return encoding == VideoEncoding::H264 ? "superfast" : "ultrafast";
+}
+
+Mp4Writer::Mp4Writer(Mp4WriterSettings settings)
+    : settings_(std::move(settings))
+{
+    quietLibraryLogs();
+    try {
+        file_ = std::make_unique<OutputFile>(settings_.path, settings_.byteLimit);
+    } catch (const MediaError& e) {
+        throw Error(Stage::File, e.what());
+    }
+    try {
+        AVFormatContext* context = nullptr;
+        int r = avformat_alloc_output_context2(&context, nullptr, "mp4", nullptr);
+        if (r < 0 || !context)
+            throw Error(Stage::File, errorText(r < 0 ? r : AVERROR(ENOMEM)));
+        format_.reset(context);
+        format_->pb = file_->io();
+        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        openVideo();
+        if (settings_.audio)
+            openAudio();
+        allocatePool();
+    } catch (...) {
+        format_.reset();
+        file_->close();
+        file_->remove();
+        status_ = Status::Cancelled;
+        throw;
+    }
+}
+
+Mp4Writer::~Mp4Writer()
+{
+    if (encoder_.joinable())
+        stopEncoderThread(false, 0);
+    Status s = status_.load();
+    bool untouched = s == Status::Configured || (s == Status::Writing && fileSize() == 0);
+    format_.reset();
+    if (file_) {
+        file_->close();
+        if (untouched)
+            file_->remove();
+    }
+}
+
+void Mp4Writer::openVideo()
+{
+    const auto& v = settings_.video;
+    const bool h264 = v.encoding == VideoEncoding::H264;
+    const AVCodec* codec = avcodec_find_encoder_by_name(h264 ? "libx264" : "libx265");
+    if (!codec)
+        throw Error(Stage::VideoTrack, "no encoder");
+    video_.reset(avcodec_alloc_context3(codec));
+    if (!video_)
+        throw Error(Stage::VideoTrack, errorText(AVERROR(ENOMEM)));
+
+    AVCodecContext* c = video_.get();
+    c->width = v.width;
+    c->height = v.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = kVideoTimeBase;
+    c->framerate = { std::max(v.fps, 1), 1 };
+    c->bit_rate = v.bitRate;
+    c->gop_size = 2 * std::max(v.fps, 1);
+    c->max_b_frames = 0;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    Dictionary options;
+    options.set("preset", v.preset.empty() ? defaultPreset(v.encoding) : v.preset);
+    if (h264) {
+        options.set("profile", "high");
+    } else {
+        std::string params = "bframes=0:open-gop=0:log-level=error";
+        if (v.cores > 0)
+            params += ":pools=" + std::to_string(v.cores);
+        options.set("x265-params", params);
+    }
+    int r = avcodec_open2(c, codec, &options.d);
+    if (r < 0)
+        throw Error(Stage::VideoTrack, errorText(r));
+
+    videoStream_ = avformat_new_stream(format_.get(), nullptr);
+    if (!videoStream_)
+        throw Error(Stage::VideoTrack, errorText(AVERROR(ENOMEM)));
+    videoStream_->time_base = kVideoTimeBase;
+    videoStream_->avg_frame_rate = c->framerate;
+    r = avcodec_parameters_from_context(videoStream_->codecpar, c);
+    if (r < 0)
+        throw Error(Stage::VideoTrack, errorText(r));
+    if (!h264)
+        videoStream_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+}
+
+void Mp4Writer::openAudio()
+{
+    const auto& a = *settings_.audio;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec)
+        throw Error(Stage::AudioTrack, "no encoder");
+    audio_.reset(avcodec_alloc_context3(codec));
+    if (!audio_)
+        throw Error(Stage::AudioTrack, errorText(AVERROR(ENOMEM)));
+
+    AVCodecContext* c = audio_.get();
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->sample_rate = a.sampleRate;
+    av_channel_layout_default(&c->ch_layout, a.channels);
+    c->bit_rate = a.bitRate;
+    c->time_base = { 1, a.sampleRate };
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int r = avcodec_open2(c, codec, nullptr);
+    if (r < 0)
+        throw Error(Stage::AudioTrack, errorText(r));
+
+    audioStream_ = avformat_new_stream(format_.get(), nullptr);
+    if (!audioStream_)
+        throw Error(Stage::AudioTrack, errorText(AVERROR(ENOMEM)));
+    audioStream_->time_base = c->time_base;
+    r = avcodec_parameters_from_context(audioStream_->codecpar, c);
+    if (r < 0)
+        throw Error(Stage::AudioTrack, errorText(r));
+
+    fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, a.channels, c->frame_size * 4));
+    if (!fifo_)
+        throw Error(Stage::AudioTrack, errorText(AVERROR(ENOMEM)));
+    planes_.resize(static_cast<size_t>(a.channels));
+}
+
+void Mp4Writer::allocatePool()
+{
+    for (int i = 0; i < settings_.framePoolSize; ++i) {
+        FramePtr frame = makeFrame();
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = settings_.video.width;
+        frame->height = settings_.video.height;
+        frame->color_primaries = AVCOL_PRI_BT709;
+        frame->color_trc = AVCOL_TRC_BT709;
+        frame->colorspace = AVCOL_SPC_BT709;
+        frame->color_range = AVCOL_RANGE_MPEG;
+        int r = av_frame_get_buffer(frame.get(), 0);
+        if (r < 0)
+            throw Error(Stage::VideoTrack, errorText(r));
+        // Black once, so a frame never holds stale memory; after this only renders touch it.
+        std::memset(frame->data[0], 16, static_cast<size_t>(frame->linesize[0]) * frame->height);
+        for (int p = 1; p < 3; ++p)
+            std::memset(
+                frame->data[p], 128, static_cast<size_t>(frame->linesize[p]) * ((frame->height + 1) / 2));
+        pool_.push_back(std::move(frame));
+    }
+}
+
+void Mp4Writer::start()
+{
+    if (status_ != Status::Configured)
+        throw Error(Stage::Start, "");
+    Dictionary options;
+    options.set("movflags", "+empty_moov+default_base_moof+delay_moov");
+    options.set("frag_duration", std::to_string(settings_.fragmentMicroseconds));
+    int r = avformat_write_header(format_.get(), &options.d);
+    if (r >= 0) {
+        avio_flush(file_->io());
+        r = file_->io()->error;
+    }
+    if (r < 0) {
+        status_ = Status::Failed;
+        {
+            std::lock_guard lock(stateMutex_);
+            message_ = errorText(r);
+        }
+        format_.reset();
+        file_->close();
+        file_->remove();
+        throw Error(Stage::Start, errorText(r));
+    }
+    file_->markComplete();
+    status_ = Status::Writing;
+    encoder_ = std::thread([this] { encoderLoop(); });
+}
+
+std::string Mp4Writer::errorMessage() const
+{
+    std::lock_guard lock(stateMutex_);
+    return message_;
+}
+
+std::int64_t Mp4Writer::fileSize() const
+{
+    std::error_code ec;
+    auto size = std::filesystem::file_size(settings_.path, ec);
+    return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+void Mp4Writer::fail(const std::string& message)
+{
+    {
+        std::lock_guard lock(stateMutex_);
+        Status expected = Status::Writing;
+        if (!status_.compare_exchange_strong(expected, Status::Failed))
+            return;
+        message_ = message;
+    }
+    wakeWaiters();
+}
+
+bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
+{
+    std::lock_guard lock(muxMutex_);
+    if (status_ != Status::Writing)
+        return false;
+    av_packet_rescale_ts(packet, from, stream->time_base);
+    packet->stream_index = stream->index;
+    int r = av_write_frame(format_.get(), packet);
+    // The muxer may report success while the I/O context holds a write error (a full disk
+    // shows up only there), so the error is read after every write.
+    if (r >= 0) {
+        avio_flush(file_->io());
+        r = file_->io()->error;
+    }
+    if (r < 0) {
+        file_->truncateToComplete();
+        fail(errorText(r));
+        return false;
+    }
+    file_->markComplete();
+    return true;
+}
+
+// ---- video ------------------------------------------------------------------------------
+
+// Readiness also depends on the status and on pool frames coming back, which change outside
+// the lock; taking it before notifying keeps a waiter from missing the change.
+void Mp4Writer::wakeWaiters()
+{
+    {
+        std::lock_guard lock(jobsMutex_);
+    }
+    jobsChanged_.notify_all();
+}
+
+// A canvas frame is free when nothing but the pool holds its pixels: the queue and the
+// encoder hold references while they use it.
+AVFrame* Mp4Writer::freeCanvas() const
+{
+    for (const auto& frame : pool_) {
+        bool free = true;
+        for (AVBufferRef* buffer : frame->buf)
+            if (buffer && !av_buffer_is_writable(buffer))
+                free = false;
+        if (free)
+            return frame.get();
+    }
+    return nullptr;
+}
+
+bool Mp4Writer::isReadyForVideo() const
+{
+    if (status_ != Status::Writing)
+        return false;
+    std::lock_guard lock(jobsMutex_);
+    return static_cast<int>(jobs_.size()) < settings_.encoderQueueCapacity && freeCanvas() != nullptr;
+}
+
+bool Mp4Writer::waitUntilReadyForVideo()
+{
+    std::unique_lock lock(jobsMutex_);
+    jobsChanged_.wait(lock, [&] {
+        return status_ != Status::Writing
+            || (static_cast<int>(jobs_.size()) < settings_.encoderQueueCapacity && freeCanvas() != nullptr);
+    });
+    return status_ == Status::Writing;
+}
+
+AVFrame* Mp4Writer::takeVideoFrame()
+{
+    return freeCanvas();
+}
+
+bool Mp4Writer::appendVideo(AVFrame* canvas, std::int64_t ticks)
+{
+    if (status_ != Status::Writing || !canvas)
+        return false;
+    Job job;
+    job.frame = makeFrame();
+    if (av_frame_ref(job.frame.get(), canvas) < 0)
+        return false;
+    job.ticks = ticks;
+    {
+        std::lock_guard lock(jobsMutex_);
+        if (static_cast<int>(jobs_.size()) >= settings_.encoderQueueCapacity)
+            return false;
+        jobs_.push_back(std::move(job));
+    }
+    jobsChanged_.notify_all();
+    return true;
+}
+
+void Mp4Writer::encoderLoop()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(jobsMutex_);
+            jobsChanged_.wait(lock, [&] { return !jobs_.empty(); });
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        jobsChanged_.notify_all();
+
+        if (job.kind == Job::Kind::Stop)
+            return;
+        if (job.kind == Job::Kind::End) {
+            if (status_ == Status::Writing) {
+                int r = avcodec_send_frame(video_.get(), nullptr);
+                if (r < 0)
+                    fail(errorText(r));
+                else
+                    receiveVideo();
+            }
+            if (heldVideo_ && status_ == Status::Writing) {
+                heldVideo_->duration = std::max<std::int64_t>(job.ticks - heldVideo_->pts, 1);
+                mux(heldVideo_.get(), videoStream_, kVideoTimeBase);
+            }
+            heldVideo_.reset();
+            return;
+        }
+
+        if (settings_.beforeEncode)
+            settings_.beforeEncode();
+        if (status_ != Status::Writing)
+            continue; // the frame is let go; nothing more is written
+        job.frame->pts = job.ticks;
+        int r = avcodec_send_frame(video_.get(), job.frame.get());
+        // The encoder has copied the picture; this returns the canvas frame to the pool.
+        job.frame.reset();
+        wakeWaiters();
+        if (r < 0) {
+            fail(errorText(r));
+            continue;
+        }
+        receiveVideo();
+    }
+}
+
+bool Mp4Writer::receiveVideo()
+{
+    for (;;) {
+        PacketPtr packet = makePacket();
+        int r = avcodec_receive_packet(video_.get(), packet.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0) {
+            fail(errorText(r));
+            return false;
+        }
+        writeVideoPacket(std::move(packet));
+    }
+}
+
+// The muxer takes a sample's duration from its packet. One packet is held back until the next
+// one arrives, so every frame lasts until the next; the last one lasts until the end time.
+void Mp4Writer::writeVideoPacket(PacketPtr packet)
+{
+    if (heldVideo_) {
+        heldVideo_->duration = packet->pts - heldVideo_->pts;
+        mux(heldVideo_.get(), videoStream_, kVideoTimeBase);
+    }
+    heldVideo_ = std::move(packet);
+}
+
+void Mp4Writer::stopEncoderThread(bool drain, std::int64_t endTicks)
+{
+    {
+        std::lock_guard lock(jobsMutex_);
+        if (!drain)
+            jobs_.clear();
+        Job job;
+        job.kind = drain ? Job::Kind::End : Job::Kind::Stop;
+        job.ticks = endTicks;
+        jobs_.push_back(std::move(job));
+    }
+    jobsChanged_.notify_all();
+    encoder_.join();
+}
+
+// ---- audio ------------------------------------------------------------------------------
+
+bool Mp4Writer::appendAudio(std::int64_t startFrame, const float* samples, std::int64_t frames)
+{
+    if (status_ != Status::Writing || !audio_)
+        return false;
+    const int channels = audio_->ch_layout.nb_channels;
+    if (startFrame < audioQueued_) {
+        std::int64_t skip = std::min(audioQueued_ - startFrame, frames);
+        samples += skip * channels;
+        frames -= skip;
+        startFrame += skip;
+    }
+    std::int64_t gap = startFrame - audioQueued_;
+    const std::int64_t total = gap + frames;
+    if (total <= 0)
+        return true;
+    for (auto& plane : planes_)
+        plane.assign(static_cast<size_t>(total), 0.0f);
+    for (std::int64_t i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            planes_[ch][gap + i] = samples[i * channels + ch];
+    std::vector<void*> pointers;
+    for (auto& plane : planes_)
+        pointers.push_back(plane.data());
+    if (av_audio_fifo_write(fifo_.get(), pointers.data(), static_cast<int>(total)) < total) {
+        fail(errorText(AVERROR(ENOMEM)));
+        return false;
+    }
+    audioQueued_ += total;
+    while (status_ == Status::Writing && av_audio_fifo_size(fifo_.get()) >= audio_->frame_size)
+        encodeAudio(audio_->frame_size);
+    return status_ == Status::Writing;
+}
+
+void Mp4Writer::encodeAudio(int frames)
+{
+    FramePtr frame = makeFrame();
+    frame->nb_samples = frames;
+    frame->format = audio_->sample_fmt;
+    frame->sample_rate = audio_->sample_rate;
+    int r = av_channel_layout_copy(&frame->ch_layout, &audio_->ch_layout);
+    if (r >= 0)
+        r = av_frame_get_buffer(frame.get(), 0);
+    if (r >= 0 && av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), frames) < frames)
+        r = AVERROR_BUG;
+    if (r < 0) {
+        fail(errorText(r));
+        return;
+    }
+    frame->pts = audioSent_;
+    audioSent_ += frames;
+    r = avcodec_send_frame(audio_.get(), frame.get());
+    if (r < 0) {
+        fail(errorText(r));
+        return;
+    }
+    receiveAudio();
+}
+
+bool Mp4Writer::receiveAudio()
+{
+    for (;;) {
+        PacketPtr packet = makePacket();
+        int r = avcodec_receive_packet(audio_.get(), packet.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0) {
+            fail(errorText(r));
+            return false;
+        }
+        if (!mux(packet.get(), audioStream_, audio_->time_base))
+            return false;
+    }
+}
+
+void Mp4Writer::finishAudio()
+{
+    if (!audio_ || status_ != Status::Writing)
+        return;
+    int left = av_audio_fifo_size(fifo_.get());
+    if (left > 0)
+        encodeAudio(left);
+    if (status_ != Status::Writing)
+        return;
+    int r = avcodec_send_frame(audio_.get(), nullptr);
+    if (r < 0) {
+        fail(errorText(r));
+        return;
+    }
+    receiveAudio();
+}
+
+// ---- end --------------------------------------------------------------------------------
+
+void Mp4Writer::finish(std::int64_t endTicks)
+{
+    if (status_ == Status::Configured || status_ == Status::Completed || status_ == Status::Cancelled)
+        return;
+    finishAudio();
+    if (encoder_.joinable())
+        stopEncoderThread(true, endTicks);
+    if (status_ == Status::Writing) {
+        std::lock_guard lock(muxMutex_);
+        int r = av_write_trailer(format_.get());
+        if (r >= 0) {
+            avio_flush(file_->io());
+            r = file_->io()->error;
+        }
+        if (r < 0) {
+            file_->truncateToComplete();
+            fail(errorText(r));
+        }
+    }
+    format_.reset();
+    int r = file_->close();
+    if (r < 0)
+        fail(errorText(r));
+    Status expected = Status::Writing;
+    status_.compare_exchange_strong(expected, Status::Completed);
+}
+
+void Mp4Writer::cancel()
+{
+    if (encoder_.joinable())
+        stopEncoderThread(false, 0);
+    Status s = status_.load();
+    if (s == Status::Writing || s == Status::Configured)
+        status_ = Status::Cancelled;
+    wakeWaiters();
+    format_.reset();
+    file_->close();
+    file_->remove();
+}
+
+} // namespace bastovin::media

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "platform/media/MediaPtr.h"
+#include "platform/media/OutputFile.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bastovin::media {
+
+enum class VideoEncoding { H264, Hevc };
+
+struct VideoTrackSettings {
+    VideoEncoding encoding = VideoEncoding::H264;
+    int width = 0;
+    int height = 0;
+    int fps = 30;
+    std::int64_t bitRate = 0;
+    // The encoder preset; empty takes defaultPreset(encoding).
+    std::string preset;
+    // Cores the encoder may use, 0 for all. x264 follows the process's CPU affinity by itself;
+    // x265 pins its own thread pool and needs telling.
+    int cores = 0;
+};
+
+struct AudioTrackSettings {
+    int sampleRate = 48000;
+    int channels = 2;
+    std::int64_t bitRate = 192000;
+};
+
+struct Mp4WriterSettings {
+    std::string path;
+    VideoTrackSettings video;
+    std::optional<AudioTrackSettings> audio;
+    std::int64_t fragmentMicroseconds = 5'000'000;
+    // Size cap of the file, as a full disk would impose it; negative for none.
+    std::int64_t byteLimit = -1;
+    // Frames waiting for the encoder thread, and canvas frames in the pool.
+    int encoderQueueCapacity = 2;
+    int framePoolSize = 4;
+    // Runs on the encoder thread before each frame is encoded (lets tests hold the encoder).
+    std::function<void()> beforeEncode;
+};
+
+// One fragmented MP4 file with an H.264 or HEVC video track and an optional AAC track.
+//
+// Video frames are rendered by the caller into persistent canvas frames of a small pool and
+// handed to an encoder thread through a short queue, so the caller never waits for the encoder:
+// when the queue is full or no canvas frame is free, the writer is not ready and the caller
+// skips the frame. Audio is encoded on the caller's thread. Packets of both tracks are muxed
+// under one lock, and the I/O error is checked after every write, so a full disk turns the
+// writer's status to failed instead of going unnoticed.
+//
+// Times: video in ticks of 1/90000 s, audio in frames of the track's sample rate.
+class Mp4Writer {
+public:
+    enum class Stage { File, VideoTrack, AudioTrack, Start };
+    class Error : public MediaError {
+    public:
+        Error(Stage stage, const std::string& message)
+            : MediaError(message)
+            , stage_(stage)
+        {
+        }
+        Stage stage() const { return stage_; }
+
+    private:
+        Stage stage_;
+    };
+
+    enum class Status { Configured, Writing, Completed, Failed, Cancelled };
+
+    static constexpr int kVideoTicksPerSecond = 90000;
+    static const char* defaultPreset(VideoEncoding encoding);
+
+    // Creates the file and opens the encoders. Throws Error; a failure after the file was
+    // created removes it.
+    explicit Mp4Writer(Mp4WriterSettings settings);
+    // A writer that never started, or never put a byte into its file, removes the file; any
+    // other file is left as it is, with its complete fragments readable.
+    ~Mp4Writer();
+
+    Mp4Writer(const Mp4Writer&) = delete;
+    Mp4Writer& operator=(const Mp4Writer&) = delete;
+
+    // Starts the file and the encoder thread. Throws Error (stage Start) and removes the file.
+    void start();
+
+    // The video side, used from one thread.
+    bool isReadyForVideo() const;
+    // Waits until ready; false when the writer stopped writing instead.
+    bool waitUntilReadyForVideo();
+    // A free canvas frame (YUV420P, BT.709 limited range, the track's size). Pool frames keep
+    // their pixels between uses; the writer never clears them.
+    AVFrame* takeVideoFrame();
+    // Queues a canvas frame from takeVideoFrame at `ticks`; false when not writing or not ready.
+    bool appendVideo(AVFrame* canvas, std::int64_t ticks);
+
+    // Interleaved float samples placed at `startFrame` of the audio time line. A gap before
+    // them is filled with silence and a part already written is left out, so the track's time
+    // line never shifts. False when not writing.
+    bool appendAudio(std::int64_t startFrame, const float* samples, std::int64_t frames);
+    std::int64_t audioFramesWritten() const { return audioQueued_; }
+
+    // Ends both tracks (the last video frame lasts until `endTicks`), writes the end of the
+    // file and closes it. Waits for the encoder thread. Status becomes Completed or Failed.
+    void finish(std::int64_t endTicks);
+    // Stops without finishing and removes the file.
+    void cancel();
+
+    Status status() const { return status_.load(); }
+    std::string errorMessage() const;
+    const std::string& path() const { return settings_.path; }
+    std::int64_t fileSize() const;
+
+private:
+    struct Job {
+        enum class Kind { Frame, End, Stop } kind = Kind::Frame;
+        FramePtr frame;
+        std::int64_t ticks = 0;
+    };
+
+    void openVideo();
+    void openAudio();
+    void allocatePool();
+    void fail(const std::string& message);
+    bool mux(AVPacket* packet, AVStream* stream, AVRational from);
+    void encoderLoop();
+    bool receiveVideo();
+    void writeVideoPacket(PacketPtr packet);
+    AVFrame* freeCanvas() const;
+    void wakeWaiters();
+    void encodeAudio(int frames);
+    bool receiveAudio();
+    void finishAudio();
+    void stopEncoderThread(bool drain, std::int64_t endTicks);
+
+    Mp4WriterSettings settings_;
+    std::unique_ptr<OutputFile> file_;
+    FormatContextPtr format_;
+    CodecContextPtr video_;
+    CodecContextPtr audio_;
+    AVStream* videoStream_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+
+    std::atomic<Status> status_ { Status::Configured };
+    mutable std::mutex stateMutex_;
+    std::string message_;
+
+    std::mutex muxMutex_;
+
+    // Encoder thread and its queue.
+    std::vector<FramePtr> pool_;
+    mutable std::mutex jobsMutex_;
+    std::condition_variable jobsChanged_;
+    std::deque<Job> jobs_;
+    std::thread encoder_;
+    PacketPtr heldVideo_;
+    std::int64_t endTicks_ = 0;
+
+    // Audio, on the caller's thread.
+    AudioFifoPtr fifo_;
+    std::vector<std::vector<float>> planes_;
+    std::int64_t audioQueued_ = 0; // frames accepted onto the time line
+    std::int64_t audioSent_ = 0; // frames handed to the encoder
+};
+
+} // namespace bastovin::media

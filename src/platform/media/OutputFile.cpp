@@ -1,0 +1,125 @@
+#include "platform/media/OutputFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+namespace bastovin::media {
+
+namespace {
+constexpr int kBufferSize = 64 * 1024;
+}
+
+OutputFile::OutputFile(const std::string& path, std::int64_t byteLimit)
+    : path_(path)
+    , byteLimit_(byteLimit)
+{
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        throw MediaError(std::strerror(errno), AVERROR(errno));
+
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (buffer)
+        io_ = avio_alloc_context(
+            buffer, kBufferSize, 1, this, nullptr, &OutputFile::writePacket, &OutputFile::seek);
+    if (!io_) {
+        av_free(buffer);
+        ::close(fd_);
+        ::unlink(path.c_str());
+        throw std::bad_alloc();
+    }
+}
+
+OutputFile::~OutputFile()
+{
+    close();
+}
+
+int OutputFile::close()
+{
+    int result = 0;
+    if (io_) {
+        avio_flush(io_);
+        result = io_->error;
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && result == 0)
+            result = AVERROR(errno);
+        fd_ = -1;
+    }
+    return result;
+}
+
+void OutputFile::remove()
+{
+    ::unlink(path_.c_str());
+}
+
+void OutputFile::markComplete()
+{
+    complete_ = end_;
+}
+
+void OutputFile::truncateToComplete()
+{
+    if (fd_ >= 0 && end_ > complete_ && ::ftruncate(fd_, complete_) == 0)
+        end_ = complete_;
+}
+
+int OutputFile::writePacket(void* opaque, std::uint8_t* buffer, int size)
+{
+    auto* self = static_cast<OutputFile*>(opaque);
+    std::int64_t allowed = size;
+    if (self->byteLimit_ >= 0)
+        allowed = std::clamp<std::int64_t>(self->byteLimit_ - self->position_, 0, size);
+
+    std::int64_t done = 0;
+    while (done < allowed) {
+        ssize_t n
+            = ::pwrite(self->fd_, buffer + done, static_cast<size_t>(allowed - done), self->position_ + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int error = AVERROR(errno);
+            self->position_ += done;
+            self->end_ = std::max(self->end_, self->position_);
+            return error;
+        }
+        done += n;
+    }
+    self->position_ += done;
+    self->end_ = std::max(self->end_, self->position_);
+    if (done < size)
+        return AVERROR(ENOSPC);
+    return size;
+}
+
+std::int64_t OutputFile::seek(void* opaque, std::int64_t offset, int whence)
+{
+    auto* self = static_cast<OutputFile*>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return self->end_;
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += self->position_;
+        break;
+    case SEEK_END:
+        offset += self->end_;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (offset < 0)
+        return AVERROR(EINVAL);
+    self->position_ = offset;
+    return offset;
+}
+
+} // namespace bastovin::media

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/media/MediaPtr.h"
+
+#include <cstdint>
+#include <string>
+
+namespace bastovin::media {
+
+// The file a muxer writes to, through an I/O context of our own on a plain file descriptor.
+// Opening the path ourselves means no part of it is ever read as an FFmpeg protocol name, and
+// every write error reaches us (the I/O context keeps it in `error`, where callers check it).
+//
+// `byteLimit` caps the file's size like a full disk would: the write that crosses it puts
+// what still fits and fails with ENOSPC. A negative limit means none.
+class OutputFile {
+public:
+    // Creates or truncates the file; throws MediaError with the system's text.
+    OutputFile(const std::string& path, std::int64_t byteLimit = -1);
+    ~OutputFile();
+
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    AVIOContext* io() const { return io_; }
+    const std::string& path() const { return path_; }
+
+    // Flushes what the I/O context still buffers and closes the descriptor. Returns 0 or a
+    // negative FFmpeg error code (the first write error, else the close error).
+    int close();
+
+    // Removes the file from its folder (errors ignored). The descriptor stays valid until close.
+    void remove();
+
+    // The muxer's writes end on a box boundary after each packet it takes. markComplete notes
+    // that boundary; after a failed write, truncateToComplete cuts the file back to it, so a
+    // full disk leaves whole boxes that readers can open, not a box cut in the middle.
+    void markComplete();
+    void truncateToComplete();
+    std::int64_t completeSize() const { return complete_; }
+
+private:
+    static int writePacket(void* opaque, std::uint8_t* buffer, int size);
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
+
+    std::string path_;
+    std::int64_t byteLimit_;
+    int fd_ = -1;
+    std::int64_t position_ = 0;
+    std::int64_t end_ = 0;
+    std::int64_t complete_ = 0;
+    AVIOContext* io_ = nullptr;
+};
+
+} // namespace bastovin::media

@@ -1,0 +1,50 @@
+#include "common/MediaProbe.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtEndian>
+
+namespace bastovin::test {
+
+QJsonObject ffprobe(const QString& file, const QStringList& args)
+{
+    QProcess process;
+    process.start("ffprobe", QStringList { "-v", "error", "-of", "json" } + args + QStringList { file });
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+QByteArray ffmpegOutput(const QString& file, const QStringList& args)
+{
+    QProcess process;
+    process.start(
+        "ffmpeg", QStringList { "-nostdin", "-v", "error", "-i", file } + args + QStringList { "-" });
+    if (!process.waitForFinished(60000))
+        return {};
+    return process.readAllStandardOutput();
+}
+
+std::vector<Box> topLevelBoxes(const QString& file)
+{
+    std::vector<Box> boxes;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return boxes;
+    const QByteArray bytes = f.readAll();
+    qint64 offset = 0;
+    while (offset + 8 <= bytes.size()) {
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + offset);
+        qint64 size = qFromBigEndian<quint32>(p);
+        if (size == 1 && offset + 16 <= bytes.size())
+            size = static_cast<qint64>(qFromBigEndian<quint64>(p + 8));
+        if (size < 8)
+            break;
+        boxes.push_back({ std::string(bytes.constData() + offset + 4, 4), offset, size });
+        offset += size;
+    }
+    return boxes;
+}
+
+} // namespace bastovin::test

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+namespace bastovin::test {
+
+// Reading back what was written, with the ffprobe and ffmpeg command lines.
+
+// `ffprobe -v error -of json ARGS FILE`, parsed; an empty object when it fails.
+QJsonObject ffprobe(const QString& file, const QStringList& args);
+
+// The decoded bytes of `ffmpeg -v error -i FILE ARGS -` (ARGS name the output format).
+QByteArray ffmpegOutput(const QString& file, const QStringList& args);
+
+// The top-level boxes of an MP4 file: type and size, in file order. A box cut short by the
+// end of the file is listed with the size it claims.
+struct Box {
+    std::string type;
+    qint64 offset = 0;
+    qint64 size = 0;
+};
+std::vector<Box> topLevelBoxes(const QString& file);
+
+} // namespace bastovin::test

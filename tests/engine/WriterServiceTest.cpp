@@ -1,0 +1,641 @@
+#include "common/MediaProbe.h"
+#include "engine/WriterTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace bastovin;
+using namespace bastovin::test;
+
+namespace {
+
+QJsonObject streamOf(const QJsonObject& probe, const QString& type)
+{
+    for (const auto& s : probe["streams"].toArray())
+        if (s.toObject()["codec_type"].toString() == type)
+            return s.toObject();
+    return {};
+}
+
+int countStreams(const QJsonObject& probe, const QString& type)
+{
+    int n = 0;
+    for (const auto& s : probe["streams"].toArray())
+        n += s.toObject()["codec_type"].toString() == type;
+    return n;
+}
+
+// Feeds `seconds` of noise frames from recording time `from`, with a 1 kHz tone on the
+// application source when the writer records sound, and leaves the host clock at the end.
+void record(WriterService& writer, const ManualClock& clock, std::int64_t base, double from, double seconds,
+    int fps, int w, int h, bool sound)
+{
+    const int first = static_cast<int>(std::lround(from * fps));
+    const int count = static_cast<int>(std::lround(seconds * fps));
+    std::int64_t soundAt = base + static_cast<std::int64_t>(from * kSec);
+    for (int i = first; i < first + count; ++i) {
+        const std::int64_t pts = base + std::int64_t(i) * kSec / fps;
+        clock.set(pts);
+        feed(writer, noiseFrame(w, h, static_cast<unsigned>(i), pts));
+        if (!sound)
+            continue;
+        // Sound in 10 ms buffers up to this frame's time.
+        while (soundAt <= pts) {
+            const std::int64_t at = soundAt;
+            writer.queue().post([&writer, at, base] {
+                const std::int64_t first = (at - base) * 48 / 1'000'000;
+                writer.appendAudio(
+                    soundBuffer(480, at,
+                        [first](std::int64_t k) {
+                            return float(
+                                0.3 * std::sin(2 * std::numbers::pi * 1000 * double(first + k) / 48000));
+                        }),
+                    AudioSource::App);
+            });
+            soundAt += 10'000'000;
+        }
+    }
+    onQueue(writer, [] {});
+    clock.set(base + std::int64_t(first + count) * kSec / fps);
+}
+
+struct Recording {
+    QTemporaryDir dir;
+    QString path = dir.filePath("Recording.mp4");
+    ManualClock clock;
+    ManualClock throttle;
+    std::shared_ptr<WriterService> writer;
+
+    explicit Recording(const WriterConfiguration& config, WriterEnvironment env = {})
+    {
+        env.hostNow = clock.fn();
+        env.throttleNow = throttle.fn();
+        WriterConfiguration c = config;
+        c.outputURL = path;
+        writer = WriterService::create(c, env);
+        writer->start();
+    }
+};
+
+} // namespace
+
+TEST(WriterService, WritesTheTracksAsConfigured)
+{
+    struct Case {
+        VideoCodec codec;
+        int fps;
+    };
+    for (Case c : { Case { VideoCodec::h264, 30 }, { VideoCodec::h264, 60 }, { VideoCodec::hevc, 30 },
+             { VideoCodec::hevc, 60 } }) {
+        SCOPED_TRACE(testing::Message() << rawName(c.codec) << " " << c.fps);
+        const int w = 160, h = 96;
+        const std::int64_t bitrate = 1'000'000;
+        Recording rec(writerConfig("", w, h, c.fps, true, c.codec, bitrate));
+        const std::int64_t base = 1003 * kSec;
+        record(*rec.writer, rec.clock, base, 0, 12, c.fps, w, h, true);
+        auto result = finishWriter(*rec.writer);
+        ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
+        EXPECT_EQ(*result.path, rec.path);
+        EXPECT_EQ(rec.writer->droppedFrames(), 0);
+
+        auto probe = ffprobe(rec.path, { "-show_streams", "-show_format" });
+        ASSERT_EQ(countStreams(probe, "video"), 1);
+        ASSERT_EQ(countStreams(probe, "audio"), 1);
+        auto video = streamOf(probe, "video");
+        EXPECT_EQ(video["codec_name"].toString(), c.codec == VideoCodec::h264 ? "h264" : "hevc");
+        EXPECT_EQ(video["profile"].toString(), c.codec == VideoCodec::h264 ? "High" : "Main");
+        EXPECT_EQ(video["has_b_frames"].toInt(), 0);
+        EXPECT_EQ(video["width"].toInt(), w);
+        EXPECT_EQ(video["height"].toInt(), h);
+        EXPECT_EQ(video["color_primaries"].toString(), "bt709");
+        EXPECT_EQ(video["color_transfer"].toString(), "bt709");
+        EXPECT_EQ(video["color_space"].toString(), "bt709");
+        EXPECT_EQ(video["color_range"].toString(), "tv");
+        if (c.codec == VideoCodec::hevc) {
+            EXPECT_EQ(video["codec_tag_string"].toString(), "hvc1");
+        }
+        EXPECT_NEAR(video["bit_rate"].toString().toDouble(), bitrate, 0.35 * bitrate);
+        auto audio = streamOf(probe, "audio");
+        EXPECT_EQ(audio["codec_name"].toString(), "aac");
+        EXPECT_EQ(audio["profile"].toString(), "LC");
+        EXPECT_EQ(audio["sample_rate"].toString(), "48000");
+        EXPECT_EQ(audio["channels"].toInt(), 2);
+        // The video ends where the recording ended; the sound where its last buffer did (its
+        // encoder's lead-in sits before zero).
+        EXPECT_EQ(video["duration"].toString().toDouble(), 12.0);
+        const double soundEnd
+            = audio["start_time"].toString().toDouble() + audio["duration"].toString().toDouble();
+        EXPECT_NEAR(soundEnd, 11.99, 0.022);
+
+        // The colour description box carries BT.709 for primaries, transfer and matrix.
+        QFile file(rec.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.contains(QByteArray("colrnclx\x00\x01\x00\x01\x00\x01", 14)));
+
+        // A fragment about every 5 s.
+        int fragments = 0;
+        for (const auto& box : topLevelBoxes(rec.path))
+            fragments += box.type == "moof";
+        EXPECT_GE(fragments, 3);
+        EXPECT_LE(fragments, 4);
+
+        // First frame at zero, a key frame at least every 2 × fps frames.
+        auto packets
+            = ffprobe(rec.path, { "-select_streams", "v", "-show_entries", "packet=pts_time,flags" });
+        auto list = packets["packets"].toArray();
+        ASSERT_EQ(list.size(), 12 * c.fps);
+        EXPECT_EQ(list[0].toObject()["pts_time"].toString().toDouble(), 0.0);
+        int sinceKey = 0, longest = 0;
+        for (const auto& p : list) {
+            sinceKey = p.toObject()["flags"].toString().startsWith('K') ? 0 : sinceKey + 1;
+            longest = std::max(longest, sinceKey + 1);
+        }
+        EXPECT_LE(longest, 2 * c.fps);
+    }
+}
+
+TEST(WriterService, RecordingTimeStartsAtTheFirstFrameAndLeavesOutPauses)
+{
+    struct Step {
+        enum Kind { Frames, Pause, Resume, Finish } kind;
+        double at; // seconds after the first frame's host time
+        double until = 0; // Frames: frames from `at` up to this, every 1/fps
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int frames; // in the file
+        double duration; // of the video track
+    };
+    const std::vector<Case> cases {
+        { "a 10 s pause leaves no gap",
+            { { Step::Frames, 0, 2 }, { Step::Pause, 2 }, { Step::Resume, 12 }, { Step::Frames, 12, 14 },
+                { Step::Finish, 14 } },
+            120, 4.0 },
+        { "finish while paused ends at the pause",
+            { { Step::Frames, 0, 2 }, { Step::Pause, 2.5 }, { Step::Finish, 20 } }, 60, 2.5 },
+        { "pause before the first frame and resume without a pause change nothing",
+            { { Step::Pause, -1 }, { Step::Resume, -0.5 }, { Step::Frames, 0, 2 }, { Step::Resume, 2 },
+                { Step::Finish, 2 } },
+            60, 2.0 },
+        { "frames at a time already written are skipped, not counted as dropped",
+            { { Step::Frames, 0, 1 }, { Step::Frames, 0.5, 1 }, { Step::Finish, 1 } }, 30, 1.0 },
+    };
+    const int fps = 30;
+    const std::int64_t base = 1003 * kSec;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording rec(writerConfig("", 64, 64, fps));
+        EXPECT_FALSE(rec.writer->hasStarted());
+        std::optional<FinishResult> result;
+        for (const auto& step : c.steps) {
+            const std::int64_t at = base + std::llround(step.at * kSec);
+            rec.clock.set(at);
+            switch (step.kind) {
+            case Step::Frames:
+                for (int i = std::lround(step.at * fps); i < std::lround(step.until * fps); ++i) {
+                    const std::int64_t pts = base + std::int64_t(i) * kSec / fps;
+                    rec.clock.set(pts);
+                    feed(*rec.writer, solidFrame(64, 64, std::uint8_t(i * 8), 0, 0, pts));
+                    onQueue(*rec.writer, [] {});
+                }
+                EXPECT_TRUE(rec.writer->hasStarted());
+                break;
+            case Step::Pause:
+                rec.writer->pause();
+                break;
+            case Step::Resume:
+                rec.writer->resume();
+                break;
+            case Step::Finish:
+                result = finishWriter(*rec.writer);
+                break;
+            }
+            onQueue(*rec.writer, [] {});
+        }
+        ASSERT_TRUE(result && result->path) << (result && result->error ? result->error->what() : "");
+        EXPECT_EQ(rec.writer->droppedFrames(), 0);
+
+        auto probe = ffprobe(rec.path, { "-show_streams", "-show_entries", "packet=pts_time,duration_time" });
+        EXPECT_DOUBLE_EQ(streamOf(probe, "video")["duration"].toString().toDouble(), c.duration);
+        auto packets = probe["packets"].toArray();
+        ASSERT_EQ(packets.size(), c.frames);
+        double previous = -1;
+        for (const auto& p : packets) {
+            const double t = p.toObject()["pts_time"].toString().toDouble();
+            if (previous < 0)
+                EXPECT_EQ(t, 0.0);
+            else
+                EXPECT_LE(t - previous, 1.0 / fps + 1.0 / 90000);
+            previous = t;
+        }
+    }
+}
+
+TEST(WriterService, FinishOutcomes)
+{
+    // Nothing arrived: no file, and the text says why.
+    {
+        Recording rec(writerConfig("", 64, 64, 30));
+        auto result = finishWriter(*rec.writer);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind(), WriterError::Kind::NoFrames);
+        EXPECT_STREQ(result.error->what(), "No video frames were captured, so no file was written.");
+        EXPECT_FALSE(QFileInfo::exists(rec.path));
+    }
+    // A second finish is refused while the first completes.
+    {
+        Recording rec(writerConfig("", 64, 64, 30));
+        feed(*rec.writer, solidFrame(64, 64, 0, 0, 0, 5 * kSec));
+        rec.clock.set(6 * kSec);
+        FinishResult first, second;
+        auto run = [](WriterService* w, FinishResult* out) -> QCoro::Task<> {
+            try {
+                out->path = co_await w->finish();
+            } catch (const WriterError& e) {
+                out->error = e;
+            }
+        };
+        auto a = run(rec.writer.get(), &first);
+        auto b = run(rec.writer.get(), &second);
+        QCoro::waitFor(std::move(a));
+        QCoro::waitFor(std::move(b));
+        EXPECT_EQ(first.path, rec.path);
+        ASSERT_TRUE(second.error);
+        EXPECT_EQ(second.error->kind(), WriterError::Kind::Failed);
+        EXPECT_STREQ(second.error->what(), "Already finishing.");
+        EXPECT_DOUBLE_EQ(
+            streamOf(ffprobe(rec.path, { "-show_streams" }), "video")["duration"].toString().toDouble(), 1.0);
+    }
+    // Cancel removes the file and reports nothing.
+    {
+        Recording rec(writerConfig("", 64, 64, 30, true));
+        int failures = 0;
+        rec.writer->setOnFailure([&](const WriterError&) { ++failures; });
+        for (int i = 0; i < 200; ++i)
+            feed(*rec.writer, noiseFrame(64, 64, i, std::int64_t(i) * kSec / 30));
+        rec.writer->cancel();
+        onQueue(*rec.writer, [] {});
+        EXPECT_FALSE(QFileInfo::exists(rec.path));
+        EXPECT_EQ(failures, 0);
+    }
+}
+
+TEST(WriterService, FailedCreationLeavesNoFile)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    struct Case {
+        QString path;
+        int w, h;
+        const char* message; // "" for the system's own text
+    };
+    for (Case c :
+        { Case { dir.filePath("plain/Recording.mp4"), 64, 64, "" }, Case { "Recording.mp4", 64, 64, "" },
+            Case { dir.filePath("odd.mp4"), 63, 63, "Couldn't configure the video track." },
+            Case { dir.filePath("empty.mp4"), 0, 0, "Couldn't configure the video track." } }) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            WriterService::create(writerConfig(c.path, c.w, c.h, 30, true));
+            ADD_FAILURE() << "created";
+        } catch (const WriterError& e) {
+            EXPECT_EQ(e.kind(), WriterError::Kind::Failed);
+            if (*c.message)
+                EXPECT_STREQ(e.what(), c.message);
+            else
+                EXPECT_FALSE(e.message().isEmpty());
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList { "plain" });
+    }
+    EXPECT_FALSE(QFileInfo::exists("Recording.mp4"));
+}
+
+TEST(WriterService, ReplacesWhatIsAtThePathWithoutFollowingALink)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Recording.mp4");
+    const QString target = dir.filePath("elsewhere.txt");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    ASSERT_TRUE(QFile::link(target, path));
+    auto writer = WriterService::create(writerConfig(path, 64, 64, 30));
+    writer->start();
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep me");
+    writer->cancel();
+}
+
+TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
+{
+    // The first run writes the file whole, to learn where its second fragment begins.
+    const int fps = 30, w = 96, h = 64;
+    qint64 secondFragment = 0;
+    {
+        Recording rec(writerConfig("", w, h, fps, true, VideoCodec::h264, 400'000));
+        record(*rec.writer, rec.clock, 0, 0, 12, fps, w, h, true);
+        ASSERT_TRUE(finishWriter(*rec.writer).path);
+        int moofs = 0;
+        for (const auto& box : topLevelBoxes(rec.path))
+            if (box.type == "moof" && ++moofs == 2)
+                secondFragment = box.offset;
+        ASSERT_GT(secondFragment, 0);
+    }
+    struct Case {
+        const char* name;
+        qint64 limit;
+        double seconds;
+        WriterError::Kind kind;
+        int failures; // reported while recording
+        qint64 kept; // bytes left: whole boxes only
+    };
+    for (Case c : { Case { "no room for the first fragment", 0, 12, WriterError::Kind::Failed, 1, 0 },
+             Case { "room for one fragment", secondFragment + 100, 12, WriterError::Kind::Partial, 1,
+                 secondFragment },
+             Case { "no room for the end of a short file", 1000, 3, WriterError::Kind::Failed, 0, 0 } }) {
+        SCOPED_TRACE(c.name);
+        WriterEnvironment env;
+        env.outputByteLimit = c.limit;
+        Recording rec(writerConfig("", w, h, fps, true, VideoCodec::h264, 400'000), env);
+        int failures = 0;
+        rec.writer->setOnFailure([&](const WriterError& e) {
+            ++failures;
+            EXPECT_EQ(e.kind(), WriterError::Kind::Failed);
+            EXPECT_EQ(e.message(), "No space left on device");
+        });
+        record(*rec.writer, rec.clock, 0, 0, c.seconds, fps, w, h, true);
+        auto result = finishWriter(*rec.writer);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind(), c.kind);
+        EXPECT_EQ(failures, c.failures);
+        EXPECT_EQ(result.error->message(), "No space left on device");
+        if (c.kind == WriterError::Kind::Partial) {
+            EXPECT_EQ(result.error->url(), rec.path);
+            EXPECT_EQ(QFileInfo(rec.path).size(), c.kept);
+            // The first fragment's five seconds decode.
+            auto frames = ffmpegOutput(rec.path, { "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "gray" });
+            EXPECT_GE(frames.size() / (w * h), 5 * fps);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(rec.path));
+        }
+    }
+}
+
+TEST(WriterService, FramesTheEncoderCannotTakeAreDroppedAndCounted)
+{
+    std::mutex gate;
+    std::unique_lock closed(gate);
+    WriterEnvironment env;
+    env.beforeEncode = [&gate] { std::lock_guard pass(gate); };
+    Recording rec(writerConfig("", 64, 64, 30), env);
+    // The encoder takes one frame and stops at the gate; two more wait; the rest find it busy.
+    for (int i = 0; i < 10; ++i)
+        onQueue(*rec.writer,
+            [&, i] { rec.writer->appendVideo(noiseFrame(64, 64, i, std::int64_t(i) * kSec / 30)); });
+    EXPECT_EQ(rec.writer->droppedFrames(), 7);
+    closed.unlock();
+    for (int i = 10; i < 30; ++i)
+        feed(*rec.writer, noiseFrame(64, 64, i, std::int64_t(i) * kSec / 30));
+    rec.clock.set(kSec);
+    auto result = finishWriter(*rec.writer);
+    ASSERT_TRUE(result.path);
+    EXPECT_EQ(rec.writer->droppedFrames(), 7);
+    auto packets
+        = ffprobe(rec.path, { "-select_streams", "v", "-show_entries", "packet=pts_time" })["packets"]
+              .toArray();
+    EXPECT_EQ(packets.size(), 23);
+}
+
+TEST(WriterService, FlatColoursComeBackAsTheirBt709Values)
+{
+    struct Case {
+        std::uint8_t r, g, b;
+        int y, u, v; // BT.709, limited range
+    };
+    for (Case c :
+        { Case { 255, 0, 0, 63, 102, 240 }, Case { 0, 255, 0, 173, 42, 26 }, Case { 0, 0, 255, 32, 240, 118 },
+            Case { 255, 255, 255, 235, 128, 128 }, Case { 0, 0, 0, 16, 128, 128 } }) {
+        SCOPED_TRACE(testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b));
+        Recording rec(writerConfig("", 64, 64, 30));
+        for (int i = 0; i < 5; ++i)
+            feed(*rec.writer, solidFrame(64, 64, c.r, c.g, c.b, std::int64_t(i) * kSec / 30));
+        rec.clock.set(kSec);
+        ASSERT_TRUE(finishWriter(*rec.writer).path);
+        auto yuv = ffmpegOutput(rec.path, { "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p" });
+        ASSERT_EQ(yuv.size(), 64 * 64 * 3 / 2);
+        auto at = [&](int i) { return static_cast<unsigned char>(yuv[i]); };
+        EXPECT_NEAR(at(32 * 64 + 32), c.y, 1);
+        EXPECT_NEAR(at(64 * 64 + 16 * 32 + 16), c.u, 1);
+        EXPECT_NEAR(at(64 * 64 * 5 / 4 + 16 * 32 + 16), c.v, 1);
+    }
+}
+
+TEST(WriterService, PreviewsAreThrottledAndAtMost960PixelsWide)
+{
+    struct Case {
+        int w, h;
+        int pw, ph;
+    };
+    for (Case c : { Case { 1920, 1080, 960, 540 }, Case { 640, 360, 640, 360 } }) {
+        Recording rec(writerConfig("", c.w, c.h, 30));
+        std::vector<QImage> previews;
+        rec.writer->setOnPreview([&](const QImage& image) { previews.push_back(image); });
+        const double times[] = { 0, 0.1, 0.125, 0.2, 0.25, 0.26 };
+        int i = 0;
+        for (double t : times) {
+            rec.throttle.set(std::llround(t * kSec));
+            feed(*rec.writer, solidFrame(c.w, c.h, 255, 0, 0, std::int64_t(i++) * kSec / 30));
+            onQueue(*rec.writer, [] {});
+        }
+        ASSERT_EQ(previews.size(), 3u); // at 0, 0.125 and 0.25
+        for (const auto& image : previews) {
+            EXPECT_EQ(image.size(), QSize(c.pw, c.ph));
+            const QColor pixel = image.pixelColor(c.pw / 2, c.ph / 2);
+            EXPECT_NEAR(pixel.red(), 255, 3);
+            EXPECT_NEAR(pixel.green(), 0, 3);
+            EXPECT_NEAR(pixel.blue(), 0, 3);
+        }
+        rec.writer->cancel();
+    }
+}
+
+TEST(WriterService, LevelIsTheLoudestPeakOverTheTop60DecibelsAtMost20TimesASecond)
+{
+    Recording rec(writerConfig("", 64, 64, 30, true));
+    std::vector<float> levels;
+    rec.writer->setOnLevel([&](float level) { levels.push_back(level); });
+    feed(*rec.writer, solidFrame(64, 64, 0, 0, 0, 0));
+    struct Step {
+        double at; // throttle clock, seconds
+        float peak;
+    };
+    int n = 0;
+    for (Step s : { Step { 0, 1.0f }, { 0.01, 0.1f }, { 0.05, 0.05f }, { 0.1, 0.001f }, { 0.15, 0.0f } }) {
+        rec.throttle.set(std::llround(s.at * kSec));
+        const std::int64_t pts = std::int64_t(n++) * 10'000'000;
+        rec.clock.set(pts);
+        onQueue(*rec.writer, [&, s, pts] {
+            rec.writer->appendAudio(
+                soundBuffer(480, pts, [&](std::int64_t k) { return k == 7 ? s.peak : 0.0f; }),
+                AudioSource::App);
+        });
+    }
+    ASSERT_EQ(levels.size(), 4u);
+    EXPECT_FLOAT_EQ(levels[0], 1.0f);
+    EXPECT_NEAR(levels[1], 0.6667f, 1e-4); // the louder of the two buffers since the last report
+    EXPECT_FLOAT_EQ(levels[2], 0.0f); // -60 dB
+    EXPECT_FLOAT_EQ(levels[3], 0.0f); // silence
+    rec.writer->cancel();
+}
+
+TEST(WriterService, SoundLandsAtItsRecordingTime)
+{
+    Recording rec(writerConfig("", 64, 64, 30, true));
+    const std::int64_t base = 50 * kSec;
+    const std::int64_t ms = 1'000'000;
+    auto mic = [](std::int64_t pts, std::int64_t k) {
+        // 10 ms of a 1 kHz tone at 0.2, mono 44.1 kHz integers, as a microphone might give it.
+        AudioBuffer b;
+        b.format = SampleFormat::Int16;
+        b.sampleRate = 44100;
+        b.channels = 1;
+        b.frames = 441;
+        b.ptsNs = pts;
+        b.bytes.resize(441 * 2);
+        auto* s = reinterpret_cast<std::int16_t*>(b.bytes.data());
+        for (int i = 0; i < 441; ++i)
+            s[i] = std::int16_t(
+                0.2 * 32767 * std::sin(2 * std::numbers::pi * 1000 * double(k * 441 + i) / 44100));
+        return b;
+    };
+    auto impulse = [](std::int64_t pts) {
+        return soundBuffer(480, pts, [](std::int64_t i) { return i == 0 ? 0.9f : 0.0f; });
+    };
+    auto deliver = [&](std::function<void()> job) { rec.writer->queue().post(std::move(job)); };
+
+    // Before the first frame nothing is recorded, whatever its stamp says.
+    deliver([&] {
+        rec.writer->appendAudio(
+            soundBuffer(4800, base + 200 * ms, [](std::int64_t) { return 0.9f; }), AudioSource::App);
+    });
+
+    // Two stretches of recording: 0 to 3 s, a pause of 5 s, then 3 to 4 s of recording time.
+    // Clicks on the application's sound at 1.0 s and 3.5 s of recording time.
+    struct Stretch {
+        std::int64_t hostStart;
+        std::int64_t seconds;
+        std::int64_t clickAt; // host time
+    };
+    std::int64_t micBuffer = 0;
+    for (Stretch s :
+        { Stretch { base, 3, base + 1000 * ms }, Stretch { base + 8 * kSec, 1, base + 8500 * ms } }) {
+        if (s.hostStart != base) {
+            rec.clock.set(s.hostStart);
+            rec.writer->resume();
+            onQueue(*rec.writer, [] {});
+        }
+        std::int64_t micAt = s.hostStart;
+        bool clicked = false;
+        for (int i = 0; i < 30 * s.seconds; ++i) {
+            const std::int64_t pts = s.hostStart + std::int64_t(i) * kSec / 30;
+            rec.clock.set(pts);
+            feed(*rec.writer, solidFrame(64, 64, 0, 0, 0, pts));
+            for (; micAt <= pts; micAt += 10 * ms) {
+                const auto b = mic(micAt, micBuffer++);
+                deliver([&, b] { rec.writer->appendMicrophone(b); });
+            }
+            if (!clicked && s.clickAt <= pts) {
+                clicked = true;
+                deliver([&, at = s.clickAt] { rec.writer->appendAudio(impulse(at), AudioSource::App); });
+                // A stamp from a wrong clock, an hour ahead, is dropped, not padded up to.
+                deliver(
+                    [&, pts] { rec.writer->appendAudio(impulse(pts + 3600 * kSec), AudioSource::System); });
+            }
+        }
+        for (; micAt < s.hostStart + s.seconds * kSec; micAt += 10 * ms) {
+            const auto b = mic(micAt, micBuffer++);
+            deliver([&, b] { rec.writer->appendMicrophone(b); });
+        }
+        onQueue(*rec.writer, [] {});
+        rec.clock.set(s.hostStart + s.seconds * kSec);
+        rec.writer->pause();
+        onQueue(*rec.writer, [] {});
+    }
+    rec.clock.set(base + 20 * kSec);
+    auto result = finishWriter(*rec.writer);
+    ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
+
+    auto probe = ffprobe(rec.path, { "-show_streams" });
+    EXPECT_DOUBLE_EQ(streamOf(probe, "video")["duration"].toString().toDouble(), 4.0);
+    const auto audio = streamOf(probe, "audio");
+    const double start = audio["start_time"].toString().toDouble();
+    EXPECT_NEAR(start + audio["duration"].toString().toDouble(), 4.0, 0.022);
+
+    const QByteArray pcm = ffmpegOutput(rec.path, { "-map", "0:a", "-f", "f32le" });
+    const auto* f = reinterpret_cast<const float*>(pcm.constData());
+    const std::int64_t frames = pcm.size() / 8;
+    auto index
+        = [&](double t) { return std::clamp<std::int64_t>(std::llround((t - start) * 48000), 0, frames); };
+    auto loudest = [&](double from, double to) {
+        std::int64_t best = index(from);
+        for (std::int64_t i = index(from); i < index(to); ++i)
+            if (std::fabs(f[2 * i]) > std::fabs(f[2 * best]))
+                best = i;
+        return best;
+    };
+    auto level = [&](double from, double to) { return std::fabs(f[2 * loudest(from, to)]); };
+
+    for (double click : { 1.0, 3.5 }) {
+        const double at = start + double(loudest(click - 0.1, click + 0.1)) / 48000;
+        EXPECT_NEAR(at, click, 0.002);
+    }
+    EXPECT_LT(level(0.1, 0.7), 0.3); // only the microphone's tone where the early sound was stamped
+    // The tone runs on across the pause: no silent stretch at 3 s.
+    for (double t = 2.9; t < 3.1; t += 0.01)
+        EXPECT_GT(level(t, t + 0.01), 0.1) << t;
+}
+
+TEST(WriterService, KilledMidwayLeavesTheCompleteFragmentsReadable)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Recording.mp4");
+    QProcess writer;
+    writer.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_writer"), { path, "12" });
+    ASSERT_TRUE(writer.waitForReadyRead(60000));
+    EXPECT_EQ(writer.readLine().trimmed(), "fed");
+    // 12 s of media: two fragments reach the file, the rest is still in memory.
+    auto fragments = [&] {
+        int n = 0;
+        for (const auto& box : topLevelBoxes(path))
+            n += box.type == "moof";
+        return n;
+    };
+    for (int i = 0; i < 500 && fragments() < 2; ++i)
+        QThread::msleep(20);
+    ASSERT_EQ(fragments(), 2);
+    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    writer.waitForFinished();
+
+    auto packets
+        = ffprobe(path, { "-select_streams", "v", "-show_entries", "packet=pts_time" })["packets"].toArray();
+    ASSERT_GE(packets.size(), 10 * 30);
+    EXPECT_EQ(packets[0].toObject()["pts_time"].toString().toDouble(), 0.0);
+    auto frames = ffmpegOutput(path, { "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "gray" });
+    EXPECT_GE(frames.size() / (96 * 64), 10 * 30);
+    auto sound = ffmpegOutput(path, { "-map", "0:a", "-f", "f32le" });
+    EXPECT_GE(sound.size() / 8, 9 * 48000);
+}

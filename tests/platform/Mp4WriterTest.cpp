@@ -1,0 +1,73 @@
+#include "platform/media/Mp4Writer.h"
+
+#include "common/MediaProbe.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace bastovin::media;
+using namespace bastovin::test;
+
+// The sound track's times count its samples, so a chunk that went missing or came twice
+// would move everything after it. The writer places each chunk at its own position instead.
+TEST(Mp4Writer, SoundKeepsItsTimeLineWhenAChunkIsMissingOrRepeated)
+{
+    QTemporaryDir dir;
+    Mp4WriterSettings settings;
+    settings.path = dir.filePath("sound.mp4").toStdString();
+    settings.video = { VideoEncoding::H264, 64, 64, 30, 200'000, {}, 0 };
+    settings.audio = AudioTrackSettings {};
+    Mp4Writer writer(settings);
+    writer.start();
+
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(writer.waitUntilReadyForVideo());
+        ASSERT_TRUE(writer.appendVideo(writer.takeVideoFrame(), std::int64_t(i) * 3000));
+    }
+    // Two seconds in chunks of 0.1 s, a click at 0.25 s and one at 1.25 s; the chunk at
+    // 0.5 s never comes, the one at 0.9 s comes twice.
+    const std::int64_t chunk = 4800;
+    std::vector<float> samples(chunk * 2);
+    for (std::int64_t start = 0; start < 96000; start += chunk) {
+        if (start == 24000)
+            continue;
+        for (int repeat = 0; repeat < (start == 43200 ? 2 : 1); ++repeat) {
+            for (std::int64_t i = 0; i < chunk; ++i) {
+                const std::int64_t frame = start + i;
+                const float v = frame == 12000 || frame == 60000 ? 0.9f : 0.1f * float(std::sin(frame * 0.1));
+                samples[2 * i] = samples[2 * i + 1] = v;
+            }
+            ASSERT_TRUE(writer.appendAudio(start, samples.data(), chunk));
+        }
+    }
+    EXPECT_EQ(writer.audioFramesWritten(), 96000);
+    writer.finish(2 * Mp4Writer::kVideoTicksPerSecond);
+    ASSERT_EQ(writer.status(), Mp4Writer::Status::Completed) << writer.errorMessage();
+
+    const QString path = QString::fromStdString(settings.path);
+    const double start = ffprobe(path, { "-select_streams", "a", "-show_streams" })["streams"]
+                             .toArray()[0]
+                             .toObject()["start_time"]
+                             .toString()
+                             .toDouble();
+    const QByteArray pcm = ffmpegOutput(path, { "-map", "0:a", "-f", "f32le" });
+    const auto* f = reinterpret_cast<const float*>(pcm.constData());
+    const std::int64_t frames = pcm.size() / 8;
+    auto at = [&](double t) {
+        return std::clamp<std::int64_t>(std::llround((t - start) * 48000), 0, frames - 1);
+    };
+    for (double click : { 0.25, 1.25 }) {
+        std::int64_t best = at(click - 0.05);
+        for (std::int64_t i = best; i < at(click + 0.05); ++i)
+            if (std::fabs(f[2 * i]) > std::fabs(f[2 * best]))
+                best = i;
+        EXPECT_NEAR(start + double(best) / 48000, click, 0.002);
+    }
+    // Silence where the missing chunk belongs.
+    float loudest = 0;
+    for (std::int64_t i = at(0.51); i < at(0.59); ++i)
+        loudest = std::max(loudest, std::fabs(f[2 * i]));
+    EXPECT_LT(loudest, 0.02f);
+}
