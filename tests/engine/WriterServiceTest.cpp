@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace bastovin;
@@ -342,18 +343,20 @@ TEST(WriterService, ReplacesWhatIsAtThePathWithoutFollowingALink)
 
 TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
 {
-    // The first run writes the file whole, to learn where its second fragment begins.
+    // The first run writes the file whole, to learn how long its fragments are. (Where exactly
+    // a fragment ends varies a little from run to run: the two tracks reach the muxer from
+    // two threads.)
     const int fps = 30, w = 96, h = 64;
-    qint64 secondFragment = 0;
+    qint64 secondFragment = 0, thirdFragment = 0;
     {
         Recording rec(writerConfig("", w, h, fps, true, VideoCodec::h264, 400'000));
         record(*rec.writer, rec.clock, 0, 0, 12, fps, w, h, true);
         ASSERT_TRUE(finishWriter(*rec.writer).path);
         int moofs = 0;
         for (const auto& box : topLevelBoxes(rec.path))
-            if (box.type == "moof" && ++moofs == 2)
-                secondFragment = box.offset;
-        ASSERT_GT(secondFragment, 0);
+            if (box.type == "moof" && ++moofs >= 2)
+                (moofs == 2 ? secondFragment : thirdFragment) = box.offset;
+        ASSERT_GT(thirdFragment, secondFragment);
     }
     struct Case {
         const char* name;
@@ -361,12 +364,11 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
         double seconds;
         WriterError::Kind kind;
         int failures; // reported while recording
-        qint64 kept; // bytes left: whole boxes only
     };
-    for (Case c : { Case { "no room for the first fragment", 0, 12, WriterError::Kind::Failed, 1, 0 },
-             Case { "room for one fragment", secondFragment + 100, 12, WriterError::Kind::Partial, 1,
-                 secondFragment },
-             Case { "no room for the end of a short file", 1000, 3, WriterError::Kind::Failed, 0, 0 } }) {
+    for (Case c : { Case { "no room for the first fragment", 0, 12, WriterError::Kind::Failed, 1 },
+             Case { "room for one fragment", (secondFragment + thirdFragment) / 2, 12,
+                 WriterError::Kind::Partial, 1 },
+             Case { "no room for the end of a short file", 1000, 3, WriterError::Kind::Failed, 0 } }) {
         SCOPED_TRACE(c.name);
         WriterEnvironment env;
         env.outputByteLimit = c.limit;
@@ -385,10 +387,14 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
         EXPECT_EQ(result.error->message(), "No space left on device");
         if (c.kind == WriterError::Kind::Partial) {
             EXPECT_EQ(result.error->url(), rec.path);
-            EXPECT_EQ(QFileInfo(rec.path).size(), c.kept);
-            // The first fragment's five seconds decode.
+            // Cut back to the end of the first fragment, whose five seconds decode.
+            const auto boxes = topLevelBoxes(rec.path);
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(boxes.back().type, "mdat");
+            EXPECT_EQ(boxes.back().offset + boxes.back().size, QFileInfo(rec.path).size());
+            EXPECT_LT(QFileInfo(rec.path).size(), c.limit);
             auto frames = ffmpegOutput(rec.path, { "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "gray" });
-            EXPECT_GE(frames.size() / (w * h), 5 * fps);
+            EXPECT_GE(frames.size() / (w * h), 5 * fps - 3);
         } else {
             EXPECT_FALSE(QFileInfo::exists(rec.path));
         }
@@ -399,13 +405,25 @@ TEST(WriterService, FramesTheEncoderCannotTakeAreDroppedAndCounted)
 {
     std::mutex gate;
     std::unique_lock closed(gate);
+    std::promise<void> entered;
+    std::atomic<bool> first { true };
     WriterEnvironment env;
-    env.beforeEncode = [&gate] { std::lock_guard pass(gate); };
+    env.beforeEncode = [&] {
+        if (first.exchange(false))
+            entered.set_value();
+        std::lock_guard pass(gate);
+    };
     Recording rec(writerConfig("", 64, 64, 30), env);
-    // The encoder takes one frame and stops at the gate; two more wait; the rest find it busy.
-    for (int i = 0; i < 10; ++i)
+    auto append = [&](int i) {
         onQueue(*rec.writer,
             [&, i] { rec.writer->appendVideo(noiseFrame(64, 64, i, std::int64_t(i) * kSec / 30)); });
+    };
+    // The encoder takes the first frame and stops at the gate; two more wait; the rest find
+    // it busy.
+    append(0);
+    entered.get_future().wait();
+    for (int i = 1; i < 10; ++i)
+        append(i);
     EXPECT_EQ(rec.writer->droppedFrames(), 7);
     closed.unlock();
     for (int i = 10; i < 30; ++i)
