@@ -330,6 +330,9 @@ void WriterService::resume()
 void WriterService::cancel()
 {
     queue_->post([self = shared_from_this()] {
+        // Once finish has begun, the file is the recording's; a late cancel must not take it.
+        if (self->isFinishing_)
+            return;
         self->isFinishing_ = true;
         self->mp4_->cancel();
     });

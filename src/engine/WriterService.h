@@ -93,7 +93,7 @@ public:
     void pause();
     void resume();
     // Stops writing and removes the file; reports nothing. Takes the place of finish when the
-    // recording's start failed after the writer started.
+    // recording's start failed after the writer started; after finish it does nothing.
     void cancel();
     // Ends the file. Gives its path, or throws WriterError: partial when the file keeps what
     // was written before a failure, failed when nothing usable is left, noFrames when no

@@ -274,6 +274,10 @@ TEST(WriterService, FinishOutcomes)
         EXPECT_STREQ(second.error->what(), "Already finishing.");
         EXPECT_DOUBLE_EQ(
             streamOf(ffprobe(rec.path, { "-show_streams" }), "video")["duration"].toString().toDouble(), 1.0);
+        // A cancel that comes late leaves the finished file alone.
+        rec.writer->cancel();
+        onQueue(*rec.writer, [] {});
+        EXPECT_TRUE(QFileInfo::exists(rec.path));
     }
     // Cancel removes the file and reports nothing.
     {
