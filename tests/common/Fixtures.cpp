@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -93,6 +94,96 @@ FixtureWindow::FixtureWindow(const QStringList& arguments)
         10000);
     if (!managed)
         ADD_FAILURE() << "the window manager did not take fixture window " << hexId().toStdString();
+}
+
+PrivateSoundServer::PrivateSoundServer(const QStringList& modules)
+    : folder_(std::make_unique<QTemporaryDir>())
+    , process_(std::make_unique<QProcess>())
+{
+    const QString root = folder_->path();
+    const QString socket = root + "/native";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", root);
+    environment.insert("XDG_RUNTIME_DIR", root);
+    environment.insert("PULSE_RUNTIME_PATH", root);
+    // No bus: two servers would claim the same name on it.
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/no-bus");
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-bus");
+    environment.remove("PULSE_SERVER");
+    process_->setProcessEnvironment(environment);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments { "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+        "--use-pid-file=no", "--log-target=stderr",
+        "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1" };
+    for (const QString& module : modules)
+        arguments << "--load=" + module;
+    process_->start("pulseaudio", arguments);
+    address_ = "unix:" + socket;
+    const bool up = waitUntil(
+        [&] {
+            QProcess info;
+            info.start("pactl", { "-s", address_, "info" });
+            return info.waitForFinished(5000) && info.exitCode() == 0;
+        },
+        15000);
+    if (!up)
+        ADD_FAILURE() << "the private sound server did not start: " << process_->readAll().toStdString();
+}
+
+PrivateSoundServer::~PrivateSoundServer()
+{
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+}
+
+bool PrivateSoundServer::running() const
+{
+    return process_->state() == QProcess::Running;
+}
+
+void PrivateSoundServer::kill()
+{
+    process_->kill();
+    process_->waitForFinished(5000);
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const QByteArray& value)
+    : name_(name)
+{
+    if (qEnvironmentVariableIsSet(name))
+        old_ = qgetenv(name);
+    qputenv(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (old_)
+        qputenv(name_, *old_);
+    else
+        qunsetenv(name_);
+}
+
+void FixtureWindow::minimize()
+{
+    x11::Connection c;
+    const bool offScreen = waitUntil(
+        [&] {
+            run("xdotool", { "windowminimize", hexId() });
+            return waitUntil(
+                [&] {
+                    const auto state = x11::lookupWindow(c, id_);
+                    return state && !state->onScreen;
+                },
+                1000);
+        },
+        10000);
+    if (!offScreen)
+        ADD_FAILURE() << "fixture window " << hexId().toStdString() << " did not minimize";
 }
 
 QString uniqueTitle(const QString& base)

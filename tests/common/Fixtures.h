@@ -6,9 +6,13 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace bastovin::testing {
 
@@ -42,8 +46,81 @@ public:
     std::uint32_t id() const { return id_; }
     QString hexId() const { return QStringLiteral("0x%1").arg(id_, 0, 16); }
 
+    // Minimizes the window and waits until it is off screen: a window manager busy with other
+    // tests' windows may need asking again.
+    void minimize();
+
 private:
     std::uint32_t id_ = 0;
+};
+
+namespace detail {
+template <typename T> QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr* error)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+        co_return std::nullopt;
+    }
+}
+inline QCoro::Task<bool> catchingVoid(QCoro::Task<> task, std::exception_ptr* error)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    co_return true;
+}
+} // namespace detail
+
+// Runs a task to its end, running Qt events meanwhile, and gives its result or throws its
+// exception. (QCoro::waitFor never returns when the task throws.)
+template <typename T> T await(QCoro::Task<T>&& task)
+{
+    std::exception_ptr error;
+    auto result = QCoro::waitFor(detail::catching(std::move(task), &error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+inline void await(QCoro::Task<>&& task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor(detail::catchingVoid(std::move(task), &error));
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// A sound server of the test's own, in a temporary folder, with the modules given (after the
+// one that lets clients connect), ended when this object goes.
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const QStringList& modules);
+    ~PrivateSoundServer();
+
+    // The address for PULSE_SERVER.
+    QString address() const { return address_; }
+    bool running() const;
+    // Ends the server at once, as a crash would.
+    void kill();
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<QProcess> process_;
+    QString address_;
+};
+
+// Sets an environment variable for the life of this object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value);
+    ~ScopedEnvironment();
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
 };
 
 // A title no other test on the shared desktop uses.

@@ -30,6 +30,7 @@ Connection::Connection()
     for (int i = 0; it.rem && i < screenNumber; ++i)
         xcb_screen_next(&it);
     screen_ = it.data;
+    screenNumber_ = screenNumber;
     if (!screen_) {
         xcb_disconnect(c_);
         c_ = nullptr;

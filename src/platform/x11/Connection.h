@@ -35,6 +35,7 @@ public:
     xcb_connection_t* get() const { return c_; }
     xcb_screen_t* screen() const { return screen_; }
     xcb_window_t root() const { return screen_->root; }
+    int screenNumber() const { return screenNumber_; }
     bool hasError() const { return xcb_connection_has_error(c_) != 0; }
 
     // Interned atom by name, cached; XCB_ATOM_NONE when the server refuses.
@@ -56,6 +57,7 @@ public:
 private:
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
+    int screenNumber_ = 0;
     std::mutex atomsMutex_;
     std::unordered_map<std::string, xcb_atom_t> atoms_;
     std::mutex readyMutex_;

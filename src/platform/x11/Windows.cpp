@@ -290,6 +290,7 @@ std::optional<WindowState> lookupWindow(Connection& c, xcb_window_t window)
         const auto managed = managedWindows(c);
         result.onScreen = contains(managed, window);
     }
+    result.pid = windowPid(c, window);
     return result;
 }
 

@@ -34,10 +34,13 @@ std::vector<ClientWindow> listClientWindows(Connection& c);
 struct WindowState {
     QRect geometry;
     bool onScreen = false;
+    qint64 pid = 0; // 0 when unknown
 };
 
-// The window's current geometry and whether it is shown; nothing when it no longer exists. A
-// window that exists but was withdrawn (no longer managed) is off screen.
+// The window's current geometry, whether it is shown, and its process; nothing when it no
+// longer exists. A window that exists but was withdrawn (no longer managed) is off screen.
+// Window ids are reused once their client has gone, so callers that know the process compare
+// it.
 std::optional<WindowState> lookupWindow(Connection& c, xcb_window_t window);
 
 // Sizes of the screens in X pixels: the RandR monitors, or the root window when there are none.

@@ -1,0 +1,222 @@
+#include "platform/x11/WindowGrabber.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
+
+namespace bastovin::x11 {
+
+PixelBuffer::~PixelBuffer()
+{
+    if (shared_)
+        shmdt(data_);
+    else
+        delete[] data_;
+}
+
+WindowGrabber::WindowGrabber(Connection& c, xcb_window_t window, int poolSize)
+    : c_(c)
+    , window_(window)
+    , poolSize_(std::max(1, poolSize))
+    , shmUsable_(c.hasExtension(&xcb_shm_id))
+{
+    // Automatic redirection is counted per client and ends when this connection closes.
+    xcb_composite_redirect_window(c_.get(), window_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    xcb_flush(c_.get());
+}
+
+WindowGrabber::~WindowGrabber()
+{
+    for (auto& buffer : pool_)
+        release(buffer);
+    if (!c_.hasError()) {
+        xcb_composite_unredirect_window(c_.get(), window_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        xcb_flush(c_.get());
+    }
+}
+
+void WindowGrabber::release(const std::shared_ptr<PixelBuffer>& buffer)
+{
+    // Frames may still read the memory; only the server lets go of it here.
+    if (buffer->segment_ != 0 && !c_.hasError())
+        xcb_shm_detach(c_.get(), buffer->segment_);
+    buffer->segment_ = 0;
+}
+
+std::shared_ptr<PixelBuffer> WindowGrabber::allocate(std::size_t bytes)
+{
+    std::shared_ptr<PixelBuffer> buffer(new PixelBuffer);
+    buffer->size_ = bytes;
+    if (shmUsable_) {
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (address != reinterpret_cast<void*>(-1)) {
+            const std::uint32_t segment = xcb_generate_id(c_.get());
+            Reply<xcb_generic_error_t> error(
+                xcb_request_check(c_.get(), xcb_shm_attach_checked(c_.get(), segment, id, 0)));
+            // Marked for removal now: it disappears once both sides have detached.
+            shmctl(id, IPC_RMID, nullptr);
+            if (!error) {
+                buffer->data_ = static_cast<std::uint8_t*>(address);
+                buffer->shared_ = true;
+                buffer->segment_ = segment;
+                return buffer;
+            }
+            shmdt(address);
+        } else if (id >= 0) {
+            shmctl(id, IPC_RMID, nullptr);
+        }
+        // The server cannot reach our memory (another machine or IPC namespace).
+        shmUsable_ = false;
+    }
+    buffer->data_ = new std::uint8_t[bytes];
+    return buffer;
+}
+
+std::shared_ptr<PixelBuffer> WindowGrabber::acquire(std::size_t bytes)
+{
+    // A buffer only the pool holds is free: every frame that used it is gone.
+    for (auto& buffer : pool_) {
+        if (buffer.use_count() != 1)
+            continue;
+        // Pairs with the release in the last frame's shared_ptr: its reads are done.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (buffer->size_ != bytes) {
+            release(buffer);
+            buffer = allocate(bytes);
+        }
+        return buffer;
+    }
+    if (static_cast<int>(pool_.size()) < poolSize_) {
+        pool_.push_back(allocate(bytes));
+        return pool_.back();
+    }
+    return nullptr;
+}
+
+WindowGrabber::Status WindowGrabber::grab(Image& out)
+{
+    xcb_connection_t* c = c_.get();
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    // A new name each time: the old pixmap goes stale when the window is resized or remapped.
+    xcb_composite_name_window_pixmap(c, window_, pixmap);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
+    if (!geometry || geometry->width == 0 || geometry->height == 0) {
+        xcb_free_pixmap(c, pixmap);
+        return Status::Unreadable;
+    }
+    const int width = geometry->width;
+    const int height = geometry->height;
+    if (c_.bitsPerPixel(geometry->depth) != 32) {
+        xcb_free_pixmap(c, pixmap);
+        return Status::Unreadable;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+    auto buffer = acquire(bytes);
+    if (!buffer) {
+        xcb_free_pixmap(c, pixmap);
+        return Status::Busy;
+    }
+
+    bool ok = false;
+    if (buffer->segment_ != 0) {
+        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c,
+            xcb_shm_get_image(
+                c, pixmap, 0, 0, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, buffer->segment_, 0),
+            nullptr));
+        ok = reply && reply->size >= bytes;
+    } else {
+        Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, width, height, ~0u), nullptr));
+        if (reply && static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) >= bytes) {
+            std::memcpy(buffer->data_, xcb_get_image_data(reply.get()), bytes);
+            ok = true;
+        }
+    }
+    xcb_free_pixmap(c, pixmap);
+    if (!ok)
+        return Status::Unreadable;
+
+    makeOpaque(buffer->data_, width, height, width * 4);
+    out.buffer = std::move(buffer);
+    out.width = width;
+    out.height = height;
+    out.stride = width * 4;
+    return Status::Ok;
+}
+
+void awaitRepaint(Connection& c, xcb_window_t window)
+{
+    using Clock = std::chrono::steady_clock;
+    xcb_connection_t* x = c.get();
+    const std::string manager = "_NET_WM_CM_S" + std::to_string(c.screenNumber());
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, c.atom(manager)), nullptr));
+    if (owner && owner->owner != XCB_WINDOW_NONE)
+        return; // a compositing manager: the content is complete already
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr));
+    const auto* extension = xcb_get_extension_data(x, &xcb_damage_id);
+    if (!geometry || !extension || !extension->present)
+        return;
+    const bool ready = c.ensure("damage", [&] {
+        Reply<xcb_damage_query_version_reply_t> version(
+            xcb_damage_query_version_reply(x, xcb_damage_query_version(x, 1, 1), nullptr));
+        return version != nullptr;
+    });
+    if (!ready)
+        return;
+
+    const xcb_damage_damage_t damage = xcb_generate_id(x);
+    xcb_damage_create(x, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    xcb_expose_event_t expose {};
+    expose.response_type = XCB_EXPOSE;
+    expose.window = window;
+    expose.width = geometry->width;
+    expose.height = geometry->height;
+    xcb_send_event(x, 0, window, XCB_EVENT_MASK_EXPOSURE, reinterpret_cast<const char*>(&expose));
+    xcb_flush(x);
+
+    // The first paint within a quarter second, then until it has been quiet for a moment.
+    const auto start = Clock::now();
+    auto deadline = start + std::chrono::milliseconds(250);
+    pollfd fd { xcb_get_file_descriptor(x), POLLIN, 0 };
+    while (!c.hasError()) {
+        bool damaged = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
+            damaged |= (event->response_type & 0x7f) == extension->first_event + XCB_DAMAGE_NOTIFY;
+            std::free(event);
+        }
+        if (damaged) {
+            xcb_damage_subtract(x, damage, XCB_NONE, XCB_NONE);
+            xcb_flush(x);
+            deadline = std::min(
+                Clock::now() + std::chrono::milliseconds(30), start + std::chrono::milliseconds(500));
+        }
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        poll(&fd, 1, static_cast<int>(left));
+    }
+    xcb_damage_destroy(x, damage);
+    xcb_flush(x);
+}
+
+void makeOpaque(std::uint8_t* bgra, int width, int height, int stride)
+{
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bgra + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x)
+            row[x] |= 0xff000000u;
+    }
+}
+
+} // namespace bastovin::x11

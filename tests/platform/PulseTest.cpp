@@ -1,0 +1,123 @@
+// The sound server layer against the test desktop's server.
+#include "common/Fixtures.h"
+#include "common/Tones.h"
+#include "platform/HostClock.h"
+#include "platform/pulse/ProcessTree.h"
+#include "platform/pulse/PulseContext.h"
+#include "platform/pulse/RecordStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace bastovin::pulse {
+namespace {
+
+using bastovin::testing::waitUntil;
+
+TEST(Pulse, RecordsASourceStampedOnTheHostClock)
+{
+    Context context("pulse-test");
+    struct Piece {
+        std::int64_t firstNs;
+        std::int64_t frames;
+        std::int64_t arrivedNs;
+    };
+    std::mutex mutex;
+    std::vector<Piece> pieces;
+    std::vector<float> left;
+    RecordStream::Options options;
+    options.source = "sine"; // a source that is not a monitor, as a microphone is
+    RecordStream stream(context, options, [&](const void* data, std::size_t bytes, std::int64_t first) {
+        std::lock_guard lock(mutex);
+        const auto* samples = static_cast<const float*>(data);
+        const std::size_t frames = bytes / 8;
+        for (std::size_t i = 0; i < frames; ++i)
+            left.push_back(samples[2 * i]);
+        pieces.push_back({ first, std::int64_t(frames), hostclock::nowNs() });
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return left.size() >= 48000;
+    }));
+
+    std::lock_guard lock(mutex);
+    EXPECT_GT(testing::toneLevel(left, 440, 48000), 0.05);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        EXPECT_LE(p.firstNs, p.arrivedNs) << "captured before it arrived";
+        // This source hands over what it made while the stream was set up at once.
+        EXPECT_LT(p.arrivedNs - p.firstNs, 3'000'000'000) << "and not long before";
+        if (i > 0) {
+            // Each piece follows the one before on the time line, give or take the jitter.
+            const Piece& q = pieces[i - 1];
+            const std::int64_t expected = q.firstNs + q.frames * 1'000'000'000 / 48000;
+            EXPECT_LT(std::abs(p.firstNs - expected), 30'000'000) << "piece " << i;
+        }
+    }
+}
+
+TEST(Pulse, FirstFrameTime)
+{
+    EXPECT_EQ(RecordStream::firstFrameTime(10'000'000, 2500, false), 7'500'000);
+    // A monitor's data runs ahead of what is heard.
+    EXPECT_EQ(RecordStream::firstFrameTime(10'000'000, 2500, true), 12'500'000);
+}
+
+TEST(Pulse, MissingServerAndDevice)
+{
+    {
+        testing::ScopedEnvironment address("PULSE_SERVER", "unix:/nonexistent/native");
+        try {
+            Context context("pulse-test");
+            FAIL() << "connected";
+        } catch (const PulseError& error) {
+            EXPECT_EQ(error.kind(), PulseError::Kind::NoServer);
+        }
+    }
+    Context context("pulse-test");
+    RecordStream::Options options;
+    options.source = "no-such-source";
+    try {
+        RecordStream stream(context, options, {});
+        FAIL() << "recorded from nothing";
+    } catch (const PulseError& error) {
+        EXPECT_EQ(error.kind(), PulseError::Kind::NoSuchDevice);
+    }
+    EXPECT_EQ(context.sinkByName(context.serverInfo().defaultSinkName)->name, "nullsink");
+}
+
+TEST(Pulse, ProcessTree)
+{
+    QProcess child;
+    child.start("sleep", { "30" });
+    ASSERT_TRUE(child.waitForStarted());
+    EXPECT_TRUE(isSameOrDescendant(child.processId(), getpid()));
+    EXPECT_TRUE(isSameOrDescendant(getpid(), getpid()));
+    EXPECT_FALSE(isSameOrDescendant(getpid(), child.processId()));
+    EXPECT_FALSE(isSameOrDescendant(0, getpid()));
+    child.kill();
+    child.waitForFinished();
+
+    // A process name may hold spaces and parentheses.
+    QTemporaryDir proc;
+    auto write = [&](int pid, const QByteArray& line) {
+        QDir(proc.path()).mkpath(QString::number(pid));
+        QFile file(QStringLiteral("%1/%2/stat").arg(proc.path()).arg(pid));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(line);
+    };
+    write(300, "300 (a) b (c) S 200 300 300 0 -1");
+    write(200, "200 (player) S 100 200 200 0 -1");
+    write(100, "100 (init) S 1 100 100 0 -1");
+    EXPECT_EQ(parentOf(300, proc.path()), 200);
+    EXPECT_TRUE(isSameOrDescendant(300, 100, proc.path()));
+    EXPECT_FALSE(isSameOrDescendant(200, 300, proc.path()));
+}
+
+} // namespace
+} // namespace bastovin::pulse
