@@ -1,0 +1,617 @@
+#include "engine/CaptureService.h"
+
+#include "engine/CaptureRules.h"
+#include "engine/WindowWatch.h"
+#include "platform/SerialQueue.h"
+#include "platform/desktop/ApplicationIdentity.h"
+#include "platform/pulse/ProcessTree.h"
+#include "platform/pulse/PulseContext.h"
+#include "platform/pulse/RecordStream.h"
+#include "platform/pulse/SinkInputFollower.h"
+#include "platform/x11/Connection.h"
+#include "platform/x11/WindowGrabber.h"
+#include "platform/x11/WindowStream.h"
+#include "platform/x11/Windows.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <cstring>
+#include <mutex>
+#include <qcoro/qcorofuture.h>
+#include <unistd.h>
+
+namespace bastovin {
+
+namespace {
+
+constexpr int kQueueDepth = 6;
+constexpr int kSampleRate = 48000;
+constexpr int kChannels = 2;
+const char* const kSoundClientName = "Bastovin";
+
+PlatformError windowNotShown()
+{
+    return PlatformError(QStringLiteral("x11"), 1,
+        QStringLiteral("The window can't be captured while it is minimized or not shown."));
+}
+
+RectD toRect(const QRect& r)
+{
+    return { double(r.x()), double(r.y()), double(r.width()), double(r.height()) };
+}
+
+std::vector<SizeD> toSizes(const std::vector<QSize>& sizes)
+{
+    std::vector<SizeD> result;
+    for (const QSize& s : sizes)
+        result.push_back({ double(s.width()), double(s.height()) });
+    return result;
+}
+
+QImage grabWindow(quint32 window)
+{
+    x11::Connection c;
+    x11::requireCaptureSession(c);
+    x11::WindowGrabber grabber(c, window, 1);
+    x11::awaitRepaint(c, window);
+    x11::WindowGrabber::Image image;
+    if (grabber.grab(image) != x11::WindowGrabber::Status::Ok)
+        throw windowNotShown();
+    QImage picture(image.width, image.height, QImage::Format_RGB32);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(picture.scanLine(y), image.buffer->data() + static_cast<std::ptrdiff_t>(y) * image.stride,
+            static_cast<std::size_t>(image.width) * 4);
+    return picture;
+}
+
+AudioBuffer makeBuffer(const void* data, std::size_t bytes, std::int64_t firstFrameNs, std::uint32_t tag)
+{
+    AudioBuffer buffer;
+    buffer.format = SampleFormat::Float32;
+    buffer.sampleRate = kSampleRate;
+    buffer.channels = kChannels;
+    buffer.frames = static_cast<std::int64_t>(bytes / (sizeof(float) * kChannels));
+    buffer.ptsNs = firstFrameNs;
+    buffer.streamTag = tag;
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    buffer.bytes.assign(begin, begin + bytes);
+    return buffer;
+}
+
+pulse::RecordStream::Options soundOptions(const char* name)
+{
+    pulse::RecordStream::Options options;
+    options.name = name;
+    options.spec = { PA_SAMPLE_FLOAT32LE, kSampleRate, kChannels };
+    options.fragmentMs = 20;
+    return options;
+}
+
+// Blocking work for the thread pool, its exception carried back. Set up outside the
+// coroutines: lambdas made inside a coroutine body do not keep their captures safely with
+// this compiler.
+template <typename Work> QFuture<std::exception_ptr> runDetached(Work work)
+{
+    return QtConcurrent::run([work = std::move(work)]() mutable {
+        try {
+            work();
+            return std::exception_ptr();
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+}
+
+} // namespace
+
+CaptureError::CaptureError(Kind kind, QString message)
+    : PlatformError(QStringLiteral("capture"), static_cast<int>(kind) + 1, std::move(message))
+    , kind_(kind)
+{
+}
+
+CaptureError CaptureError::noSoundServer(bool system)
+{
+    return CaptureError(Kind::NoSoundServer,
+        system ? QStringLiteral("System audio isn't available: no sound server is running.")
+               : QStringLiteral("The application's sound isn't available: no sound server is running."));
+}
+
+CaptureError CaptureError::noSoundOutput()
+{
+    return CaptureError(Kind::NoSoundOutput,
+        QStringLiteral("System audio isn't available: there is no sound output to record."));
+}
+
+ContentFilter ContentFilter::desktopIndependentWindow(const CaptureWindow& window)
+{
+    return { window.scWindow, { 0, 0, window.frame.width(), window.frame.height() }, 1.0 };
+}
+
+// The window's pictures and, when asked, its application's sound: what one stream carries.
+struct CaptureService::WindowStream {
+    std::uint64_t id = 0;
+    std::unique_ptr<x11::WindowStream> video;
+    std::unique_ptr<pulse::Context> soundServer;
+    std::unique_ptr<pulse::SinkInputFollower> sound;
+
+    ~WindowStream() { stop(); }
+    void stop()
+    {
+        if (video)
+            video->stop();
+        sound.reset(); // before the connection it uses
+        soundServer.reset();
+    }
+};
+
+struct CaptureService::SystemAudioStream {
+    std::uint64_t id = 0;
+    std::unique_ptr<pulse::Context> soundServer;
+    std::unique_ptr<pulse::RecordStream> stream;
+
+    ~SystemAudioStream()
+    {
+        stream.reset();
+        soundServer.reset();
+    }
+};
+
+struct CaptureService::CallbackState {
+    mutable std::mutex mutex;
+    Callbacks callbacks;
+};
+
+struct CaptureService::State {
+    std::mutex mutex;
+    std::shared_ptr<WindowStream> windowStream;
+    std::shared_ptr<SystemAudioStream> systemAudioStream;
+    std::optional<x11::WindowStream::Config> windowConfig;
+    std::shared_ptr<capture::WindowWatch> watchTask;
+    bool isStopping = false;
+    bool stopReported = false;
+    SizeD currentPointSize;
+    double pixelsPerPoint = 2;
+    std::uint64_t nextStreamId = 1;
+};
+
+std::shared_ptr<CaptureService> CaptureService::create()
+{
+    return create(Options {});
+}
+
+std::shared_ptr<CaptureService> CaptureService::create(Options options)
+{
+    return std::shared_ptr<CaptureService>(new CaptureService(options));
+}
+
+CaptureService::CaptureService(Options options)
+    : options_(options)
+    , callbacks_(std::make_unique<CallbackState>())
+    , state_(std::make_unique<State>())
+{
+}
+
+CaptureService::~CaptureService()
+{
+    stopNow();
+}
+
+void CaptureService::setCallbacks(Callbacks callbacks)
+{
+    std::lock_guard lock(callbacks_->mutex);
+    callbacks_->callbacks = std::move(callbacks);
+}
+
+template <typename F> F CaptureService::callback(F Callbacks::*member) const
+{
+    std::lock_guard lock(callbacks_->mutex);
+    return callbacks_->callbacks.*member;
+}
+
+std::vector<CaptureWindow> CaptureService::listWindowsNow()
+{
+    x11::Connection c;
+    x11::requireCaptureSession(c);
+    const auto clients = x11::listClientWindows(c);
+    const auto screens = toSizes(x11::screenSizes(c));
+    const qint64 ownPid = getpid();
+
+    std::vector<CaptureWindow> windows;
+    for (const x11::ClientWindow& client : clients) {
+        capture::WindowCandidate candidate;
+        CaptureWindow& w = candidate.window;
+        w.id = client.id;
+        w.scWindow = { client.id, client.frame };
+        w.title = client.title;
+        w.pid = static_cast<qint32>(client.pid);
+        w.frame = toRect(client.geometry);
+        w.isOnScreen = client.onScreen;
+        candidate.normalLayer = client.normalLayer;
+        candidate.hasOwner = client.pid != 0;
+        if (candidate.hasOwner) {
+            const ApplicationInfo app = identifyApplication({ client.gtkApplicationId, client.kdeDesktopFile,
+                client.wmClassInstance, client.wmClassClass, client.pid });
+            w.appName = app.name;
+            w.bundleID = app.id;
+        }
+        if (capture::isListed(candidate, screens, ownPid))
+            windows.push_back(std::move(w));
+    }
+    capture::sortWindows(windows);
+    return windows;
+}
+
+QImage CaptureService::thumbnailNow(CaptureHandle window, double width)
+{
+    const QImage full = grabWindow(window.client);
+    const int w = std::max(1, static_cast<int>(width));
+    const int h = std::max(1, static_cast<int>(w * double(full.height()) / std::max(1, full.width())));
+    return full.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+CaptureService::Screenshot CaptureService::snapshotNow(CaptureHandle window)
+{
+    // One pixel per point: the picture is the window's own size.
+    return { grabWindow(window.client), 1.0 };
+}
+
+QCoro::Task<std::vector<CaptureWindow>> CaptureService::listWindows()
+{
+    auto result = std::make_shared<std::vector<CaptureWindow>>();
+    auto work = runDetached([result] { *result = listWindowsNow(); });
+    if (auto failure = co_await work)
+        std::rethrow_exception(failure);
+    co_return std::move(*result);
+}
+
+QCoro::Task<QImage> CaptureService::thumbnail(CaptureHandle window, double width)
+{
+    auto result = std::make_shared<QImage>();
+    auto work = runDetached([result, window, width] { *result = thumbnailNow(window, width); });
+    if (auto failure = co_await work)
+        std::rethrow_exception(failure);
+    co_return *result;
+}
+
+QCoro::Task<CaptureService::Screenshot> CaptureService::snapshot(CaptureHandle window)
+{
+    auto result = std::make_shared<Screenshot>();
+    auto work = runDetached([result, window] { *result = snapshotNow(window); });
+    if (auto failure = co_await work)
+        std::rethrow_exception(failure);
+    co_return *result;
+}
+
+QCoro::Task<> CaptureService::startWindowStream(
+    Target target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue& queue)
+{
+    auto work = runDetached(
+        [self = shared_from_this(), target = std::move(target), fps, hideCursor, audioMode, queue = &queue] {
+            self->startWindowStreamNow(target, fps, hideCursor, audioMode, *queue);
+        });
+    if (auto failure = co_await work)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> CaptureService::stop()
+{
+    auto work = runDetached([self = shared_from_this()] { self->stopNow(); });
+    co_await work;
+}
+
+void CaptureService::startWindowStreamNow(
+    const Target& target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue& queue)
+{
+    const quint32 windowID = target.window.scWindow.client ? target.window.scWindow.client : target.window.id;
+
+    // The size the window has now; the stream's size comes from the target.
+    SizeD windowSize { target.pointWidth, target.pointHeight };
+    {
+        x11::Connection c;
+        if (const auto now = x11::lookupWindow(c, windowID))
+            windowSize = { double(now->geometry.width()), double(now->geometry.height()) };
+    }
+    const QSize pixels = capture::streamPixelSize({ target.pointWidth, target.pointHeight }, target.scale);
+    x11::WindowStream::Config config;
+    config.width = pixels.width();
+    config.height = pixels.height();
+    config.fps = std::max(1, fps);
+    config.showsCursor = !hideCursor;
+    config.queueDepth = kQueueDepth;
+
+    auto stream = std::make_shared<WindowStream>();
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->isStopping = false;
+        state_->stopReported = false;
+        state_->currentPointSize = windowSize;
+        state_->pixelsPerPoint = target.scale;
+        state_->windowConfig = config;
+        stream->id = state_->nextStreamId++;
+    }
+
+    const std::weak_ptr<CaptureService> weak = weak_from_this();
+    const std::uint64_t id = stream->id;
+    SerialQueue* delivery = &queue;
+    stream->video = std::make_unique<x11::WindowStream>(
+        windowID, config,
+        [weak, id, delivery](x11::WindowStream::Frame picture) {
+            VideoFrame frame;
+            frame.width = picture.width;
+            frame.height = picture.height;
+            frame.stride = picture.stride;
+            frame.data = picture.data;
+            frame.owner = std::move(picture.owner);
+            frame.ptsNs = picture.ptsNs;
+            delivery->post([weak, id, frame = std::move(frame)] {
+                if (auto self = weak.lock())
+                    self->route(id, frame);
+            });
+        },
+        [weak, id](const QString& reason) {
+            if (auto self = weak.lock())
+                self->streamEnded(id, PlatformError(QStringLiteral("x11"), 2, reason));
+        });
+
+    if (audioMode == AudioMode::app) {
+        try {
+            stream->soundServer = std::make_unique<pulse::Context>(kSoundClientName);
+        } catch (const pulse::PulseError&) {
+            throw CaptureError::noSoundServer(false);
+        }
+        stream->soundServer->setFailureHandler([weak, id](const std::string& reason) {
+            if (auto self = weak.lock())
+                self->streamEnded(id,
+                    PlatformError(QStringLiteral("pulse"), 1,
+                        QStringLiteral("The sound server stopped: %1").arg(QString::fromStdString(reason))));
+        });
+        // The window's process and every process it started: browsers and many players make
+        // their sound in a child process.
+        const qint64 pid = target.window.pid;
+        stream->sound = std::make_unique<pulse::SinkInputFollower>(
+            *stream->soundServer,
+            [pid](const pulse::Context::SinkInputInfo& input) {
+                return pid > 0 && input.pid != getpid() && pulse::isSameOrDescendant(input.pid, pid);
+            },
+            soundOptions("application sound"),
+            [weak, id, delivery](
+                std::uint32_t input, const void* data, std::size_t bytes, std::int64_t first) {
+                delivery->post([weak, id, buffer = makeBuffer(data, bytes, first, input)] {
+                    if (auto self = weak.lock())
+                        self->route(id, buffer);
+                });
+            });
+    }
+
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->windowStream = stream;
+    }
+    stream->video->start();
+
+    if (audioMode == AudioMode::system) {
+        try {
+            startSystemAudioStream(queue);
+        } catch (...) {
+            stopNow();
+            throw;
+        }
+    }
+    startWindowWatch(windowID, target.window.pid);
+}
+
+void CaptureService::startSystemAudioStream(SerialQueue& queue)
+{
+    auto stream = std::make_shared<SystemAudioStream>();
+    {
+        std::lock_guard lock(state_->mutex);
+        stream->id = state_->nextStreamId++;
+    }
+    try {
+        stream->soundServer = std::make_unique<pulse::Context>(kSoundClientName);
+    } catch (const pulse::PulseError&) {
+        throw CaptureError::noSoundServer(true);
+    }
+    // What the default output plays, through its monitor. It includes our own sound, but the
+    // program plays none while it records.
+    std::string monitor;
+    try {
+        const auto server = stream->soundServer->serverInfo();
+        if (!server.defaultSinkName.empty())
+            if (const auto sink = stream->soundServer->sinkByName(server.defaultSinkName))
+                monitor = sink->monitorSourceName;
+    } catch (const pulse::PulseError&) {
+        throw CaptureError::noSoundServer(true);
+    }
+    if (monitor.empty())
+        throw CaptureError::noSoundOutput();
+
+    const std::weak_ptr<CaptureService> weak = weak_from_this();
+    const std::uint64_t id = stream->id;
+    SerialQueue* delivery = &queue;
+    auto ended = [weak, id](const std::string& reason) {
+        if (auto self = weak.lock())
+            self->streamEnded(id,
+                PlatformError(QStringLiteral("pulse"), 1,
+                    QStringLiteral("The system sound stopped: %1").arg(QString::fromStdString(reason))));
+    };
+    stream->soundServer->setFailureHandler(ended);
+    pulse::RecordStream::Options options = soundOptions("system sound");
+    options.source = monitor;
+    try {
+        stream->stream = std::make_unique<pulse::RecordStream>(
+            *stream->soundServer, options,
+            [weak, id, delivery](const void* data, std::size_t bytes, std::int64_t first) {
+                delivery->post([weak, id, buffer = makeBuffer(data, bytes, first, 0)] {
+                    if (auto self = weak.lock())
+                        self->route(id, buffer);
+                });
+            },
+            ended);
+    } catch (const pulse::PulseError& error) {
+        if (error.kind() == pulse::PulseError::Kind::NoSuchDevice)
+            throw CaptureError::noSoundOutput();
+        throw PlatformError(QStringLiteral("pulse"), 2, QString::fromStdString(error.what()));
+    }
+    std::lock_guard lock(state_->mutex);
+    state_->systemAudioStream = std::move(stream);
+}
+
+void CaptureService::startWindowWatch(quint32 window, qint64 pid)
+{
+    const std::weak_ptr<CaptureService> weak = weak_from_this();
+    // The watch's own connection, opened on its thread at the first look.
+    auto connection = std::make_shared<std::unique_ptr<x11::Connection>>();
+    auto open = [connection]() -> x11::Connection* {
+        if (!*connection) {
+            try {
+                *connection = std::make_unique<x11::Connection>();
+            } catch (...) {
+                return nullptr;
+            }
+        }
+        return connection->get();
+    };
+
+    capture::WindowWatch::Desktop desktop;
+    desktop.look = [open, window, pid]() -> std::optional<capture::WindowWatch::Look> {
+        x11::Connection* c = open();
+        if (!c)
+            return std::nullopt;
+        const auto state = x11::lookupWindow(*c, window);
+        // Another process's window under the same id: ours was closed and its id given again.
+        if (!state || (pid > 0 && state->pid > 0 && state->pid != pid))
+            return std::nullopt;
+        return capture::WindowWatch::Look { toRect(state->geometry), state->onScreen };
+    };
+    desktop.screens = [open] {
+        x11::Connection* c = open();
+        return c ? toSizes(x11::screenSizes(*c)) : std::vector<SizeD>();
+    };
+
+    capture::WindowWatch::Handlers handlers;
+    handlers.keepGoing = [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return false;
+        std::lock_guard lock(self->state_->mutex);
+        return !self->state_->isStopping;
+    };
+    handlers.frame = [weak](const RectD& bounds) {
+        if (auto self = weak.lock())
+            if (auto windowFrame = self->callback(&Callbacks::windowFrame))
+                windowFrame(bounds);
+    };
+    handlers.event = [weak](capture::WindowWatch::Event event) {
+        if (auto self = weak.lock())
+            if (auto windowEvent = self->callback(&Callbacks::windowEvent))
+                windowEvent(event == capture::WindowWatch::Event::closed ? WindowEvent::closed
+                                                                         : WindowEvent::minimized);
+    };
+    handlers.streamSize = [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return SizeD {};
+        std::lock_guard lock(self->state_->mutex);
+        return self->state_->currentPointSize;
+    };
+    handlers.resize = [weak](const SizeD& size) {
+        if (auto self = weak.lock())
+            self->resize(size);
+    };
+
+    auto watch = std::make_shared<capture::WindowWatch>(
+        std::move(desktop), std::move(handlers), options_.watchInterval);
+    std::shared_ptr<capture::WindowWatch> previous;
+    {
+        std::lock_guard lock(state_->mutex);
+        previous = std::exchange(state_->watchTask, std::move(watch));
+    }
+    previous.reset(); // replaced watches end
+}
+
+void CaptureService::resize(const SizeD& size)
+{
+    std::shared_ptr<WindowStream> stream;
+    QSize pixels;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->windowStream || !state_->windowConfig || !(size.w > 1 && size.h > 1))
+            return;
+        state_->currentPointSize = size;
+        pixels = capture::streamPixelSize(size, state_->pixelsPerPoint);
+        state_->windowConfig->width = pixels.width();
+        state_->windowConfig->height = pixels.height();
+        stream = state_->windowStream;
+    }
+    if (stream->video)
+        stream->video->setSize(pixels.width(), pixels.height());
+}
+
+void CaptureService::stopNow()
+{
+    std::shared_ptr<capture::WindowWatch> watch;
+    std::shared_ptr<WindowStream> window;
+    std::shared_ptr<SystemAudioStream> system;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->isStopping = true;
+        watch = std::move(state_->watchTask);
+        window = std::move(state_->windowStream);
+        system = std::move(state_->systemAudioStream);
+    }
+    if (watch)
+        watch->stop();
+    window.reset();
+    system.reset();
+}
+
+void CaptureService::route(std::uint64_t stream, const VideoFrame& frame)
+{
+    if (!frame.isValid())
+        return;
+    {
+        std::lock_guard lock(state_->mutex);
+        // Pictures of a stream that was stopped (or of an older one) are dropped.
+        if (!state_->windowStream || state_->windowStream->id != stream)
+            return;
+    }
+    if (auto video = callback(&Callbacks::video))
+        video(frame);
+}
+
+void CaptureService::route(std::uint64_t stream, const AudioBuffer& buffer)
+{
+    if (!buffer.isValid())
+        return;
+    bool fromWindow = false;
+    bool fromSystem = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        fromWindow = state_->windowStream && state_->windowStream->id == stream;
+        fromSystem = state_->systemAudioStream && state_->systemAudioStream->id == stream;
+    }
+    if (fromWindow) {
+        if (auto appAudio = callback(&Callbacks::appAudio))
+            appAudio(buffer);
+    } else if (fromSystem) {
+        if (auto systemAudio = callback(&Callbacks::systemAudio))
+            systemAudio(buffer);
+    }
+}
+
+void CaptureService::streamEnded(std::uint64_t stream, const PlatformError& error)
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        const bool current = (state_->windowStream && state_->windowStream->id == stream)
+            || (state_->systemAudioStream && state_->systemAudioStream->id == stream);
+        if (state_->isStopping || !current || state_->stopReported)
+            return;
+        state_->stopReported = true;
+    }
+    if (auto stopped = callback(&Callbacks::stopped))
+        stopped(error);
+}
+
+} // namespace bastovin

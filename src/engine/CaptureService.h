@@ -1,0 +1,139 @@
+#pragma once
+
+#include "engine/AudioBuffer.h"
+#include "engine/VideoFrame.h"
+#include "model/CaptureWindow.h"
+#include "model/Geometry.h"
+#include "model/RecordingChoices.h"
+#include "platform/PlatformError.h"
+
+#include <QImage>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+namespace bastovin {
+
+class SerialQueue;
+
+// Failures of the capture's sound streams.
+class CaptureError : public PlatformError {
+public:
+    enum class Kind { NoSoundServer, NoSoundOutput };
+
+    // `system`: the whole system's sound was asked for; otherwise the window's application's.
+    static CaptureError noSoundServer(bool system);
+    static CaptureError noSoundOutput();
+
+    Kind kind() const { return kind_; }
+
+private:
+    CaptureError(Kind kind, QString message);
+    Kind kind_;
+};
+
+// What a window's capture is cut from: the window alone, at its size, one pixel per point.
+struct ContentFilter {
+    CaptureHandle window;
+    RectD contentRect; // origin 0, 0 and the window's size
+    double pointPixelScale = 1;
+
+    static ContentFilter desktopIndependentWindow(const CaptureWindow& window);
+};
+
+// The desktop's windows, their pictures, and during a recording the stream of one window's
+// pictures (with the cursor, as asked) and sound (its application's or the whole system's),
+// with a watch that tells when the window is resized, minimised or closed.
+class CaptureService : public std::enable_shared_from_this<CaptureService> {
+public:
+    enum class WindowEvent { closed, minimized };
+
+    // Set before startWindowStream. video, appAudio and systemAudio run on the delivery queue;
+    // stopped on the thread that saw a stream end; windowEvent and windowFrame on the watch's.
+    struct Callbacks {
+        std::function<void(const VideoFrame&)> video;
+        std::function<void(const AudioBuffer&)> appAudio;
+        std::function<void(const AudioBuffer&)> systemAudio;
+        // A stream ended on its own (not through stop): once per start.
+        std::function<void(std::optional<PlatformError>)> stopped;
+        std::function<void(WindowEvent)> windowEvent;
+        // Every pass of the watch: the window's bounds in root pixels, top-left origin.
+        std::function<void(const RectD&)> windowFrame;
+    };
+
+    struct Target {
+        CaptureWindow window;
+        ContentFilter filter;
+        double pointWidth = 0;
+        double pointHeight = 0;
+        double scale = 1;
+    };
+
+    struct Screenshot {
+        QImage image;
+        double scale = 1;
+    };
+
+    struct Options {
+        std::chrono::milliseconds watchInterval { 1000 };
+    };
+
+    static std::shared_ptr<CaptureService> create();
+    static std::shared_ptr<CaptureService> create(Options options);
+    ~CaptureService();
+
+    void setCallbacks(Callbacks callbacks);
+
+    // The windows that can be recorded, sorted. Throws PlatformError: with
+    // PlatformError::kCaptureDeclined when this session cannot capture windows.
+    static QCoro::Task<std::vector<CaptureWindow>> listWindows();
+    // A picture of the window `width` pixels wide, without the cursor; covered parts show the
+    // window's own pixels. Throws PlatformError when the window is not shown or is gone.
+    static QCoro::Task<QImage> thumbnail(CaptureHandle window, double width);
+    // The window's picture at full size and the pixels per point used.
+    static QCoro::Task<Screenshot> snapshot(CaptureHandle window);
+
+    // Starts the window's stream (and the system's sound for AudioMode::system), delivering on
+    // `queue`, which must outlive the stream, and the window watch. Throws PlatformError or
+    // CaptureError; after a failure of the system sound nothing keeps running.
+    QCoro::Task<> startWindowStream(
+        Target target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue& queue);
+    // Stops the streams and the watch; never throws; reports nothing through `stopped`.
+    QCoro::Task<> stop();
+
+    // The same, blocking: for callers off the main thread.
+    static std::vector<CaptureWindow> listWindowsNow();
+    static QImage thumbnailNow(CaptureHandle window, double width);
+    static Screenshot snapshotNow(CaptureHandle window);
+    void startWindowStreamNow(
+        const Target& target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue& queue);
+    void stopNow();
+
+private:
+    struct Streams;
+    struct WindowStream;
+    struct SystemAudioStream;
+
+    explicit CaptureService(Options options);
+
+    // A copy of one callback, taken under its lock, to be called after the lock is released.
+    template <typename F> F callback(F Callbacks::*member) const;
+    void startSystemAudioStream(SerialQueue& queue);
+    void startWindowWatch(quint32 window, qint64 pid);
+    void resize(const SizeD& size);
+    void route(std::uint64_t stream, const VideoFrame& frame);
+    void route(std::uint64_t stream, const AudioBuffer& buffer);
+    void streamEnded(std::uint64_t stream, const PlatformError& error);
+
+    Options options_;
+    struct CallbackState;
+    struct State;
+    std::unique_ptr<CallbackState> callbacks_;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace bastovin

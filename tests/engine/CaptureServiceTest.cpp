@@ -1,0 +1,443 @@
+// The capture service on the shared test desktop: the window list, pictures of covered windows,
+// a window's stream and its watch, the browser toolbar in a real snapshot, and an application's
+// own sound.
+#include "engine/CaptureService.h"
+
+#include "common/Fixtures.h"
+#include "common/Tones.h"
+#include "engine/CaptureTestSupport.h"
+#include "engine/ToolbarDetector.h"
+#include "platform/HostClock.h"
+#include "platform/SerialQueue.h"
+#include "platform/x11/Connection.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <qcoro/qcorotask.h>
+#include <unistd.h>
+
+namespace bastovin {
+namespace {
+
+using testing::FixtureProcess;
+using testing::FixtureWindow;
+using testing::PrivateSoundServer;
+using testing::run;
+using testing::uniqueTitle;
+using testing::waitUntil;
+
+TEST(CaptureService, StreamsAWindowAtItsRateAndFollowsItsSize)
+{
+    FixtureWindow square({ "--title", uniqueTitle("Square"), "--size", "301x201", "--pattern", "square" });
+    const auto window = findListed(square.id());
+    ASSERT_TRUE(window);
+    SerialQueue queue("capture-test");
+    Received received;
+    auto service = CaptureService::create();
+    service->setCallbacks(received.callbacks());
+
+    const std::int64_t started = hostclock::nowNs();
+    testing::await(service->startWindowStream(targetFor(*window), 30, true, AudioMode::none, queue));
+    ASSERT_TRUE(waitUntil([&] { return frameCount(received) >= 10; }));
+    // The moving square changes the window all the time: frames come at the rate asked for,
+    // never faster (a generous lower bound: the test desktop is busy).
+    const std::size_t before = frameCount(received);
+    const std::int64_t from = hostclock::nowNs();
+    waitUntil([] { return false; }, 1000);
+    const double seconds = hostclock::seconds(hostclock::nowNs() - from);
+    const double rate = (frameCount(received) - before) / seconds;
+    EXPECT_GE(rate, 10);
+    EXPECT_LE(rate, 33);
+
+    received.with([&](Received& r) {
+        std::int64_t last = started;
+        for (const auto& f : r.frames) {
+            EXPECT_EQ(QSize(f.width, f.height), QSize(300, 200))
+                << "even: the odd column and row are left out";
+            EXPECT_TRUE(f.opaque);
+            EXPECT_GT(f.ptsNs, last) << "host-clock times, increasing";
+            last = f.ptsNs;
+        }
+        EXPECT_LE(last, hostclock::nowNs());
+        return 0;
+    });
+
+    run("xdotool", { "windowsize", square.hexId(), "421", "331" });
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return received.with([](Received& r) {
+                return !r.frames.empty() && r.frames.back().width == 420 && r.frames.back().height == 330;
+            });
+        },
+        5000))
+        << "the watch notices the new size within a pass or two";
+    received.with([](Received& r) {
+        EXPECT_FALSE(r.windowFrames.empty());
+        if (!r.windowFrames.empty()) {
+            EXPECT_EQ(r.windowFrames.back().size(), (SizeD { 421, 331 }));
+        }
+        EXPECT_TRUE(r.events.empty());
+        return 0;
+    });
+
+    testing::await(service->stop());
+    queue.sync([] {}); // frames posted before the stop have been routed (and dropped)
+    const std::size_t atStop = frameCount(received);
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(frameCount(received), atStop) << "nothing arrives after the stop";
+    EXPECT_TRUE(received.with([](Received& r) { return r.stops.empty(); }));
+}
+
+TEST(CaptureService, TheWatchTellsAClosedAndAMinimizedWindowOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FixtureWindow&)> act;
+        CaptureService::WindowEvent event;
+    };
+    const Case cases[] = {
+        { "closed", [](FixtureWindow& w) { w.end(); }, CaptureService::WindowEvent::closed },
+        { "minimized", [](FixtureWindow& w) { w.minimize(); }, CaptureService::WindowEvent::minimized },
+        // Unmapped by its application, the window still exists: off screen, not closed.
+        { "withdrawn",
+            [](FixtureWindow& w) {
+                run("xdotool", { "windowunmap", w.hexId() });
+            },
+            CaptureService::WindowEvent::minimized },
+    };
+    SerialQueue queue("capture-test");
+    struct Watched {
+        std::unique_ptr<FixtureWindow> window;
+        std::unique_ptr<Received> received;
+        std::shared_ptr<CaptureService> service;
+    };
+    std::vector<Watched> watched;
+    for (const auto& c : cases) {
+        Watched w { std::make_unique<FixtureWindow>(
+                        QStringList { "--title", uniqueTitle(c.name), "--size", "300x200" }),
+            std::make_unique<Received>(), CaptureService::create() };
+        const auto window = findListed(w.window->id());
+        ASSERT_TRUE(window) << c.name;
+        w.service->setCallbacks(w.received->callbacks());
+        testing::await(w.service->startWindowStream(targetFor(*window), 10, true, AudioMode::none, queue));
+        watched.push_back(std::move(w));
+    }
+    for (std::size_t i = 0; i < watched.size(); ++i)
+        cases[i].act(*watched[i].window);
+
+    auto eventsOf = [](Received& r) { return r.with([](Received& x) { return x.events; }); };
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        // Closed at the next pass of the watch (once a second); minimized after two passes.
+        EXPECT_TRUE(waitUntil([&] { return !eventsOf(*watched[i].received).empty(); }, 5000));
+    }
+    waitUntil([] { return false; }, 1200); // another pass of the watch, had it gone on
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(eventsOf(*watched[i].received), std::vector { cases[i].event });
+        EXPECT_TRUE(watched[i].received->with([](Received& r) { return r.stops.empty(); }))
+            << "the stream itself did not fail";
+        if (cases[i].event == CaptureService::WindowEvent::minimized) {
+            EXPECT_FALSE(watched[i].received->with([](Received& r) { return r.windowFrames.empty(); }))
+                << "the frame on every pass that found the window";
+        }
+        testing::await(watched[i].service->stop());
+    }
+}
+
+TEST(CaptureService, MeasuresTheBrowserToolbarInASnapshot)
+{
+    FixtureWindow browser({ "--title", uniqueTitle("Browser"), "--size", "800x600", "--pattern", "browser",
+        "--toolbar", "88" });
+    const auto window = findListed(browser.id());
+    ASSERT_TRUE(window);
+    const auto snapshot = testing::await(CaptureService::snapshot(window->scWindow));
+    const auto result = detectToolbarHeight(snapshot.image, true, snapshot.scale, window->frame, window->id);
+    EXPECT_EQ(result.note.toStdString(), "Detected 88 pt of browser toolbar.");
+    EXPECT_EQ(result.heightPoints, 88);
+}
+
+TEST(CaptureService, AScreenSizedWindowIsFullScreenOnlyInFullScreenState)
+{
+    // A maximised browser fills the screen too, and keeps its toolbar.
+    for (const bool fullScreen : { false, true }) {
+        QStringList arguments { "--title", uniqueTitle("Big browser"), "--size", "1920x1080", "--pos", "0,0",
+            "--undecorated", "--pattern", "browser", "--toolbar", "88" };
+        if (fullScreen)
+            arguments << "--fullscreen";
+        FixtureWindow browser(arguments);
+        const auto window = findListed(browser.id());
+        ASSERT_TRUE(window);
+        ASSERT_EQ(window->frame.size(), (SizeD { 1920, 1080 }));
+        const auto snapshot = testing::await(CaptureService::snapshot(window->scWindow));
+        const auto result
+            = detectToolbarHeight(snapshot.image, true, snapshot.scale, window->frame, window->id);
+        EXPECT_EQ(result.note.toStdString(),
+            fullScreen ? "This window is full screen, so Chrome already hides its toolbar."
+                       : "Detected 88 pt of browser toolbar.");
+    }
+}
+
+TEST(CaptureService, ListsTheDesktopsApplicationWindows)
+{
+    const QString title = uniqueTitle("Listed");
+    FixtureWindow plain({ "--title", title, "--size", "400x300", "--pos", "60,70" });
+    FixtureWindow noPid({ "--title", uniqueTitle("No pid"), "--size", "320x240", "--no-pid" });
+    FixtureWindow untitledBrowser({ "--untitled", "--class", "chromium,Chromium", "--size", "250x180" });
+    FixtureWindow untitledOther({ "--untitled", "--class", "xterm,XTerm", "--size", "250x180" });
+    FixtureWindow utility({ "--title", uniqueTitle("Palette"), "--type", "utility", "--size", "300x300" });
+    FixtureWindow minimized({ "--title", uniqueTitle("Minimized"), "--size", "300x300" });
+    minimized.minimize();
+
+    const auto windows = testing::await(CaptureService::listWindows());
+    auto find = [&](quint32 id) -> const CaptureWindow* {
+        for (const auto& w : windows)
+            if (w.id == id)
+                return &w;
+        return nullptr;
+    };
+
+    const CaptureWindow* listed = find(plain.id());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->title, title);
+    EXPECT_EQ(listed->pid, plain.pid());
+    EXPECT_EQ(listed->bundleID, "BastovinFixture") << "the WM_CLASS class when no desktop file names it";
+    EXPECT_EQ(listed->appName, "BastovinFixture");
+    EXPECT_EQ(listed->frame.size(), (SizeD { 400, 300 }));
+    EXPECT_TRUE(listed->isOnScreen);
+    EXPECT_EQ(listed->scWindow.client, plain.id());
+    EXPECT_NE(listed->scWindow.frame, 0u);
+
+    // The client area's position, as xwininfo (an independent reader) sees it.
+    const QString info = run("xwininfo", { "-id", plain.hexId() });
+    const auto number = [&](const char* label) {
+        const qsizetype at = info.indexOf(QLatin1String(label));
+        return info.mid(at + qstrlen(label)).section(QLatin1Char('\n'), 0, 0).trimmed().toDouble();
+    };
+    EXPECT_EQ(listed->frame.x, number("Absolute upper-left X:"));
+    EXPECT_EQ(listed->frame.y, number("Absolute upper-left Y:"));
+
+    const CaptureWindow* withoutPid = find(noPid.id());
+    ASSERT_TRUE(withoutPid) << "the process is found through the X-Resource extension";
+    EXPECT_EQ(withoutPid->pid, noPid.pid());
+
+    const CaptureWindow* browser = find(untitledBrowser.id());
+    ASSERT_TRUE(browser) << "an untitled browser window of 250 × 180 is listed";
+    EXPECT_EQ(browser->bundleID, "chromium");
+    EXPECT_FALSE(find(untitledOther.id()));
+    EXPECT_FALSE(find(utility.id()));
+    EXPECT_FALSE(find(minimized.id())) << "off screen and not screen-sized";
+
+    for (const auto& w : windows)
+        EXPECT_NE(w.pid, getpid()) << "our own windows are never listed";
+    for (std::size_t i = 1; i < windows.size(); ++i)
+        EXPECT_LE(windows[i - 1].appName.compare(windows[i].appName, Qt::CaseInsensitive), 0);
+}
+
+TEST(CaptureService, LeavesOutOurOwnWindows)
+{
+    // A window of this process, made the way any X client makes one.
+    x11::Connection c;
+    const xcb_window_t own = xcb_generate_id(c.get());
+    xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, own, c.root(), 30, 30, 500, 400, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, c.screen()->root_visual, 0, nullptr);
+    const std::string title = uniqueTitle("Own window").toStdString();
+    xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, own, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+        title.size(), title.data());
+    const std::uint32_t pid = getpid();
+    xcb_change_property(
+        c.get(), XCB_PROP_MODE_REPLACE, own, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_map_window(c.get(), own);
+    xcb_flush(c.get());
+    FixtureWindow other({ "--title", uniqueTitle("Other"), "--size", "300x300" });
+
+    ASSERT_TRUE(findListed(other.id())) << "a window made after ours is listed, so ours had time to be";
+    EXPECT_FALSE(findListed(own));
+    xcb_destroy_window(c.get(), own);
+    xcb_flush(c.get());
+}
+
+TEST(CaptureService, ListsAScreenSizedWindowThatIsOffScreen)
+{
+    // A full-screen window on another desktop or minimised still counts, when titled.
+    FixtureWindow big(
+        { "--title", uniqueTitle("Presentation"), "--size", "1920x1080", "--pos", "0,0", "--undecorated" });
+    big.minimize();
+    const auto listed = findListed(big.id());
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(listed->isOnScreen);
+}
+
+int countPixels(const QImage& image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) | 0xff000000) == colour;
+    return count;
+}
+
+TEST(CaptureService, PicturesOfACoveredWindowShowItsOwnPixels)
+{
+    FixtureWindow red(
+        { "--title", uniqueTitle("Red"), "--size", "300x200", "--pos", "500,300", "--color", "ff0000" });
+    FixtureWindow blue(
+        { "--title", uniqueTitle("Blue"), "--size", "500x400", "--pos", "450,250", "--color", "0000ff" });
+    run("xdotool", { "windowactivate", "--sync", blue.hexId() });
+    const CaptureHandle handle { red.id(), 0 };
+
+    const QImage thumbnail = testing::await(CaptureService::thumbnail(handle, 520));
+    EXPECT_EQ(thumbnail.size(), QSize(520, 346)); // 520 × 200 / 300, whole pixels
+    EXPECT_GE(countPixels(thumbnail, 0xffff0000), 520 * 346 * 99 / 100);
+
+    const auto snapshot = testing::await(CaptureService::snapshot(handle));
+    EXPECT_EQ(snapshot.scale, 1.0);
+    ASSERT_EQ(snapshot.image.size(), QSize(300, 200));
+    EXPECT_EQ(countPixels(snapshot.image, 0xffff0000), 300 * 200);
+    EXPECT_EQ(snapshot.image.pixel(0, 0) >> 24, 0xffu) << "opaque";
+
+    run("xdotool", { "windowunmap", "--sync", red.hexId() });
+    EXPECT_THROW(testing::await(CaptureService::snapshot(handle)), PlatformError);
+}
+
+TEST(CaptureService, RecordsTheWindowsApplicationAndNothingElse)
+{
+    // Another process plays 3000 Hz all along; each window's application plays 1000 Hz: from
+    // its own process, from a child process, or starting only after the capture began.
+    FixtureProcess other("fixture_tone", { "--freq", "3000" });
+    struct Case {
+        const char* name;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        { "own process", { "--tone", "1000" } },
+        { "child process", { "--tone", "1000", "--tone-child" } },
+        { "starts later", { "--tone", "1000", "--tone-delay", "2" } },
+    };
+    SerialQueue queue("capture-test");
+    struct Capture {
+        std::unique_ptr<FixtureWindow> window;
+        std::shared_ptr<CaptureService> service;
+        std::unique_ptr<Received> received;
+    };
+    std::vector<Capture> captures;
+    for (const auto& c : cases) {
+        Capture capture;
+        capture.window = std::make_unique<FixtureWindow>(
+            QStringList { "--title", uniqueTitle(c.name), "--size", "300x200" } + c.arguments);
+        const auto window = findListed(capture.window->id());
+        ASSERT_TRUE(window) << c.name;
+        capture.received = std::make_unique<Received>();
+        capture.service = CaptureService::create();
+        capture.service->setCallbacks(capture.received->callbacks());
+        testing::await(
+            capture.service->startWindowStream(targetFor(*window), 10, true, AudioMode::app, queue));
+        captures.push_back(std::move(capture));
+    }
+
+    const std::size_t second = 48000;
+    auto tone = [&](Received& r, double frequency) {
+        return r.with([&](Received& x) {
+            return testing::toneLevel(lastSeconds(x.appAudio, second), frequency, 48000);
+        });
+    };
+    for (std::size_t i = 0; i < captures.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Received& r = *captures[i].received;
+        // Sound comes a little after the stream starts; a second of the tone is enough.
+        auto frames
+            = [&] { return r.with([&](Received& x) { return lastSeconds(x.appAudio, second).size(); }); };
+        EXPECT_TRUE(waitUntil([&] { return frames() == second && tone(r, 1000) > 0.3; }, 12000))
+            << tone(r, 1000);
+        EXPECT_LT(tone(r, 3000), 0.01) << "the other process is not heard";
+        r.with([](Received& x) {
+            const std::int64_t now = hostclock::nowNs();
+            for (const auto& b : x.appAudio) {
+                EXPECT_EQ(b.sampleRate, 48000);
+                EXPECT_EQ(b.channels, 2);
+                EXPECT_LT(std::abs(b.ptsNs - now), 15'000'000'000) << "stamped on the host clock";
+            }
+            return 0;
+        });
+    }
+    for (auto& capture : captures)
+        testing::await(capture.service->stop());
+}
+
+TEST(CaptureService, SoundFailuresStopNothingLeftRunning)
+{
+    FixtureWindow square({ "--title", uniqueTitle("Square"), "--size", "200x200", "--pattern", "square" });
+    const auto window = findListed(square.id());
+    ASSERT_TRUE(window);
+    PrivateSoundServer silent({}); // a server with no output at all
+    struct Case {
+        const char* name;
+        QByteArray server;
+        AudioMode mode;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "no server, system", "unix:/nonexistent/native", AudioMode::system,
+            "System audio isn't available: no sound server is running." },
+        { "no server, application", "unix:/nonexistent/native", AudioMode::app,
+            "The application's sound isn't available: no sound server is running." },
+        { "no output", silent.address().toUtf8(), AudioMode::system,
+            "System audio isn't available: there is no sound output to record." },
+    };
+    SerialQueue queue("capture-test");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScopedEnvironment server("PULSE_SERVER", c.server);
+        Received received;
+        auto service = CaptureService::create();
+        service->setCallbacks(received.callbacks());
+        try {
+            testing::await(service->startWindowStream(targetFor(*window), 30, true, c.mode, queue));
+            ADD_FAILURE() << "the start succeeded";
+        } catch (const CaptureError& error) {
+            EXPECT_EQ(error.message().toStdString(), c.text);
+        }
+        queue.sync([] {});
+        const std::size_t atFailure = frameCount(received);
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(frameCount(received), atFailure) << "the window's stream was stopped again";
+    }
+}
+
+TEST(CaptureService, AStreamEndingOnItsOwnIsReportedOnceAndOnlyWhenNotStopping)
+{
+    FixtureWindow still({ "--title", uniqueTitle("Still"), "--size", "200x200" });
+    const auto window = findListed(still.id());
+    ASSERT_TRUE(window);
+    SerialQueue queue("capture-test");
+    for (const bool stopFirst : { false, true }) {
+        SCOPED_TRACE(stopFirst ? "stopped first" : "server ends first");
+        testing::PrivateSoundServer server({ "module-null-sink sink_name=out" });
+        testing::ScopedEnvironment address("PULSE_SERVER", server.address().toUtf8());
+        Received received;
+        auto service = CaptureService::create();
+        service->setCallbacks(received.callbacks());
+        testing::await(service->startWindowStream(targetFor(*window), 10, true, AudioMode::system, queue));
+        if (stopFirst)
+            testing::await(service->stop());
+        server.kill();
+        auto stops = [&] { return received.with([](Received& r) { return r.stops; }); };
+        if (stopFirst) {
+            EXPECT_FALSE(waitUntil([&] { return !stops().empty(); }, 500));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !stops().empty(); }));
+            waitUntil([] { return false; }, 300);
+            ASSERT_EQ(stops().size(), 1u);
+            ASSERT_TRUE(stops()[0]);
+            EXPECT_TRUE(stops()[0]->message().startsWith("The system sound stopped"))
+                << stops()[0]->message().toStdString();
+            testing::await(service->stop());
+        }
+    }
+}
+
+} // namespace
+} // namespace bastovin

@@ -1,0 +1,117 @@
+#pragma once
+
+// Shared by the capture service's tests: finding listed windows and gathering what a capture
+// delivers.
+#include "common/Fixtures.h"
+#include "engine/CaptureService.h"
+
+#include <QImage>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace bastovin {
+
+inline std::optional<CaptureWindow> findListed(quint32 id)
+{
+    for (const auto& w : testing::await(CaptureService::listWindows()))
+        if (w.id == id)
+            return w;
+    return std::nullopt;
+}
+
+inline CaptureService::Target targetFor(const CaptureWindow& window)
+{
+    const auto filter = ContentFilter::desktopIndependentWindow(window);
+    return { window, filter, filter.contentRect.w, filter.contentRect.h, filter.pointPixelScale };
+}
+
+// One delivered picture, described: the pictures themselves go back to the stream at once, as
+// the writer gives them back, or the stream runs out of buffers.
+struct FrameInfo {
+    int width = 0;
+    int height = 0;
+    std::int64_t ptsNs = 0;
+    bool opaque = true;
+    QImage picture; // a copy, when asked for
+};
+
+inline FrameInfo describe(const VideoFrame& frame, bool copy)
+{
+    FrameInfo info { frame.width, frame.height, frame.ptsNs, true, {} };
+    for (int y = 0; y < frame.height; y += 7)
+        for (int x = 0; x < frame.width; x += 7)
+            info.opaque &= frame.row(y)[x * 4 + 3] == 255;
+    if (copy)
+        info.picture
+            = QImage(frame.data, frame.width, frame.height, frame.stride, QImage::Format_RGB32).copy();
+    return info;
+}
+
+// What a capture delivered, gathered from the callbacks' threads.
+struct Received {
+    std::mutex mutex;
+    std::vector<FrameInfo> frames;
+    bool copyPictures = false;
+    std::vector<AudioBuffer> appAudio;
+    std::vector<AudioBuffer> systemAudio;
+    std::vector<CaptureService::WindowEvent> events;
+    std::vector<RectD> windowFrames;
+    std::vector<std::optional<PlatformError>> stops;
+
+    CaptureService::Callbacks callbacks()
+    {
+        CaptureService::Callbacks c;
+        c.video = [this](const VideoFrame& f) {
+            std::lock_guard lock(mutex);
+            frames.push_back(describe(f, copyPictures));
+        };
+        c.appAudio = [this](const AudioBuffer& b) {
+            std::lock_guard lock(mutex);
+            appAudio.push_back(b);
+        };
+        c.systemAudio = [this](const AudioBuffer& b) {
+            std::lock_guard lock(mutex);
+            systemAudio.push_back(b);
+        };
+        c.stopped = [this](std::optional<PlatformError> e) {
+            std::lock_guard lock(mutex);
+            stops.push_back(std::move(e));
+        };
+        c.windowEvent = [this](CaptureService::WindowEvent e) {
+            std::lock_guard lock(mutex);
+            events.push_back(e);
+        };
+        c.windowFrame = [this](const RectD& r) {
+            std::lock_guard lock(mutex);
+            windowFrames.push_back(r);
+        };
+        return c;
+    }
+    template <typename F> auto with(F f)
+    {
+        std::lock_guard lock(mutex);
+        return f(*this);
+    }
+};
+
+inline std::size_t frameCount(Received& received)
+{
+    return received.with([](Received& r) { return r.frames.size(); });
+}
+
+// The left channel of the newest `frames` frames of sound.
+inline std::vector<float> lastSeconds(const std::vector<AudioBuffer>& buffers, std::size_t frames)
+{
+    std::vector<float> left;
+    for (const auto& b : buffers) {
+        const auto* samples = reinterpret_cast<const float*>(b.bytes.data());
+        for (std::int64_t i = 0; i < b.frames; ++i)
+            left.push_back(samples[i * b.channels]);
+    }
+    if (left.size() > frames)
+        left.erase(left.begin(), left.end() - static_cast<std::ptrdiff_t>(frames));
+    return left;
+}
+
+} // namespace bastovin
