@@ -86,9 +86,7 @@ pulse::RecordStream::Options soundOptions(const char* name)
     return options;
 }
 
-// Blocking work for the thread pool, its exception carried back. Set up outside the
-// coroutines: lambdas made inside a coroutine body do not keep their captures safely with
-// this compiler.
+// Blocking work for the thread pool, its exception carried back.
 template <typename Work> QFuture<std::exception_ptr> runDetached(Work work)
 {
     return QtConcurrent::run([work = std::move(work)]() mutable {
@@ -102,6 +100,18 @@ template <typename Work> QFuture<std::exception_ptr> runDetached(Work work)
 }
 
 } // namespace
+
+void CaptureService::reportEnd(
+    const std::weak_ptr<CaptureService>& weak, std::uint64_t stream, SerialQueue* queue, PlatformError error)
+{
+    // Told from the delivery queue: the thread that saw the end (a stream's own, or the sound
+    // server's loop) must not be the one that might drop the last hold on the service, which
+    // stops and waits for that very thread.
+    queue->post([weak, stream, error = std::move(error)] {
+        if (auto self = weak.lock())
+            self->streamEnded(stream, error);
+    });
+}
 
 CaptureError::CaptureError(Kind kind, QString message)
     : PlatformError(QStringLiteral("capture"), static_cast<int>(kind) + 1, std::move(message))
@@ -208,6 +218,17 @@ template <typename F> F CaptureService::callback(F Callbacks::*member) const
     return callbacks_->callbacks.*member;
 }
 
+bool CaptureService::canCapture()
+{
+    try {
+        x11::Connection c;
+        x11::requireCaptureSession(c);
+        return true;
+    } catch (const PlatformError&) {
+        return false;
+    }
+}
+
 std::vector<CaptureWindow> CaptureService::listWindowsNow()
 {
     x11::Connection c;
@@ -255,10 +276,47 @@ CaptureService::Screenshot CaptureService::snapshotNow(CaptureHandle window)
     return { grabWindow(window.client), 1.0 };
 }
 
+// The blocking work of each operation, handed to the thread pool. Made outside the
+// coroutines: lambdas made inside a coroutine body do not keep their captures safely with this
+// compiler.
+namespace {
+
+QFuture<std::exception_ptr> listInBackground(std::shared_ptr<std::vector<CaptureWindow>> result)
+{
+    return runDetached([result] { *result = CaptureService::listWindowsNow(); });
+}
+
+QFuture<std::exception_ptr> thumbnailInBackground(
+    std::shared_ptr<QImage> result, CaptureHandle window, double width)
+{
+    return runDetached([result, window, width] { *result = CaptureService::thumbnailNow(window, width); });
+}
+
+QFuture<std::exception_ptr> snapshotInBackground(
+    std::shared_ptr<CaptureService::Screenshot> result, CaptureHandle window)
+{
+    return runDetached([result, window] { *result = CaptureService::snapshotNow(window); });
+}
+
+QFuture<std::exception_ptr> startInBackground(std::shared_ptr<CaptureService> service,
+    CaptureService::Target target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue* queue)
+{
+    return runDetached([service, target = std::move(target), fps, hideCursor, audioMode, queue] {
+        service->startWindowStreamNow(target, fps, hideCursor, audioMode, *queue);
+    });
+}
+
+QFuture<std::exception_ptr> stopInBackground(std::shared_ptr<CaptureService> service)
+{
+    return runDetached([service] { service->stopNow(); });
+}
+
+} // namespace
+
 QCoro::Task<std::vector<CaptureWindow>> CaptureService::listWindows()
 {
     auto result = std::make_shared<std::vector<CaptureWindow>>();
-    auto work = runDetached([result] { *result = listWindowsNow(); });
+    auto work = listInBackground(result);
     if (auto failure = co_await work)
         std::rethrow_exception(failure);
     co_return std::move(*result);
@@ -267,7 +325,7 @@ QCoro::Task<std::vector<CaptureWindow>> CaptureService::listWindows()
 QCoro::Task<QImage> CaptureService::thumbnail(CaptureHandle window, double width)
 {
     auto result = std::make_shared<QImage>();
-    auto work = runDetached([result, window, width] { *result = thumbnailNow(window, width); });
+    auto work = thumbnailInBackground(result, window, width);
     if (auto failure = co_await work)
         std::rethrow_exception(failure);
     co_return *result;
@@ -276,7 +334,7 @@ QCoro::Task<QImage> CaptureService::thumbnail(CaptureHandle window, double width
 QCoro::Task<CaptureService::Screenshot> CaptureService::snapshot(CaptureHandle window)
 {
     auto result = std::make_shared<Screenshot>();
-    auto work = runDetached([result, window] { *result = snapshotNow(window); });
+    auto work = snapshotInBackground(result, window);
     if (auto failure = co_await work)
         std::rethrow_exception(failure);
     co_return *result;
@@ -285,17 +343,14 @@ QCoro::Task<CaptureService::Screenshot> CaptureService::snapshot(CaptureHandle w
 QCoro::Task<> CaptureService::startWindowStream(
     Target target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue& queue)
 {
-    auto work = runDetached(
-        [self = shared_from_this(), target = std::move(target), fps, hideCursor, audioMode, queue = &queue] {
-            self->startWindowStreamNow(target, fps, hideCursor, audioMode, *queue);
-        });
+    auto work = startInBackground(shared_from_this(), std::move(target), fps, hideCursor, audioMode, &queue);
     if (auto failure = co_await work)
         std::rethrow_exception(failure);
 }
 
 QCoro::Task<> CaptureService::stop()
 {
-    auto work = runDetached([self = shared_from_this()] { self->stopNow(); });
+    auto work = stopInBackground(shared_from_this());
     co_await work;
 }
 
@@ -348,9 +403,8 @@ void CaptureService::startWindowStreamNow(
                     self->route(id, frame);
             });
         },
-        [weak, id](const QString& reason) {
-            if (auto self = weak.lock())
-                self->streamEnded(id, PlatformError(QStringLiteral("x11"), 2, reason));
+        [weak, id, delivery](const QString& reason) {
+            reportEnd(weak, id, delivery, PlatformError(QStringLiteral("x11"), 2, reason));
         });
 
     if (audioMode == AudioMode::app) {
@@ -359,11 +413,10 @@ void CaptureService::startWindowStreamNow(
         } catch (const pulse::PulseError&) {
             throw CaptureError::noSoundServer(false);
         }
-        stream->soundServer->setFailureHandler([weak, id](const std::string& reason) {
-            if (auto self = weak.lock())
-                self->streamEnded(id,
-                    PlatformError(QStringLiteral("pulse"), 1,
-                        QStringLiteral("The sound server stopped: %1").arg(QString::fromStdString(reason))));
+        stream->soundServer->setFailureHandler([weak, id, delivery](const std::string& reason) {
+            reportEnd(weak, id, delivery,
+                PlatformError(QStringLiteral("pulse"), 1,
+                    QStringLiteral("The sound server stopped: %1").arg(QString::fromStdString(reason))));
         });
         // The window's process and every process it started: browsers and many players make
         // their sound in a child process.
@@ -429,11 +482,10 @@ void CaptureService::startSystemAudioStream(SerialQueue& queue)
     const std::weak_ptr<CaptureService> weak = weak_from_this();
     const std::uint64_t id = stream->id;
     SerialQueue* delivery = &queue;
-    auto ended = [weak, id](const std::string& reason) {
-        if (auto self = weak.lock())
-            self->streamEnded(id,
-                PlatformError(QStringLiteral("pulse"), 1,
-                    QStringLiteral("The system sound stopped: %1").arg(QString::fromStdString(reason))));
+    auto ended = [weak, id, delivery](const std::string& reason) {
+        reportEnd(weak, id, delivery,
+            PlatformError(QStringLiteral("pulse"), 1,
+                QStringLiteral("The system sound stopped: %1").arg(QString::fromStdString(reason))));
     };
     stream->soundServer->setFailureHandler(ended);
     pulse::RecordStream::Options options = soundOptions("system sound");

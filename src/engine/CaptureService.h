@@ -52,8 +52,8 @@ class CaptureService : public std::enable_shared_from_this<CaptureService> {
 public:
     enum class WindowEvent { closed, minimized };
 
-    // Set before startWindowStream. video, appAudio and systemAudio run on the delivery queue;
-    // stopped on the thread that saw a stream end; windowEvent and windowFrame on the watch's.
+    // Set before startWindowStream. video, appAudio, systemAudio and stopped run on the
+    // delivery queue; windowEvent and windowFrame on the watch's thread.
     struct Callbacks {
         std::function<void(const VideoFrame&)> video;
         std::function<void(const AudioBuffer&)> appAudio;
@@ -87,6 +87,10 @@ public:
     ~CaptureService();
 
     void setCallbacks(Callbacks callbacks);
+
+    // Whether this session can capture windows (an X display with Composite): what the
+    // listing's "capture declined" error says, asked beforehand.
+    static bool canCapture();
 
     // The windows that can be recorded, sorted. Throws PlatformError: with
     // PlatformError::kCaptureDeclined when this session cannot capture windows.
@@ -128,6 +132,8 @@ private:
     void route(std::uint64_t stream, const VideoFrame& frame);
     void route(std::uint64_t stream, const AudioBuffer& buffer);
     void streamEnded(std::uint64_t stream, const PlatformError& error);
+    static void reportEnd(const std::weak_ptr<CaptureService>& weak, std::uint64_t stream, SerialQueue* queue,
+        PlatformError error);
 
     Options options_;
     struct CallbackState;

@@ -237,6 +237,21 @@ TEST(CaptureService, ListsTheDesktopsApplicationWindows)
         EXPECT_LE(windows[i - 1].appName.compare(windows[i].appName, Qt::CaseInsensitive), 0);
 }
 
+TEST(CaptureService, WithoutAnXDisplayCaptureIsDeclined)
+{
+    // A Wayland session without XWayland looks like this to us.
+    testing::ScopedEnvironment noDisplay("DISPLAY", "");
+    testing::ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
+    EXPECT_FALSE(CaptureService::canCapture());
+    try {
+        testing::await(CaptureService::listWindows());
+        FAIL() << "listed windows without a display";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), PlatformError::kCaptureDeclined);
+        EXPECT_EQ(error.message().toStdString(), "Window capture needs an X11 session.");
+    }
+}
+
 TEST(CaptureService, LeavesOutOurOwnWindows)
 {
     // A window of this process, made the way any X client makes one.

@@ -3,8 +3,11 @@
 #include "common/Fixtures.h"
 #include "engine/InteractionTracker.h"
 #include "platform/HostClock.h"
+#include "platform/x11/Connection.h"
+#include "platform/x11/Windows.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace bastovin {
 namespace {
@@ -52,9 +55,37 @@ TEST(InteractionTrackerDesktop, ClicksArriveWithPositionAndTime)
     EXPECT_EQ(clicks[1].point, QPointF(300, 250));
     EXPECT_EQ(tracker->snapshot(before).cursor, QPointF(300, 250));
 
+    // A click on one of our own windows is not part of the recording.
+    x11::Connection c;
+    const xcb_window_t own = xcb_generate_id(c.get());
+    xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, own, c.root(), 1500, 800, 200, 150, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, c.screen()->root_visual, 0, nullptr);
+    const std::uint32_t pid = getpid();
+    xcb_change_property(
+        c.get(), XCB_PROP_MODE_REPLACE, own, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    const xcb_atom_t above = c.atom("_NET_WM_STATE_ABOVE"); // over other tests' windows
+    xcb_change_property(
+        c.get(), XCB_PROP_MODE_REPLACE, own, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
+    xcb_map_window(c.get(), own);
+    xcb_flush(c.get());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto w = x11::lookupWindow(c, own);
+        return w && w->onScreen;
+    }));
+    const auto ownFrame = x11::lookupWindow(c, own)->geometry;
+    run("xdotool",
+        { "mousemove", QString::number(ownFrame.center().x()), QString::number(ownFrame.center().y()),
+            "click", "1", "mousemove", "220", "240", "click", "1" });
+    ASSERT_TRUE(waitUntil([&] { return tracker->snapshot(before).clicks.size() >= 3; }));
+    clicks = tracker->snapshot(before).clicks;
+    ASSERT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(clicks[2].point, QPointF(220, 240));
+
     tracker->stop();
     run("xdotool", { "click", "1" });
-    EXPECT_FALSE(waitUntil([&] { return tracker->snapshot(before).clicks.size() > 2; }, 500));
+    EXPECT_FALSE(waitUntil([&] { return tracker->snapshot(before).clicks.size() > 3; }, 500));
+    xcb_destroy_window(c.get(), own);
+    xcb_flush(c.get());
 }
 
 TEST(InteractionTrackerDesktop, KeysMakeTheBadge)

@@ -162,10 +162,14 @@ void awaitRepaint(Connection& c, xcb_window_t window)
         xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, c.atom(manager)), nullptr));
     if (owner && owner->owner != XCB_WINDOW_NONE)
         return; // a compositing manager: the content is complete already
+    auto attributesCookie = xcb_get_window_attributes(x, window);
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(x, attributesCookie, nullptr));
     const auto* extension = xcb_get_extension_data(x, &xcb_damage_id);
-    if (!geometry || !extension || !extension->present)
-        return;
+    if (!geometry || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !extension
+        || !extension->present)
+        return; // nothing to wait for: a window that is not shown paints nothing
     const bool ready = c.ensure("damage", [&] {
         Reply<xcb_damage_query_version_reply_t> version(
             xcb_damage_query_version_reply(x, xcb_damage_query_version(x, 1, 1), nullptr));
