@@ -1,11 +1,13 @@
 // Throughput of the writer against the ffmpeg command line on the same frames and settings.
 //
 //   writer_bench [--size WxH] [--fps N] [--seconds S] [--codec h264|hevc] [--cores N]
-//                [--preset NAME] [--bitrate BITS] [--no-realtime] [--keep DIR]
+//                [--preset NAME] [--bitrate BITS] [--runs N] [--no-realtime] [--keep DIR]
 //
 // Both sides get the same deterministic screen-like BGRA frames (rows of text, a scrolling
 // area, a moving window), the same encoder settings and the same cores. Ours is fed as fast
-// as the writer takes frames; the peer reads them from a raw file. Prints one table, then
+// as the writer takes frames; the peer reads them from a raw file. The two take turns for
+// N runs each (2 by default) and the faster run of each counts, which keeps a passing load
+// on the machine from deciding the ratio. Prints one table, then
 // `ratio ours/peer throughput: X.XX` as its last line.
 #include "engine/WriterService.h"
 #include "platform/media/Mp4Writer.h"
@@ -43,6 +45,7 @@ struct Options {
     int cores = 0;
     QString preset;
     std::int64_t bitrate = 0;
+    int runs = 2;
     bool realtime = true;
     QString keep;
 };
@@ -88,6 +91,8 @@ Options parse(const QStringList& args)
             o.preset = value();
         } else if (a == "--bitrate") {
             o.bitrate = value().toLongLong(&ok);
+        } else if (a == "--runs") {
+            o.runs = value().toInt(&ok);
         } else if (a == "--no-realtime") {
             o.realtime = false;
         } else if (a == "--keep") {
@@ -98,7 +103,8 @@ Options parse(const QStringList& args)
         if (!ok)
             usage();
     }
-    if (o.width < 16 || o.height < 16 || o.width % 2 || o.height % 2 || o.fps < 1 || o.seconds <= 0)
+    if (o.width < 16 || o.height < 16 || o.width % 2 || o.height % 2 || o.fps < 1 || o.seconds <= 0
+        || o.runs < 1)
         usage();
     return o;
 }
@@ -442,11 +448,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Result a = runOurs(o, frames, total, ours);
-    Result b = runPeer(o, raw, total, peer);
-    if (!a.ok || !b.ok) {
-        std::fprintf(stderr, "a run failed\n");
-        return 1;
+    Result a, b;
+    for (int run = 0; run < o.runs; ++run) {
+        Result x = runOurs(o, frames, total, ours);
+        Result y = runPeer(o, raw, total, peer);
+        if (!x.ok || !y.ok) {
+            std::fprintf(stderr, "a run failed\n");
+            return 1;
+        }
+        if (x.fps > a.fps)
+            a = x;
+        if (y.fps > b.fps)
+            b = y;
     }
     Result rt;
     if (o.realtime)
@@ -461,9 +474,10 @@ int main(int argc, char** argv)
         ? QString::fromLatin1(media::Mp4Writer::defaultPreset(
             o.codec == VideoCodec::hevc ? media::VideoEncoding::Hevc : media::VideoEncoding::H264))
         : o.preset;
-    std::printf("writer_bench: %dx%d at %d fps, %d frames, %s %s, target %.2f Mbit/s, %d cores\n", o.width,
-        o.height, o.fps, total, o.codec == VideoCodec::hevc ? "hevc" : "h264", qPrintable(preset),
-        o.bitrate / 1e6, o.cores > 0 ? o.cores : int(std::thread::hardware_concurrency()));
+    std::printf(
+        "writer_bench: %dx%d at %d fps, %d frames, %s %s, target %.2f Mbit/s, %d cores, best of %d runs\n",
+        o.width, o.height, o.fps, total, o.codec == VideoCodec::hevc ? "hevc" : "h264", qPrintable(preset),
+        o.bitrate / 1e6, o.cores > 0 ? o.cores : int(std::thread::hardware_concurrency()), o.runs);
     std::printf(
         "%-16s %9s %14s %9s %10s %16s\n", "", "fps", "CPU ms/frame", "Mbit/s", "of target", "SSIM vs source");
     for (auto [name, r] : { std::pair { "ours", a }, std::pair { "peer (ffmpeg)", b } })
