@@ -38,8 +38,9 @@ float AudioMixer::push(
     if (start > horizonFrame)
         return 0;
 
+    Lane& lane = lanes_[{ source, buffer.streamTag }];
     std::int64_t n = 0;
-    const float* samples = convert(buffer, source, n);
+    const float* samples = convert(buffer, lane, n);
     if (!samples || n <= 0)
         return 0;
 
@@ -47,7 +48,7 @@ float AudioMixer::push(
     for (std::int64_t i = 0; i < n * kChannels; ++i)
         peak = std::max(peak, std::fabs(samples[i]));
 
-    auto& expected = nextExpected_[static_cast<size_t>(source)];
+    auto& expected = lane.nextExpected;
     if (expected && std::llabs(start - *expected) <= kSnapFrames)
         start = *expected;
     expected = start + n;
@@ -55,7 +56,7 @@ float AudioMixer::push(
     return peak;
 }
 
-const float* AudioMixer::convert(const AudioBuffer& buffer, AudioSource source, std::int64_t& frames)
+const float* AudioMixer::convert(const AudioBuffer& buffer, Lane& lane, std::int64_t& frames)
 {
     if (buffer.format == SampleFormat::Float32 && buffer.sampleRate == kSampleRate
         && buffer.channels == kChannels) {
@@ -63,7 +64,7 @@ const float* AudioMixer::convert(const AudioBuffer& buffer, AudioSource source, 
         return reinterpret_cast<const float*>(buffer.bytes.data());
     }
 
-    auto& slot = converters_[static_cast<size_t>(source)];
+    auto& slot = lane.converter;
     if (!slot || slot->format != buffer.format || slot->rate != buffer.sampleRate
         || slot->channels != buffer.channels) {
         slot.reset();

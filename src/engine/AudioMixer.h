@@ -3,15 +3,17 @@
 #include "engine/AudioBuffer.h"
 #include "platform/media/MediaPtr.h"
 
-#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace bastovin {
 
-// Where a sound buffer comes from. Each source has its own converter and its own expected
-// next position on the time line.
+// Where a sound buffer comes from. Each stream of a source (an application may play through
+// several at once, told apart by the buffer's streamTag) has its own converter and its own
+// expected next position on the time line.
 enum class AudioSource { App = 0, System = 1, Mic = 2 };
 
 // Mixes the sound sources of one recording into one stream of 32-bit float, 48000 Hz, stereo,
@@ -60,15 +62,19 @@ private:
         int channels = 0;
     };
 
-    const float* convert(const AudioBuffer& buffer, AudioSource source, std::int64_t& frames);
+    struct Lane {
+        std::optional<Converter> converter;
+        std::optional<std::int64_t> nextExpected;
+    };
+
+    const float* convert(const AudioBuffer& buffer, Lane& lane, std::int64_t& frames);
     void accumulate(const float* samples, std::int64_t frames, std::int64_t start);
     float* reserve(std::int64_t frames);
     void consume(std::int64_t frames);
 
     std::int64_t latencyFrames_;
     std::int64_t chunkFrames_;
-    std::array<std::optional<Converter>, 3> converters_;
-    std::array<std::optional<std::int64_t>, 3> nextExpected_;
+    std::map<std::pair<AudioSource, std::uint32_t>, Lane> lanes_;
     // The mix from flushedFrame_ on starts at accum_[head_]; the part before it is spent and
     // is dropped now and then, so handing out a chunk does not move the whole buffer.
     std::vector<float> accum_;

@@ -107,6 +107,28 @@ TEST(AudioMixer, JitterWithinTwentyMillisecondsJoinsBuffersWithoutGapOrOverlap)
     }
 }
 
+TEST(AudioMixer, StreamsOfOneSourceKeepTheirOwnTimeLines)
+{
+    // An application playing through two streams at once: their buffers alternate, each
+    // stream continuing its own run. Joined on one time line they would be pulled onto each
+    // other's positions.
+    AudioMixer mixer;
+    for (int i = 0; i < 4; ++i) {
+        auto a = constant(960, 0.25f);
+        a.streamTag = 7;
+        auto b = constant(960, 0.5f);
+        b.streamTag = 9;
+        mixer.push(a, AudioSource::App, ns(960 * i), kNoHorizon);
+        mixer.push(b, AudioSource::App, ns(960 * i + 480), kNoHorizon);
+    }
+    auto left = drainAll(mixer);
+    ASSERT_EQ(left.size(), 4u * 960 + 480);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        const float expected = (i < 4 * 960 ? 0.25f : 0.0f) + (i >= 480 ? 0.5f : 0.0f);
+        ASSERT_FLOAT_EQ(left[i], expected) << "frame " << i;
+    }
+}
+
 TEST(AudioMixer, HoldsBackLatencyAndChunksItsOutput)
 {
     AudioMixer mixer;
