@@ -1,10 +1,10 @@
 #include "engine/CameraService.h"
 
+#include "engine/DetachedWork.h"
 #include "platform/HostClock.h"
 #include "platform/SerialQueue.h"
 #include "platform/v4l2/VideoDevices.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -227,24 +227,6 @@ void CameraService::stopNow()
 {
     shared_->stop();
 }
-
-// The blocking work is set up outside the coroutines: lambdas made inside a coroutine body
-// do not keep their captures safely with this compiler.
-namespace {
-
-template <typename Work> QFuture<std::exception_ptr> runDetached(Work work)
-{
-    return QtConcurrent::run([work = std::move(work)] {
-        try {
-            work();
-            return std::exception_ptr();
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-}
-
-} // namespace
 
 QCoro::Task<> CameraService::start(std::string deviceID, SerialQueue& queue)
 {
