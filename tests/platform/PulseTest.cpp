@@ -61,11 +61,28 @@ TEST(Pulse, RecordsASourceStampedOnTheHostClock)
     }
 }
 
-TEST(Pulse, FirstFrameTime)
+TEST(Pulse, ReadPositionTime)
 {
-    EXPECT_EQ(RecordStream::firstFrameTime(10'000'000, 2500, false), 7'500'000);
-    // A monitor's data runs ahead of what is heard.
-    EXPECT_EQ(RecordStream::firstFrameTime(10'000'000, 2500, true), 12'500'000);
+    // 48 kHz stereo float: 384,000 bytes a second.
+    const pa_sample_spec spec { PA_SAMPLE_FLOAT32LE, 48000, 2 };
+    auto report = [](std::uint64_t sourceUs, std::uint64_t transportUs, std::uint64_t sinkUs,
+                      std::int64_t write, std::int64_t read) {
+        pa_timing_info t {};
+        t.source_usec = sourceUs;
+        t.transport_usec = transportUs;
+        t.sink_usec = sinkUs;
+        t.write_index = write;
+        t.read_index = read;
+        return t;
+    };
+    const std::int64_t at = 10'000'000'000;
+    // 20 ms in the source, 1 ms on the way, 50 ms (19,200 bytes) in our buffer.
+    EXPECT_EQ(
+        RecordStream::readPositionTime(at, report(20000, 1000, 0, 38400, 19200), spec), at - 71'000'000);
+    // A monitor's data is heard the output's 30 ms later.
+    EXPECT_EQ(RecordStream::readPositionTime(at, report(0, 0, 30000, 19200, 19200), spec), at + 30'000'000);
+    // Read past the report's write position: data captured after the report.
+    EXPECT_EQ(RecordStream::readPositionTime(at, report(0, 0, 0, 19200, 38400), spec), at + 50'000'000);
 }
 
 TEST(Pulse, MissingServerAndDevice)

@@ -4,10 +4,17 @@
 
 namespace bastovin::pulse {
 
-std::int64_t RecordStream::firstFrameTime(std::int64_t nowNs, std::uint64_t latencyUs, bool negative)
+std::int64_t RecordStream::readPositionTime(
+    std::int64_t reportNs, const pa_timing_info& timing, const pa_sample_spec& spec)
 {
-    const auto latencyNs = static_cast<std::int64_t>(latencyUs) * 1000;
-    return negative ? nowNs + latencyNs : nowNs - latencyNs;
+    const auto bytesPerSecond = static_cast<std::int64_t>(pa_bytes_per_second(&spec));
+    const std::int64_t bufferedNs = bytesPerSecond > 0
+        ? static_cast<std::int64_t>(
+            static_cast<__int128>(timing.write_index - timing.read_index) * 1'000'000'000 / bytesPerSecond)
+        : 0;
+    return reportNs - static_cast<std::int64_t>(timing.source_usec) * 1000
+        - static_cast<std::int64_t>(timing.transport_usec) * 1000
+        + static_cast<std::int64_t>(timing.sink_usec) * 1000 - bufferedNs;
 }
 
 RecordStream::RecordStream(Context& context, Options options, DataHandler onData, EndHandler onEnd)
@@ -115,12 +122,19 @@ void RecordStream::readable(pa_stream* s, std::size_t, void* data)
     const pa_sample_spec& spec = self->options_.spec;
     const std::size_t frameBytes = pa_frame_size(&spec);
     while (pa_stream_readable_size(s) > 0) {
-        // The latency belongs to the data at the read position, so it is asked before each peek.
-        pa_usec_t latency = 0;
-        int negative = 0;
-        const bool timed = pa_stream_get_latency(s, &latency, &negative) == 0;
+        // Worked out from the server's last timing report, not with pa_stream_get_latency: that
+        // clamps a monitor's time to zero while the output's latency exceeds the data recorded
+        // so far, and then holds it monotonic, which put a monitor's first seconds of sound
+        // hundreds of milliseconds early. The report's positions move with the data, so the
+        // time of the read position follows the data between reports.
+        const pa_timing_info* timing = pa_stream_get_timing_info(s);
+        const bool timed = timing && !timing->read_index_corrupt && !timing->write_index_corrupt;
         const std::int64_t now = hostclock::nowNs();
-        if (!timed && self->awaitTiming(s, now))
+        // The positions only carry the report's time forward while data flows steadily; a
+        // source that starts late or pauses would shift everything after it. So data is read
+        // with a recent report, and waits for a new one when the last is old.
+        const bool fresh = timed && pa_timeval_age(&timing->timestamp) <= kFreshReportUs;
+        if (!fresh && self->awaitTiming(s, now))
             return; // read once the server has told its timing
         const void* bytes = nullptr;
         std::size_t length = 0;
@@ -129,7 +143,8 @@ void RecordStream::readable(pa_stream* s, std::size_t, void* data)
         if (bytes && length >= frameBytes) {
             const std::size_t whole = length - length % frameBytes;
             const std::int64_t first = timed
-                ? firstFrameTime(now, latency, negative)
+                ? readPositionTime(
+                    now - static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp)) * 1000, *timing, spec)
                 : now - static_cast<std::int64_t>(pa_bytes_to_usec(whole, &spec)) * 1000;
             if (self->onData_)
                 self->onData_(bytes, whole, first);
@@ -143,11 +158,13 @@ bool RecordStream::awaitTiming(pa_stream* s, std::int64_t now)
 {
     // Data that comes before the server's first timing report may be a backlog of seconds,
     // arriving in one burst; its age cannot be known, so it waits for the report. Should none
-    // come, it is read as if just captured.
+    // come, it is read with the last report, or as if just captured.
     if (untimedSinceNs_ == 0)
         untimedSinceNs_ = now;
-    if (now - untimedSinceNs_ > 1'000'000'000)
+    if (now - untimedSinceNs_ > 1'000'000'000) {
+        untimedSinceNs_ = 0;
         return false;
+    }
     if (!timingAsked_) {
         timingAsked_ = true;
         pa_operation* operation = pa_stream_update_timing_info(
@@ -155,6 +172,7 @@ bool RecordStream::awaitTiming(pa_stream* s, std::int64_t now)
             [](pa_stream* stream, int, void* data) {
                 auto* self = static_cast<RecordStream*>(data);
                 self->timingAsked_ = false;
+                self->untimedSinceNs_ = 0;
                 readable(stream, 0, self);
             },
             this);

@@ -46,11 +46,17 @@ public:
 
     const Options& options() const { return options_; }
 
-    // The host time of the first frame of data that is about to be read, given the stream's
-    // latency (negative for a monitor stream, whose data runs ahead of what is heard).
-    static std::int64_t firstFrameTime(std::int64_t nowNs, std::uint64_t latencyUs, bool negative);
+    // The host time of the frame at the read position, from a timing report of the server taken
+    // at host time `reportNs`: the report's write position less the data still in the source,
+    // on its way, and waiting in our buffer; for a monitor, plus the output's latency, since
+    // its data leaves the output's mixer that long before it is heard.
+    static std::int64_t readPositionTime(
+        std::int64_t reportNs, const pa_timing_info& timing, const pa_sample_spec& spec);
 
 private:
+    // A timing report older than this is renewed before more data is read.
+    static constexpr pa_usec_t kFreshReportUs = 250'000;
+
     void connect();
     static void stateChanged(pa_stream* s, void* self);
     static void readable(pa_stream* s, std::size_t bytes, void* self);
