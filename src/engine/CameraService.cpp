@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
-#include <qcoro/qcorofuture.h>
 #include <thread>
 
 namespace bastovin {

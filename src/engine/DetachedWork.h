@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <qcoro/qcorofuture.h>
 
 namespace bastovin {
 

@@ -1,6 +1,7 @@
 #include "platform/pulse/PulseContext.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace bastovin::pulse {
 
@@ -197,6 +198,32 @@ std::vector<Context::SinkInputInfo> Context::sinkInputs()
             auto* q = static_cast<Query<std::vector<SinkInputInfo>>*>(data);
             if (info)
                 q->result.push_back({ info->index, info->sink, processOf(info) });
+            pa_threaded_mainloop_signal(q->loop, 0);
+        },
+        &query));
+    return query.result;
+}
+
+std::vector<Context::SourceInfo> Context::sources()
+{
+    Lock lock(*this);
+    Query<std::vector<SourceInfo>> query { loop_ };
+    wait(pa_context_get_source_info_list(
+        context_,
+        [](pa_context*, const pa_source_info* info, int, void* data) {
+            auto* q = static_cast<Query<std::vector<SourceInfo>>*>(data);
+            if (info) {
+                const char* deviceClass
+                    = info->proplist ? pa_proplist_gets(info->proplist, PA_PROP_DEVICE_CLASS) : nullptr;
+                SourceInfo source;
+                source.index = info->index;
+                source.name = info->name ? info->name : "";
+                source.description = info->description ? info->description : "";
+                source.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX
+                    || (deviceClass && std::strcmp(deviceClass, "monitor") == 0);
+                source.spec = info->sample_spec;
+                q->result.push_back(std::move(source));
+            }
             pa_threaded_mainloop_signal(q->loop, 0);
         },
         &query));

@@ -76,6 +76,14 @@ public:
         std::string name;
         std::string monitorSourceName;
     };
+    struct SourceInfo {
+        std::uint32_t index = PA_INVALID_INDEX;
+        std::string name;
+        std::string description;
+        // The monitor of an output (what a sink plays), not an input of its own.
+        bool isMonitor = false;
+        pa_sample_spec spec {};
+    };
     struct SinkInputInfo {
         std::uint32_t index = PA_INVALID_INDEX;
         std::uint32_t sink = PA_INVALID_INDEX;
@@ -87,6 +95,8 @@ public:
     ServerInfo serverInfo();
     std::optional<SinkInfo> sinkByName(const std::string& name);
     std::vector<SinkInputInfo> sinkInputs();
+    // Every source, in the server's order.
+    std::vector<SourceInfo> sources();
 
     // The text of the connection's last error.
     std::string lastError() const;
