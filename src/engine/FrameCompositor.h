@@ -1,0 +1,102 @@
+#pragma once
+
+#include "engine/CompositorGeometry.h"
+#include "engine/OverlayRenderer.h"
+#include "engine/VideoFrame.h"
+#include "engine/WriterConfiguration.h"
+#include "engine/YuvCanvas.h"
+#include "platform/media/MediaPtr.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace bastovin {
+
+// Turns each captured window frame into one output frame of the canvas: crops it, fits it into
+// the window's place, lays the cursor highlight, click rings and keystroke badge over it, puts it
+// into the decorative frame (or on black) and adds the webcam bubble, straight into the encoder's
+// YUV 4:2:0 picture (BT.709, limited range).
+//
+// Everything that stays the same for the recording (background, shadow, card corners, border,
+// title bar, the bubble's shadow and ring) is prepared once, here in the constructor. Per frame
+// only the window's area and the small overlays are computed, on a full-resolution YCbCr working
+// canvas: the window is scaled and converted there in one libswscale pass (or converted 1:1),
+// the pixels where the window meets the frame get out = K·window + C with K and C fixed for the
+// recording, and the changed area is then written to the output picture. Output pictures come
+// from the writer's small pool and are reused: each is given the static frame once, when it is
+// first seen, and from then on only the changed area.
+//
+// Runs on the writer's queue only; nothing here throws once constructed, and a frame that cannot
+// be shown (an empty source) leaves the window's area black.
+class FrameCompositor {
+public:
+    explicit FrameCompositor(const WriterConfiguration& config);
+    ~FrameCompositor();
+    FrameCompositor(const FrameCompositor&) = delete;
+    FrameCompositor& operator=(const FrameCompositor&) = delete;
+
+    // Composes `src` into `dst`, a YUV420P frame of the canvas size. `nowSeconds` is the frame's
+    // time on the host clock, the clock of the tracker's clicks and keys.
+    void render(const VideoFrame& src, AVFrame* dst, double nowSeconds);
+    // The newest webcam picture; shown from the next frame on until another arrives.
+    void setCamera(VideoFrame frame);
+
+    // What the overlays of one frame show, as the interaction tracker reports it.
+    struct Scene {
+        RectD windowFrame; // global points, top-left origin
+        QPointF cursor;
+        std::vector<std::pair<QPointF, double>> clicks; // point and host-clock seconds, oldest first
+        std::optional<QString> keyText;
+    };
+    // Where the overlays come from instead of the configured tracker (tests and benchmarks).
+    void setSceneSource(std::function<Scene(double nowSeconds)> source);
+
+    // The working canvas as the last frame left it (full-resolution chroma), for tests and dumps.
+    const YuvCanvas& workingCanvas() const { return m_work; }
+    QRect contentPixels() const { return m_content; }
+    std::size_t badgeCacheSize() const { return m_badges.size(); }
+    // Whether the style's layers were built (false without a style, or when they could not be).
+    bool hasStyleLayers() const { return m_styled; }
+
+private:
+    struct WindowScaler;
+    struct Webcam;
+
+    void prepareStatic(const WriterConfiguration& config);
+    void prepareWebcam(const WriterConfiguration& config);
+    void preparePoolFrame(AVFrame* dst);
+    void drawWindow(const VideoFrame& src, const QRect& crop, const compositing::Placement& placement);
+    void drawOverlays(const Scene& scene, const VideoFrame& src, const QRect& crop,
+        const compositing::Placement& placement, double now);
+    void drawBadge(const QString& text, double ps);
+    void drawWebcam();
+    std::optional<Scene> sceneAt(double now);
+
+    WriterConfiguration m_config;
+    QSize m_canvasSize;
+    RectD m_contentRect;
+    QRect m_content;
+    QRect m_dirty;
+    bool m_styled = false;
+    QImage m_backgroundPicture;
+
+    YuvCanvas m_work;
+    media::FramePtr m_static420;
+    EdgeSpans m_spans;
+    std::vector<const std::uint8_t*> m_knownPictures;
+
+    std::unique_ptr<WindowScaler> m_scaler;
+    std::unique_ptr<Webcam> m_webcam;
+    std::function<Scene(double)> m_sceneSource;
+    // Badges by text and point scale (in thousandths): a badge drawn at another scale is another
+    // picture.
+    std::map<std::pair<QString, long long>, YuvOverlay> m_badges;
+};
+
+} // namespace bastovin

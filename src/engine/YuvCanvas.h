@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/Bt709.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <cstdint>
+#include <vector>
+
+struct AVBufferRef;
+struct AVFrame;
+
+namespace bastovin {
+
+// The compositor's working picture: three full-resolution planes (Y, Cb, Cr; BT.709 limited
+// range) in one refcounted buffer, so a libswscale destination frame can point straight into
+// it. Working at full chroma resolution lets the window, the layers and the overlays land on
+// any pixel, odd or even; the encoder's 4:2:0 picture is made from it once per frame.
+class YuvCanvas {
+public:
+    YuvCanvas() = default;
+    YuvCanvas(int width, int height); // isNull() when the memory cannot be had
+    ~YuvCanvas();
+    YuvCanvas(YuvCanvas&& other) noexcept;
+    YuvCanvas& operator=(YuvCanvas&& other) noexcept;
+    YuvCanvas(const YuvCanvas&) = delete;
+    YuvCanvas& operator=(const YuvCanvas&) = delete;
+
+    bool isNull() const { return m_buffer == nullptr; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    QRect rect() const { return { 0, 0, m_width, m_height }; }
+    int stride() const { return m_stride; }
+    std::uint8_t* plane(int i) { return m_planes[i]; }
+    const std::uint8_t* plane(int i) const { return m_planes[i]; }
+    std::uint8_t* at(int i, int x, int y) { return m_planes[i] + std::ptrdiff_t(y) * m_stride + x; }
+    const std::uint8_t* at(int i, int x, int y) const
+    {
+        return m_planes[i] + std::ptrdiff_t(y) * m_stride + x;
+    }
+    AVBufferRef* buffer() const { return m_buffer; }
+
+    void fill(const QRect& rect, bt709::Yuv colour);
+    // Copies `rect` of `other` here, to the same place or with its top-left corner at `to`.
+    void copyFrom(const YuvCanvas& other, const QRect& rect);
+    void copyFrom(const YuvCanvas& other, const QRect& rect, QPoint to);
+    // Writes `region` into a YUV 4:2:0 frame of the same size: luma as it is, chroma filtered
+    // [1 2 1] across and [1 1] down, which sites it where H.264 expects it (left, between rows).
+    // The region is widened to whole 2×2 blocks.
+    void writeTo420(AVFrame* dst, const QRect& region) const;
+    // The opposite way, for tests and the preview of a test: full-resolution chroma from a 4:2:0
+    // frame by repeating each sample.
+    static YuvCanvas from420(const AVFrame* src);
+    // sRGB of one pixel, for tests and dumps.
+    QRgb rgbAt(int x, int y) const;
+    QImage toImage() const;
+
+private:
+    AVBufferRef* m_buffer = nullptr;
+    std::uint8_t* m_planes[3] = {};
+    int m_width = 0;
+    int m_height = 0;
+    int m_stride = 0;
+};
+
+// A premultiplied picture in YCbCr terms, ready to lay over a canvas: for a colour c with alpha a,
+// "c over d" in RGB is "(M·c + a·offset) + (1 − a)·d" in YCbCr, since the colour matrix is affine.
+// Values are 8.8 fixed point; alpha runs 0..256.
+struct YuvOverlay {
+    QRect rect; // where it lies on the canvas
+    std::vector<std::uint16_t> y, u, v, a;
+    // Per row, the columns [first, last) outside which it is transparent.
+    std::vector<std::pair<int, int>> rows;
+
+    bool isEmpty() const { return rect.isEmpty(); }
+    static YuvOverlay fromImage(const QImage& image, QPoint origin);
+    // Laid over `canvas` where it lies, or with its top-left corner at `at`; drawn only inside
+    // `clip`.
+    void blendOnto(YuvCanvas& canvas, const QRect& clip) const { blendAt(canvas, rect.topLeft(), clip); }
+    void blendAt(YuvCanvas& canvas, QPoint at, const QRect& clip) const;
+};
+
+// Pixels of a window area that are not simply the window: out = K·window + C per plane, where the
+// rounded corners, the border ring and the card's shadow meet the window. K runs 0..256, C is 8.8.
+struct EdgeSpans {
+    struct Span {
+        int y, x, length, offset;
+    };
+    std::vector<Span> spans;
+    std::vector<std::uint16_t> k, cy, cu, cv;
+
+    void applyTo(YuvCanvas& canvas) const;
+};
+
+// One row of a layer whose colour is partly fixed and partly taken from a picture (the webcam's):
+// out = fixed + weight·picture + (1 − alpha)·out, with fixed 8.8 and weight, alpha 0..256.
+void mixRow(const std::uint16_t* fixed, const std::uint16_t* weight, const std::uint8_t* picture,
+    const std::uint16_t* alpha, int n, std::uint8_t* out);
+
+// Opaque BGRX pixels (B, G, R, X in memory) to the three planes, 1:1, at `at` on the canvas.
+void convertBgrx(const std::uint8_t* src, int srcStride, int width, int height, YuvCanvas& canvas, QPoint at);
+
+} // namespace bastovin

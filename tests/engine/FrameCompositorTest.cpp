@@ -1,0 +1,425 @@
+#include "engine/FrameCompositor.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+using namespace bastovin;
+
+namespace {
+
+// A captured picture from a QImage: BGRA bytes, alpha 255, the image kept alive by the frame.
+VideoFrame pictureOf(const QImage& source)
+{
+    auto image = std::make_shared<QImage>(source.convertToFormat(QImage::Format_RGB32));
+    VideoFrame f;
+    f.width = image->width();
+    f.height = image->height();
+    f.stride = int(image->bytesPerLine());
+    f.data = image->constBits();
+    f.owner = image;
+    return f;
+}
+
+VideoFrame solid(int w, int h, QColor colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return pictureOf(image);
+}
+
+// An output picture as the writer's pool hands it out: never cleared.
+media::FramePtr outputPicture(int w, int h)
+{
+    media::FramePtr f(av_frame_alloc());
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = w;
+    f->height = h;
+    EXPECT_EQ(av_frame_get_buffer(f.get(), 0), 0);
+    for (int i = 0; i < 3; ++i)
+        std::memset(f->data[i], 0x55, std::size_t(f->linesize[i]) * (i ? (h + 1) / 2 : h));
+    return f;
+}
+
+WriterConfiguration plainConfig(int w, int h)
+{
+    WriterConfiguration c;
+    c.layout.canvas = { double(w), double(h) };
+    c.layout.card = { 0, 0, double(w), double(h) };
+    c.layout.unit = 1;
+    return c;
+}
+
+// A 480 × 300 canvas with a 400 × 240 card under a 28-pixel title bar: the content is 400 × 212
+// at (40, 58).
+WriterConfiguration styledConfig()
+{
+    WriterConfiguration c = plainConfig(480, 300);
+    c.layout.card = { 40, 30, 400, 240 };
+    c.layout.titleBarHeight = 28;
+    c.layout.cornerRadius = 20;
+    c.style.enabled = true;
+    c.style.background = BackgroundPreset::custom;
+    c.style.colorA = c.style.colorB = "#336699";
+    c.style.shadow = 0;
+    c.style.borderWidth = 2;
+    c.style.borderColor = "#FF00FF";
+    c.style.titleBar = TitleBarStyle::light;
+    c.windowTitle = "Bastovin test window";
+    return c;
+}
+
+struct Yuv {
+    int y, u, v;
+};
+
+Yuv backgroundYuv()
+{
+    const bt709::Yuv v = bt709::fromRgb(0x33, 0x66, 0x99);
+    return { v.y, v.u, v.v };
+}
+
+// The values of a pixel in the encoder's 4:2:0 picture.
+Yuv sample(const AVFrame* f, int x, int y)
+{
+    return { f->data[0][y * f->linesize[0] + x], f->data[1][y / 2 * f->linesize[1] + x / 2],
+        f->data[2][y / 2 * f->linesize[2] + x / 2] };
+}
+
+void expectNear(Yuv actual, Yuv expected, int tolerance, const char* what = "")
+{
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.u, expected.u, tolerance) << what;
+    EXPECT_NEAR(actual.v, expected.v, tolerance) << what;
+}
+
+void expectRgb(QRgb actual, QColor expected, int tolerance, const char* what = "")
+{
+    EXPECT_NEAR(qRed(actual), expected.red(), tolerance) << what;
+    EXPECT_NEAR(qGreen(actual), expected.green(), tolerance) << what;
+    EXPECT_NEAR(qBlue(actual), expected.blue(), tolerance) << what;
+}
+
+TEST(FrameCompositorTest, ColoursComeOutAsBt709LimitedRange)
+{
+    struct Case {
+        QColor colour;
+        Yuv expected;
+    };
+    // Under BT.601 red would give Y 81 and green Y 145.
+    const Case cases[] = { { Qt::white, { 235, 128, 128 } }, { Qt::black, { 16, 128, 128 } },
+        { Qt::red, { 63, 102, 240 } }, { Qt::green, { 173, 42, 26 } }, { Qt::blue, { 32, 240, 118 } } };
+    for (const QSize source : { QSize(64, 48), QSize(32, 24) }) { // copied 1:1, and scaled
+        FrameCompositor compositor(plainConfig(64, 48));
+        auto out = outputPicture(64, 48);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.colour.name().toStdString() + " from " + std::to_string(source.width()));
+            compositor.render(solid(source.width(), source.height(), c.colour), out.get(), 0);
+            expectNear(sample(out.get(), 32, 24), c.expected, 2);
+            expectNear(sample(out.get(), 0, 0), c.expected, 2);
+        }
+    }
+}
+
+TEST(FrameCompositorTest, SameSizeIsCopiedPixelForPixel)
+{
+    QImage image(67, 41, QImage::Format_RGB32); // odd on purpose
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y) & 255));
+    FrameCompositor compositor(plainConfig(67, 41));
+    auto out = outputPicture(67, 41);
+    compositor.render(pictureOf(image), out.get(), 0);
+    const YuvCanvas& canvas = compositor.workingCanvas();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const bt709::Yuv e = bt709::fromRgb(qRed(p), qGreen(p), qBlue(p));
+            ASSERT_NEAR(canvas.at(0, x, y)[0], e.y, 1) << x << "," << y;
+            ASSERT_NEAR(canvas.at(1, x, y)[0], e.u, 1) << x << "," << y;
+            ASSERT_NEAR(canvas.at(2, x, y)[0], e.v, 1) << x << "," << y;
+            ASSERT_EQ(out->data[0][y * out->linesize[0] + x], canvas.at(0, x, y)[0]);
+        }
+    }
+}
+
+TEST(FrameCompositorTest, TopCutRemovesTheTopRows)
+{
+    // Each source row's grey level tells which row it is.
+    QImage image(64, 100, QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgb(y * 2, y * 2, y * 2));
+    WriterConfiguration config = plainConfig(64, 80);
+    config.cropTopPoints = 10;
+    config.pixelsPerPoint = 2;
+    FrameCompositor compositor(config);
+    auto out = outputPicture(64, 80);
+    compositor.render(pictureOf(image), out.get(), 0);
+    EXPECT_EQ(sample(out.get(), 10, 0).y, bt709::fromRgb(40, 40, 40).y);
+    EXPECT_EQ(sample(out.get(), 10, 79).y, bt709::fromRgb(198, 198, 198).y);
+}
+
+TEST(FrameCompositorTest, NarrowerWindowIsCentredBetweenBlackBands)
+{
+    // 100 × 100 into 192 × 108: scaled to 108 × 108 at x = 42.
+    FrameCompositor compositor(plainConfig(192, 108));
+    auto out = outputPicture(192, 108);
+    compositor.render(solid(100, 100, Qt::white), out.get(), 0);
+    const YuvCanvas& canvas = compositor.workingCanvas();
+    for (int y : { 0, 54, 107 }) {
+        EXPECT_EQ(canvas.at(0, 0, y)[0], 16);
+        EXPECT_EQ(canvas.at(0, 41, y)[0], 16);
+        EXPECT_NEAR(canvas.at(0, 42, y)[0], 235, 1);
+        EXPECT_NEAR(canvas.at(0, 149, y)[0], 235, 1);
+        EXPECT_EQ(canvas.at(0, 150, y)[0], 16);
+        EXPECT_EQ(canvas.at(0, 191, y)[0], 16);
+    }
+}
+
+TEST(FrameCompositorTest, StyledFrameShowsBackgroundCardBorderAndTitleBar)
+{
+    const WriterConfiguration config = styledConfig();
+    FrameCompositor compositor(config);
+    ASSERT_TRUE(compositor.hasStyleLayers());
+    EXPECT_EQ(compositor.contentPixels(), QRect(40, 58, 400, 212));
+    auto out = outputPicture(480, 300);
+    compositor.render(solid(400, 212, Qt::green), out.get(), 0);
+    const YuvCanvas& c = compositor.workingCanvas();
+    const QColor background("#336699");
+
+    expectRgb(c.rgbAt(0, 0), background, 3, "top-left corner of the canvas");
+    expectRgb(c.rgbAt(479, 299), background, 3, "bottom-right corner of the canvas");
+    expectNear(sample(out.get(), 0, 0), backgroundYuv(), 2, "background in the output");
+    expectNear(sample(out.get(), 240, 164), { 173, 42, 26 }, 1, "the window at the card's centre");
+    expectRgb(c.rgbAt(40, 269), background, 3, "outside the rounded corner");
+    expectRgb(c.rgbAt(40, 160), QColor(217, 38, 217), 4, "the border over the window");
+    expectRgb(c.rgbAt(240, 269), QColor(217, 38, 217), 4, "the border along the bottom");
+    expectRgb(c.rgbAt(120, 36), QColor::fromRgbF(0.925f, 0.925f, 0.933f), 3, "the title bar");
+    int darkest = 255;
+    for (int y = 30; y < 58; ++y)
+        for (int x = 40 + 96; x < 440 - 96; ++x)
+            darkest = std::min(darkest, qGray(c.rgbAt(x, y)));
+    EXPECT_LT(darkest, 140) << "title text";
+}
+
+TEST(FrameCompositorTest, ShadowIsDarkerBelowTheCardThanAbove)
+{
+    WriterConfiguration config = styledConfig();
+    config.style.shadow = 0.6;
+    config.style.borderWidth = 0;
+    config.style.titleBar = TitleBarStyle::none;
+    config.layout.titleBarHeight = 0;
+    FrameCompositor compositor(config);
+    auto out = outputPicture(480, 300);
+    compositor.render(solid(400, 240, Qt::white), out.get(), 0);
+    const int below = sample(out.get(), 240, 280).y, above = sample(out.get(), 240, 20).y;
+    EXPECT_LT(below + 10, above);
+}
+
+// A compositor whose overlays come from `scene`: a grey 200 × 120 window, one point per pixel.
+struct OverlayRig {
+    WriterConfiguration config = plainConfig(200, 120);
+    FrameCompositor::Scene scene;
+    std::unique_ptr<FrameCompositor> compositor;
+    media::FramePtr out = outputPicture(200, 120);
+
+    explicit OverlayRig(bool clicks, bool cursor, bool keys)
+    {
+        config.showClicks = clicks;
+        config.highlightCursor = cursor;
+        config.showKeys = keys;
+        compositor = std::make_unique<FrameCompositor>(config);
+        scene.windowFrame = { 1000, 500, 200, 120 };
+        scene.cursor = { -1, -1 };
+        compositor->setSceneSource([this](double) { return scene; });
+    }
+    const YuvCanvas& render(double now)
+    {
+        compositor->render(solid(200, 120, QColor(128, 128, 128)), out.get(), now);
+        return compositor->workingCanvas();
+    }
+};
+
+bool reddish(QRgb p)
+{
+    return qRed(p) > qGreen(p) + 30;
+}
+
+TEST(FrameCompositorTest, ClickDrawsARingThatFadesAndIsNoSquare)
+{
+    OverlayRig rig(true, false, false);
+    rig.scene.clicks = { { QPointF(1100, 560), 10.0 } }; // canvas (100, 60)
+    const YuvCanvas& c = rig.render(10.1); // age 0.1: R = 21.7
+    EXPECT_TRUE(reddish(c.rgbAt(120, 60)));
+    EXPECT_TRUE(reddish(c.rgbAt(100, 40)));
+    expectRgb(c.rgbAt(100, 60), QColor(128, 128, 128), 2, "centre");
+    expectRgb(c.rgbAt(120, 80), QColor(128, 128, 128), 2, "corner of the ring's square");
+    expectRgb(c.rgbAt(80, 40), QColor(128, 128, 128), 2, "corner of the ring's square");
+
+    rig.render(10.7);
+    expectRgb(c.rgbAt(120, 60), QColor(128, 128, 128), 2, "after 0.7 s");
+
+    // On the window's edge it is drawn; off the window it is not.
+    rig.scene.clicks = { { QPointF(1000, 500), 10.0 }, { QPointF(1201, 560), 10.0 } };
+    rig.render(10.1);
+    EXPECT_TRUE(reddish(c.rgbAt(14, 14)));
+    expectRgb(c.rgbAt(199, 60), QColor(128, 128, 128), 2, "click beside the window");
+}
+
+TEST(FrameCompositorTest, CursorGlowsYellow)
+{
+    OverlayRig rig(false, true, false);
+    rig.scene.cursor = { 1050, 530 }; // canvas (50, 30)
+    const YuvCanvas& c = rig.render(1);
+    const QRgb p = c.rgbAt(50, 30);
+    EXPECT_GT(qRed(p), qBlue(p) + 40);
+    EXPECT_GT(qGreen(p), qBlue(p) + 30);
+    expectRgb(c.rgbAt(50, 70), QColor(128, 128, 128), 2, "beyond the glow");
+    // Outside the window: nothing.
+    rig.scene.cursor = { 999, 530 };
+    rig.render(1);
+    expectRgb(c.rgbAt(0, 30), QColor(128, 128, 128), 2);
+}
+
+TEST(FrameCompositorTest, KeystrokeBadgeSitsAboveTheBottomCentre)
+{
+    OverlayRig rig(false, false, true);
+    rig.scene.keyText = QStringLiteral("⌘S");
+    const QImage badge = *OverlayRenderer::keystrokeBadge(*rig.scene.keyText, 1);
+    const YuvCanvas& c = rig.render(1);
+    const int left = 100 - badge.width() / 2, bottom = 120 - 28;
+    // The dark padding at the badge's left, its white text in the middle, grey around it.
+    EXPECT_LT(qGray(c.rgbAt(left + 10, bottom - badge.height() / 2)), 60);
+    int brightest = 0;
+    for (int x = left; x < left + badge.width(); ++x)
+        brightest = std::max(brightest, qGray(c.rgbAt(x, bottom - badge.height() / 2 + 2)));
+    EXPECT_GT(brightest, 200);
+    expectRgb(c.rgbAt(100, bottom + 3), QColor(128, 128, 128), 2, "below the badge");
+    expectRgb(c.rgbAt(left - 3, bottom - 10), QColor(128, 128, 128), 2, "beside the badge");
+}
+
+TEST(FrameCompositorTest, BadgeCacheIsKeyedByScaleAndNeverHoldsMoreThan60)
+{
+    OverlayRig rig(false, false, true);
+    rig.scene.keyText = QStringLiteral("K");
+    const YuvCanvas& c = rig.render(1);
+    EXPECT_EQ(qGray(c.rgbAt(100, 30)), 128); // a one-point badge is lower
+    // The window is now 160 points wide: 1.25 pixels per point, and a larger badge.
+    rig.scene.windowFrame.w = 160;
+    rig.render(2);
+    EXPECT_EQ(rig.compositor->badgeCacheSize(), 2u);
+    EXPECT_LT(qGray(c.rgbAt(100, 30)), 60);
+
+    for (int i = 0; i < 70; ++i) {
+        rig.scene.keyText = QString("text %1").arg(i);
+        rig.render(3 + i);
+        ASSERT_LE(rig.compositor->badgeCacheSize(), 60u);
+    }
+}
+
+TEST(FrameCompositorTest, WebcamBubbleShowsTheMirroredCameraInsideTheCanvas)
+{
+    // 320 × 240, large bubble bottom right: 72 pixels at (241, 161), centre (277, 197).
+    WriterConfiguration config = plainConfig(320, 240);
+    config.webcam = WebcamPlacement { WebcamCorner::bottomRight, WebcamSize::large, true };
+    FrameCompositor compositor(config);
+    auto out = outputPicture(320, 240);
+    const VideoFrame window = solid(320, 240, QColor(128, 128, 128));
+    compositor.render(window, out.get(), 0);
+    const YuvCanvas& c = compositor.workingCanvas();
+    expectRgb(c.rgbAt(277, 197), QColor(128, 128, 128), 2, "no picture yet");
+
+    // Red on the camera's left, blue on its right; mirrored, red shows on the right.
+    QImage camera(160, 120, QImage::Format_RGB32);
+    camera.fill(Qt::red);
+    QPainter(&camera).fillRect(80, 0, 80, 120, Qt::blue);
+    compositor.setCamera(pictureOf(camera));
+    compositor.render(window, out.get(), 0);
+    expectRgb(c.rgbAt(277 + 18, 197), Qt::red, 6, "right half");
+    expectRgb(c.rgbAt(277 - 18, 197), Qt::blue, 6, "left half");
+    EXPECT_GT(qGray(c.rgbAt(241, 161)), 90); // the square's corner is outside the disc
+    const Yuv inOutput = sample(out.get(), 277 + 18, 197);
+    EXPECT_GT(inOutput.v, 200);
+}
+
+TEST(FrameCompositorTest, WebcamShadowOnTheFrameDoesNotBuildUp)
+{
+    WriterConfiguration config = styledConfig();
+    config.layout.card = { 20, 20, 280, 200 };
+    config.layout.canvas = { 320, 240 };
+    config.layout.titleBarHeight = 0;
+    config.style.titleBar = TitleBarStyle::none;
+    config.style.borderWidth = 0;
+    config.webcam = WebcamPlacement { WebcamCorner::bottomRight, WebcamSize::large, false };
+    FrameCompositor compositor(config);
+    auto out = outputPicture(320, 240);
+    const VideoFrame window = solid(280, 200, Qt::white);
+    compositor.render(window, out.get(), 0);
+    const int before = sample(out.get(), 264, 224).y; // below the card, under the bubble's shadow
+    compositor.setCamera(solid(64, 48, Qt::green));
+    compositor.render(window, out.get(), 0);
+    const int first = sample(out.get(), 264, 224).y;
+    expectNear(sample(out.get(), 264, 184), { 173, 42, 26 }, 3, "camera at the bubble's centre");
+    for (int i = 0; i < 3; ++i)
+        compositor.render(window, out.get(), 0);
+    EXPECT_LT(first, before - 5);
+    EXPECT_EQ(sample(out.get(), 264, 224).y, first);
+}
+
+TEST(FrameCompositorTest, WebcamOfANarrowContentIsClippedToTheCanvas)
+{
+    for (const WebcamCorner corner : { WebcamCorner::bottomRight, WebcamCorner::topLeft }) {
+        WriterConfiguration config = plainConfig(200, 400);
+        config.layout.card = { 96, 0, 8, 400 }; // an 8-pixel-wide window: the bubble is 120 pixels
+        config.webcam = WebcamPlacement { corner, WebcamSize::large, true };
+        FrameCompositor compositor(config);
+        auto out = outputPicture(200, 400);
+        compositor.setCamera(solid(64, 48, Qt::green));
+        compositor.render(solid(8, 400, Qt::white), out.get(), 0);
+        const QPoint centre = corner == WebcamCorner::bottomRight ? QPoint(0, 340) : QPoint(199, 60);
+        expectNear(sample(out.get(), centre.x(), centre.y()), { 173, 42, 26 }, 3);
+    }
+}
+
+TEST(FrameCompositorTest, TinyAndEmptySourcesAreSafe)
+{
+    WriterConfiguration config = plainConfig(64, 48);
+    config.customCrop = RectD { 0.5, 0.5, 0.5, 0.5 };
+    FrameCompositor compositor(config);
+    auto out = outputPicture(64, 48);
+    for (const int side : { 4, 2, 1 }) {
+        compositor.render(solid(side, side, Qt::red), out.get(), 0);
+        expectNear(sample(out.get(), 32, 24), { 63, 102, 240 }, 2, "a tiny source fills the window");
+    }
+    // No picture at all: the window's area is black, and nothing is read.
+    compositor.render(VideoFrame {}, out.get(), 0);
+    expectNear(sample(out.get(), 32, 24), { 16, 128, 128 }, 0);
+    VideoFrame broken = solid(16, 16, Qt::red);
+    broken.stride = 8; // shorter than a row
+    compositor.render(broken, out.get(), 0);
+    expectNear(sample(out.get(), 32, 24), { 16, 128, 128 }, 0);
+}
+
+TEST(FrameCompositorTest, EachPoolPictureGetsTheWholeFrameOnce)
+{
+    FrameCompositor compositor(styledConfig());
+    auto a = outputPicture(480, 300), b = outputPicture(480, 300);
+    const VideoFrame green = solid(400, 212, Qt::green), red = solid(400, 212, Qt::red);
+    compositor.render(green, a.get(), 0);
+    compositor.render(red, b.get(), 0);
+    for (AVFrame* f : { a.get(), b.get() }) {
+        expectNear(sample(f, 0, 0), backgroundYuv(), 2, "static background");
+        expectNear(sample(f, 479, 299), backgroundYuv(), 2, "static background");
+    }
+    expectNear(sample(a.get(), 240, 164), { 173, 42, 26 }, 1);
+    expectNear(sample(b.get(), 240, 164), { 63, 102, 240 }, 1);
+    compositor.render(red, a.get(), 0);
+    expectNear(sample(a.get(), 240, 164), { 63, 102, 240 }, 1);
+    expectNear(sample(a.get(), 0, 0), backgroundYuv(), 2);
+}
+
+} // namespace
