@@ -55,7 +55,9 @@ std::vector<VideoFrame> screenLikeFrames(QSize size, double ppp, int count)
         p.setPen(QColor(30, 30, 30));
         for (int line = 0; line * 18 + 70 < points.height(); ++line)
             p.drawText(QPointF(240, 70 + line * 18),
-                QStringLiteral("%1  The quick brown fox jumps over the lazy dog; 0123456789 (%2)").arg(line).arg(i));
+                QStringLiteral("%1  The quick brown fox jumps over the lazy dog; 0123456789 (%2)")
+                    .arg(line)
+                    .arg(i));
         QLinearGradient g(0, 0, 300, 200);
         g.setColorAt(0, QColor(255, 120, 40));
         g.setColorAt(1, QColor(40, 120, 255));
@@ -141,48 +143,63 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// One compositor fed like a recording: a pool of three output pictures, a scene whose cursor and
-// clicks move, and a 30 fps camera under a 60 fps recording.
+// The desktop an interaction tracker sees: a mouse going round in the window, a click every
+// 0.2 s, and a shortcut.
+struct FakeDesktop {
+    QPointF mouse;
+    double now = 0;
+};
+
+// One compositor fed like a recording: a pool of three output pictures, a tracker whose cursor
+// moves and whose clicks come and go, and a 30 fps camera under a 60 fps recording.
 struct Composing {
-    FrameCompositor compositor;
+    std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
+    std::shared_ptr<InteractionTracker> tracker;
+    RectD windowFrame;
+    std::unique_ptr<FrameCompositor> compositor;
     std::vector<media::FramePtr> pool;
-    const std::vector<VideoFrame>& pictures;
-    const std::vector<VideoFrame>& camera;
+    std::vector<VideoFrame> pictures;
+    std::vector<VideoFrame> camera;
     std::vector<double> times;
     int frame = 0;
 
-    Composing(const WriterConfiguration& config, const std::vector<VideoFrame>& pictures,
+    Composing(WriterConfiguration config, const std::vector<VideoFrame>& pictures,
         const std::vector<VideoFrame>& camera)
-        : compositor(config)
-        , pictures(pictures)
+        : pictures(pictures)
         , camera(camera)
     {
+        InteractionTracker::Desktop fake;
+        fake.mouseLocation = [d = desktop] { return d->mouse; };
+        fake.now = [d = desktop] { return d->now; };
+        tracker = InteractionTracker::create(std::move(fake));
+        windowFrame = { 200, 100, pictures[0].width / config.pixelsPerPoint,
+            pictures[0].height / config.pixelsPerPoint };
+        tracker->start(windowFrame, std::nullopt, false, false);
+        tracker->recordKey({ 0x73, QStringLiteral("S"), x11::kSuper });
+        config.interaction = tracker;
+        compositor = std::make_unique<FrameCompositor>(config);
         const QSize canvas(int(config.layout.canvas.w), int(config.layout.canvas.h));
         for (int i = 0; i < 3; ++i)
             pool.push_back(outputPicture(canvas));
-        const RectD windowFrame { 200, 100, pictures[0].width / 2.0, pictures[0].height / 2.0 };
-        compositor.setSceneSource([windowFrame](double now) {
-            FrameCompositor::Scene scene;
-            scene.windowFrame = windowFrame;
-            const double t = now * 3;
-            scene.cursor = { windowFrame.x + windowFrame.w * (0.5 + 0.3 * std::sin(t)),
-                windowFrame.y + windowFrame.h * (0.5 + 0.3 * std::cos(t)) };
-            for (int k = 0; k < 3; ++k)
-                scene.clicks.push_back({ QPointF(windowFrame.x + windowFrame.w * (0.25 + 0.2 * k),
-                                             windowFrame.y + windowFrame.h * 0.4),
-                    now - 0.2 * k - 0.05 });
-            scene.keyText = QStringLiteral("⌘S");
-            return scene;
-        });
     }
 
     void step(bool timed)
     {
+        const double now = frame / 60.0;
+        desktop->now = now;
+        desktop->mouse = { windowFrame.x + windowFrame.w * (0.5 + 0.3 * std::sin(now * 3)),
+            windowFrame.y + windowFrame.h * (0.5 + 0.3 * std::cos(now * 3)) };
+        if (frame % 12 == 0) { // a click every 0.2 s: three rings at a time
+            tracker->recordClick({ windowFrame.x + windowFrame.w * (0.2 + 0.1 * (frame / 12 % 6)),
+                windowFrame.y + windowFrame.h * 0.4 });
+            if (frame % 60 == 0) // the badge stays up
+                tracker->recordKey({ 0x73, QStringLiteral("S"), x11::kSuper });
+        }
         if (!camera.empty() && frame % 2 == 0)
-            compositor.setCamera(camera[std::size_t(frame / 2) % camera.size()]);
+            compositor->setCamera(camera[std::size_t(frame / 2) % camera.size()]);
         const auto start = Clock::now();
-        compositor.render(
-            pictures[std::size_t(frame) % pictures.size()], pool[std::size_t(frame) % pool.size()].get(), frame / 60.0);
+        compositor->render(pictures[std::size_t(frame) % pictures.size()],
+            pool[std::size_t(frame) % pool.size()].get(), now);
         if (timed)
             times.push_back(msSince(start));
         ++frame;
@@ -200,7 +217,7 @@ struct Composing {
 struct PlainConversion {
     SwsContext* context = nullptr;
     media::FramePtr dst;
-    const std::vector<VideoFrame>& pictures;
+    std::vector<VideoFrame> pictures;
     std::vector<double> times;
     int frame = 0;
 
@@ -232,8 +249,9 @@ struct PlainConversion {
         src->format = AV_PIX_FMT_BGR0;
         src->width = p.width;
         src->height = p.height;
-        src->buf[0] = av_buffer_create(const_cast<std::uint8_t*>(p.data), std::size_t(p.stride) * p.height,
-            [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+        src->buf[0] = av_buffer_create(
+            const_cast<std::uint8_t*>(p.data), std::size_t(p.stride) * p.height, [](void*, std::uint8_t*) {},
+            nullptr, AV_BUFFER_FLAG_READONLY);
         src->data[0] = const_cast<std::uint8_t*>(p.data);
         src->linesize[0] = p.stride;
         const auto start = Clock::now();
@@ -268,7 +286,8 @@ int main(int argc, char** argv)
         { "1080p, window 2880x1800", { 2880, 1800 }, 2, { 1920, 1080 } },
         { "2160p, window 3840x2160", { 3840, 2160 }, 2, { 3840, 2160 } },
     };
-    std::printf("compositor_bench: median of %d frames per row, %d scaler threads\n", frames, scalerThreads());
+    std::printf(
+        "compositor_bench: median of %d frames per row, %d scaler threads\n", frames, scalerThreads());
     std::printf("%-26s %10s %10s %12s %12s\n", "case", "unstyled", "styled", "styled-all", "plain-conv");
     double ratio = 0;
     int caseIndex = 0;
@@ -288,9 +307,11 @@ int main(int argc, char** argv)
         all.showClicks = all.highlightCursor = all.showKeys = true;
         all.webcam = WebcamPlacement { WebcamCorner::bottomRight, WebcamSize::medium, true };
         // The plain conversion scales the window to the size it has on the styled canvas.
-        const compositing::Placement placement = compositing::place(c.window, compositing::contentRect(styled.layout));
+        const compositing::Placement placement
+            = compositing::place(c.window, compositing::contentRect(styled.layout));
 
-        Composing unstyledRun(plain, pictures, {}), styledRun(styled, pictures, {}), allRun(all, pictures, camera);
+        Composing unstyledRun(plain, pictures, {}), styledRun(styled, pictures, {}),
+            allRun(all, pictures, camera);
         PlainConversion plainRun(pictures, placement.image.size());
         // Interleaved, so that all four see the same machine.
         for (int i = 0; i < n + 5; ++i) {

@@ -1,7 +1,12 @@
 // Throughput of the writer against the ffmpeg command line on the same frames and settings.
 //
 //   writer_bench [--size WxH] [--fps N] [--seconds S] [--codec h264|hevc] [--cores N]
-//                [--preset NAME] [--bitrate BITS] [--runs N] [--no-realtime] [--keep DIR]
+//                [--preset NAME] [--bitrate BITS] [--runs N] [--no-realtime] [--keep DIR] [--styled]
+//
+// --styled records the frames as a window in the decorative frame (gradient, 8 % padding,
+// corner radius 14, shadow 0.6, a 1-point border, a dark title bar): the window is scaled into
+// its card on the canvas. The peer still converts the plain frames, so only the speeds compare;
+// the last line then gives ours against real time.
 //
 // Both sides get the same deterministic screen-like BGRA frames (rows of text, a scrolling
 // area, a moving window), the same encoder settings and the same cores. Ours is fed as fast
@@ -12,9 +17,9 @@
 #include "engine/WriterService.h"
 #include "platform/media/Mp4Writer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,13 +53,14 @@ struct Options {
     int runs = 2;
     bool realtime = true;
     QString keep;
+    bool styled = false;
 };
 
 [[noreturn]] void usage()
 {
     std::fprintf(stderr,
         "usage: writer_bench [--size WxH] [--fps N] [--seconds S] [--codec h264|hevc] "
-        "[--cores N] [--preset NAME] [--bitrate BITS] [--no-realtime] [--keep DIR]\n");
+        "[--cores N] [--preset NAME] [--bitrate BITS] [--runs N] [--no-realtime] [--keep DIR] [--styled]\n");
     std::exit(2);
 }
 
@@ -97,6 +103,8 @@ Options parse(const QStringList& args)
             o.realtime = false;
         } else if (a == "--keep") {
             o.keep = value();
+        } else if (a == "--styled") {
+            o.styled = true;
         } else {
             usage();
         }
@@ -255,6 +263,26 @@ WriterConfiguration configuration(const Options& o, const QString& path)
     c.layout.card = { 0, 0, double(o.width), double(o.height) };
     c.fps = o.fps;
     c.videoBitrate = o.bitrate;
+    if (o.styled) {
+        // The window is as large as the canvas, one pixel per point; the layout a recording
+        // start makes for it.
+        c.style.enabled = true;
+        c.style.background = BackgroundPreset::midnight;
+        c.style.paddingPercent = 8;
+        c.style.cornerRadius = 14;
+        c.style.shadow = 0.6;
+        c.style.borderWidth = 1;
+        c.style.titleBar = TitleBarStyle::dark;
+        c.windowTitle = QStringLiteral("writer_bench");
+        const double w = o.width, h = o.height, tb = 28, d = h + tb;
+        const double pad = c.style.paddingPercent / 100 * std::min(w, d) * 2;
+        const double fit = std::min(h / (d + pad), w / (w + pad));
+        const double cardW = std::round(fit * w), cardH = std::round(fit * d);
+        c.layout.card = { std::round((w - cardW) / 2), std::round((h - cardH) / 2), cardW, cardH };
+        c.layout.titleBarHeight = std::round(fit * tb);
+        c.layout.unit = fit;
+        c.layout.cornerRadius = c.style.cornerRadius * fit;
+    }
     return c;
 }
 
@@ -429,7 +457,10 @@ int main(int argc, char** argv)
     Options o = parse(args);
     if (o.cores > 0)
         limitCores(o.cores);
-    QCoreApplication app(argc, argv);
+    // The styled frame draws text: a GUI application, on no screen unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
 
     const int total = static_cast<int>(std::lround(o.seconds * o.fps));
     if (o.bitrate <= 0) // the medium quality: 0.1 bit per pixel per frame, less for HEVC
@@ -466,18 +497,20 @@ int main(int argc, char** argv)
         rt = runOursRealtime(o, frames, total, dir + "/ours-realtime.mp4");
     a.bitrate = videoBitrate(ours);
     b.bitrate = videoBitrate(peer);
-    a.ssimSource = ssimAgainstSource(o, ours, raw);
+    // A styled recording is not the source picture: only the peer's can be compared with it.
+    a.ssimSource = o.styled ? 0 : ssimAgainstSource(o, ours, raw);
     b.ssimSource = ssimAgainstSource(o, peer, raw);
-    const double crossSsim = ssim({ "-i", ours, "-i", peer }, "[0:v][1:v]ssim");
+    const double crossSsim = o.styled ? 0 : ssim({ "-i", ours, "-i", peer }, "[0:v][1:v]ssim");
 
     const QString preset = o.preset.isEmpty()
         ? QString::fromLatin1(media::Mp4Writer::defaultPreset(
             o.codec == VideoCodec::hevc ? media::VideoEncoding::Hevc : media::VideoEncoding::H264))
         : o.preset;
-    std::printf(
-        "writer_bench: %dx%d at %d fps, %d frames, %s %s, target %.2f Mbit/s, %d cores, best of %d runs\n",
+    std::printf("writer_bench: %dx%d at %d fps, %d frames, %s %s, target %.2f Mbit/s, %d cores, best of %d "
+                "runs%s\n",
         o.width, o.height, o.fps, total, o.codec == VideoCodec::hevc ? "hevc" : "h264", qPrintable(preset),
-        o.bitrate / 1e6, o.cores > 0 ? o.cores : int(std::thread::hardware_concurrency()), o.runs);
+        o.bitrate / 1e6, o.cores > 0 ? o.cores : int(std::thread::hardware_concurrency()), o.runs,
+        o.styled ? ", ours styled" : "");
     std::printf(
         "%-16s %9s %14s %9s %10s %16s\n", "", "fps", "CPU ms/frame", "Mbit/s", "of target", "SSIM vs source");
     for (auto [name, r] : { std::pair { "ours", a }, std::pair { "peer (ffmpeg)", b } })
@@ -486,6 +519,11 @@ int main(int argc, char** argv)
     if (o.realtime)
         std::printf(
             "ours in real time: %d of %d frames dropped%s\n", rt.dropped, total, rt.ok ? "" : " (failed)");
+    if (o.styled) {
+        std::printf("ratio ours/peer throughput: %.2f\n", a.fps / b.fps);
+        std::printf("ours styled against real time: %.2f\n", a.fps / o.fps);
+        return 0;
+    }
     std::printf("SSIM ours against peer: %.4f\n", crossSsim);
     std::printf("ratio ours/peer throughput: %.2f\n", a.fps / b.fps);
     return 0;

@@ -49,4 +49,16 @@ constexpr Yuv fromRgb(double r, double g, double b)
     return { out(yRow), out(uRow), out(vRow) };
 }
 
+// The same from 8-bit components in fixed point, for per-pixel loops.
+inline Yuv fromRgb8(int r, int g, int b)
+{
+    auto out = [&](const Row& row) {
+        const std::int32_t v = (fixed(row.r) * r + fixed(row.g) * g + fixed(row.b) * b + fixed(row.offset)
+                                   + (1 << (fixedShift - 1)))
+            >> fixedShift;
+        return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    };
+    return { out(yRow), out(uRow), out(vRow) };
+}
+
 } // namespace bastovin::bt709

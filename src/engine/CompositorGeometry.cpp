@@ -55,7 +55,8 @@ QRect contentPixels(const FrameLayout& layout)
     const RectD c = contentRect(layout);
     const int x0 = roundToInt(c.minX()), x1 = roundToInt(c.maxX());
     const int y0 = roundToInt(c.minY()), y1 = roundToInt(c.maxY());
-    const QRect canvas(0, 0, std::max(0, roundToInt(layout.canvas.w)), std::max(0, roundToInt(layout.canvas.h)));
+    const QRect canvas(
+        0, 0, std::max(0, roundToInt(layout.canvas.w)), std::max(0, roundToInt(layout.canvas.h)));
     if (x1 <= x0 || y1 <= y0)
         return {};
     return QRect(x0, y0, x1 - x0, y1 - y0) & canvas;

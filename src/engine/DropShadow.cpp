@@ -20,7 +20,8 @@ std::array<int, 3> boxRadii(double sigma)
     if (wl % 2 == 0)
         --wl;
     const int wu = wl + 2;
-    const double m = std::round((12.0 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4.0));
+    const double m
+        = std::round((12.0 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4.0));
     std::array<int, 3> radii {};
     for (int i = 0; i < n; ++i)
         radii[i] = ((i < m ? wl : wu) - 1) / 2;
@@ -90,7 +91,8 @@ void blurAlpha(QImage& image, double sigma)
     }
 }
 
-QImage dropShadow(const QPainterPath& shape, const QRect& box, QPointF offset, double blur, const QColor& colour)
+QImage dropShadow(
+    const QPainterPath& shape, const QRect& box, QPointF offset, double blur, const QColor& colour)
 {
     if (box.isEmpty())
         return {};

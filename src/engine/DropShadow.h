@@ -13,7 +13,8 @@ namespace bastovin {
 // Returns a premultiplied image of `box` (same coordinates as the shape) to be drawn at
 // box.topLeft(); parts of the shape outside the box still cast their blur into it. A null image
 // when the memory cannot be had.
-QImage dropShadow(const QPainterPath& shape, const QRect& box, QPointF offset, double blur, const QColor& colour);
+QImage dropShadow(
+    const QPainterPath& shape, const QRect& box, QPointF offset, double blur, const QColor& colour);
 
 // Gaussian-like blur of an 8-bit alpha image in place (three box passes each way); pixels beyond
 // the edges count as transparent.

@@ -1,6 +1,8 @@
 #include "engine/FrameCompositor.h"
 
 #include "engine/StyleLayers.h"
+#include "model/BackgroundImageStore.h"
+#include "model/SettingsStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,14 +34,14 @@ int scalerThreads()
     return std::clamp(n, 1, 4);
 }
 
-SwsContext* makeScaler(QSize from, AVPixelFormat fromFormat, QSize to, int flags, int threads)
+SwsContext* makeScaler(QSize from, QSize to, int flags, int threads)
 {
     SwsContext* c = sws_alloc_context();
     if (!c)
         return nullptr;
     av_opt_set_int(c, "srcw", from.width(), 0);
     av_opt_set_int(c, "srch", from.height(), 0);
-    av_opt_set_int(c, "src_format", fromFormat, 0);
+    av_opt_set_int(c, "src_format", AV_PIX_FMT_BGR0, 0);
     av_opt_set_int(c, "dstw", to.width(), 0);
     av_opt_set_int(c, "dsth", to.height(), 0);
     av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV444P, 0);
@@ -69,7 +71,8 @@ bool wrapPicture(AVFrame* frame, const VideoFrame& picture, const QRect& area)
     if (!owner)
         return false;
     frame->buf[0] = av_buffer_create(const_cast<std::uint8_t*>(picture.data),
-        std::size_t(picture.stride) * std::size_t(picture.height), releaseOwner, owner, AV_BUFFER_FLAG_READONLY);
+        std::size_t(picture.stride) * std::size_t(picture.height), releaseOwner, owner,
+        AV_BUFFER_FLAG_READONLY);
     if (!frame->buf[0]) {
         delete owner;
         return false;
@@ -82,19 +85,20 @@ bool wrapPicture(AVFrame* frame, const VideoFrame& picture, const QRect& area)
     return true;
 }
 
-// `frame` becomes a view of `area` of the working canvas, so libswscale writes there directly.
-bool wrapCanvas(AVFrame* frame, YuvCanvas& canvas, const QRect& area)
+// `frame` becomes a view of `area` of `planes`, so libswscale writes there directly; `keep` is
+// a buffer that outlives the call (libswscale only wants to see one).
+bool wrapPlanes(AVFrame* frame, AVBufferRef* keep, const YuvPlanes& planes, const QRect& area)
 {
     av_frame_unref(frame);
-    frame->buf[0] = av_buffer_ref(canvas.buffer());
+    frame->buf[0] = av_buffer_ref(keep);
     if (!frame->buf[0])
         return false;
     frame->format = AV_PIX_FMT_YUV444P;
     frame->width = area.width();
     frame->height = area.height();
     for (int i = 0; i < 3; ++i) {
-        frame->data[i] = canvas.at(i, area.x(), area.y());
-        frame->linesize[i] = canvas.stride();
+        frame->data[i] = planes.at(i, area.x(), area.y());
+        frame->linesize[i] = planes.stride[i];
     }
     return true;
 }
@@ -114,7 +118,8 @@ constexpr int writeSlack = 16;
 // a 1920 × 1080 shared-memory picture does, may have nothing behind it).
 bool readableBeyond(const VideoFrame& picture, const QRect& area)
 {
-    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    static const std::uintptr_t page
+        = std::uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
     const std::uintptr_t end
         = std::uintptr_t(picture.row(area.bottom()) + std::ptrdiff_t(area.x() + area.width()) * 4);
     const std::uintptr_t lastPage = (end - 1) / page;
@@ -124,29 +129,25 @@ bool readableBeyond(const VideoFrame& picture, const QRect& area)
     return mincore(reinterpret_cast<void*>((lastPage + 1) * page), 1, &resident) == 0;
 }
 
-// Converts `area` of `picture` into `target` (all of it), scaled with `flags`. Keeps the context
-// in `scaler` for the next picture of the same sizes.
+// Scales `area` of a captured picture into `into` of `target` with Lanczos (bilinear when that
+// cannot be set up for these sizes), keeping the context for the next picture of the same sizes.
 struct Scaling {
     media::SwsPtr context;
     QSize from, to;
-    int flags = 0;
+    int threads = scalerThreads();
     media::FramePtr source = newFrame();
     media::FramePtr target = newFrame();
     std::vector<std::uint8_t> copy; // the picture's area with room behind it, when it has none
 
-    bool run(const VideoFrame& picture, const QRect& area, YuvCanvas& canvas, const QRect& into, int wantFlags,
-        int fallbackFlags, int threads)
+    bool run(const VideoFrame& picture, const QRect& area, const YuvPlanes& planes, AVBufferRef* keep,
+        const QRect& into)
     {
         if (!source || !target)
             return false;
-        if (!context || from != area.size() || to != into.size() || (flags != wantFlags && flags != fallbackFlags)) {
-            context.reset(makeScaler(area.size(), AV_PIX_FMT_BGR0, into.size(), wantFlags, threads));
-            flags = wantFlags;
-            if (!context) {
-                // A filter that cannot be set up for these sizes gives way to a plainer one.
-                context.reset(makeScaler(area.size(), AV_PIX_FMT_BGR0, into.size(), fallbackFlags, threads));
-                flags = fallbackFlags;
-            }
+        if (!context || from != area.size() || to != into.size()) {
+            context.reset(makeScaler(area.size(), into.size(), SWS_LANCZOS | SWS_ACCURATE_RND, threads));
+            if (!context)
+                context.reset(makeScaler(area.size(), into.size(), SWS_BILINEAR | SWS_ACCURATE_RND, threads));
             from = area.size();
             to = into.size();
         }
@@ -159,8 +160,8 @@ struct Scaling {
             const std::size_t rowBytes = std::size_t(area.width()) * 4;
             copy.resize(rowBytes * area.height() + readSlack);
             for (int y = 0; y < area.height(); ++y)
-                std::memcpy(copy.data() + rowBytes * y, picture.row(area.y() + y) + std::ptrdiff_t(area.x()) * 4,
-                    rowBytes);
+                std::memcpy(copy.data() + rowBytes * y,
+                    picture.row(area.y() + y) + std::ptrdiff_t(area.x()) * 4, rowBytes);
             VideoFrame padded;
             padded.width = area.width();
             padded.height = area.height();
@@ -168,7 +169,7 @@ struct Scaling {
             padded.data = copy.data();
             wrapped = wrapPicture(source.get(), padded, QRect(QPoint(0, 0), area.size()));
         }
-        const bool ok = wrapped && wrapCanvas(target.get(), canvas, into)
+        const bool ok = wrapped && wrapPlanes(target.get(), keep, planes, into)
             && sws_scale_frame(context.get(), target.get(), source.get()) >= 0;
         av_frame_unref(source.get());
         av_frame_unref(target.get());
@@ -177,19 +178,20 @@ struct Scaling {
 };
 
 // Everything of the content rectangle that `image` leaves uncovered.
-void fillBands(YuvCanvas& canvas, const QRect& content, const QRect& image)
+void fillBands(const YuvPlanes& planes, const QRect& content, const QRect& image)
 {
     if (image.isEmpty()) {
-        canvas.fill(content, bt709::black);
+        planes.fill(content, bt709::black);
         return;
     }
     const QRect top(content.left(), content.top(), content.width(), image.top() - content.top());
-    const QRect bottom(content.left(), image.bottom() + 1, content.width(), content.bottom() - image.bottom());
+    const QRect bottom(
+        content.left(), image.bottom() + 1, content.width(), content.bottom() - image.bottom());
     const QRect left(content.left(), image.top(), image.left() - content.left(), image.height());
     const QRect right(image.right() + 1, image.top(), content.right() - image.right(), image.height());
     for (const QRect& r : { top, bottom, left, right })
         if (r.width() > 0 && r.height() > 0)
-            canvas.fill(r, bt709::black);
+            planes.fill(r, bt709::black);
 }
 
 } // namespace
@@ -198,12 +200,11 @@ struct FrameCompositor::WindowScaler {
     Scaling scaling;
     YuvCanvas scratch; // for an image that reaches beyond the content
     YuvCanvas strip; // what lies just right of the image
-    int threads = scalerThreads();
 };
 
 // The bubble, laid over each frame in one pass over its box: out = fixed + weight·camera + (1 − alpha)·out,
 // where fixed, weight and alpha hold the shadow, the disc's edge and the ring, prepared once, and
-// camera is the newest camera picture already scaled, mirrored and placed in the box.
+// camera is the newest camera picture already sampled, mirrored and placed in the box.
 struct FrameCompositor::Webcam {
     RectD rect; // the bubble's square
     QRect square; // the same in whole pixels
@@ -216,9 +217,7 @@ struct FrameCompositor::Webcam {
     VideoFrame camera;
     bool cameraChanged = false;
     bool hasPicture = false;
-    Scaling scaling;
-    YuvCanvas scaled; // the camera's centre square at the bubble's size
-    YuvCanvas placed; // box-sized: the scaled square, mirrored when asked, where the bubble lies
+    YuvCanvas placed; // box-sized: the camera where the bubble shows it
 };
 
 FrameCompositor::FrameCompositor(const WriterConfiguration& config)
@@ -238,11 +237,6 @@ FrameCompositor::FrameCompositor(const WriterConfiguration& config)
 
 FrameCompositor::~FrameCompositor() = default;
 
-void FrameCompositor::setSceneSource(std::function<Scene(double)> source)
-{
-    m_sceneSource = std::move(source);
-}
-
 void FrameCompositor::prepareStatic(const WriterConfiguration& config)
 {
     m_work = YuvCanvas(m_canvasSize.width(), m_canvasSize.height());
@@ -250,8 +244,12 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
         return;
 
     std::optional<StyleLayers> layers;
-    if (config.style.enabled)
-        layers = StyleLayers::build(config.layout, config.style, config.windowTitle, m_backgroundPicture);
+    if (config.style.enabled) {
+        QImage picture;
+        if (config.style.background == BackgroundPreset::image)
+            picture = BackgroundImageStore(SettingsStore::shared()).loadImage();
+        layers = StyleLayers::build(config.layout, config.style, config.windowTitle, picture);
+    }
     m_styled = layers.has_value();
 
     if (layers) {
@@ -299,7 +297,8 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
                     }
                     const std::uint8_t blackValues[3] = { bt709::black.y, bt709::black.u, bt709::black.v };
                     for (int p = 0; p < 3; ++p)
-                        out[p][x] = std::uint8_t(std::min(255, (k256 * blackValues[p] + cFixed[p] + 128) >> 8));
+                        out[p][x]
+                            = std::uint8_t(std::min(255, (k256 * blackValues[p] + cFixed[p] + 128) >> 8));
                     if (k256 != 256 || cFixed[0] || cFixed[1] || cFixed[2]) {
                         if (spanStart < 0)
                             spanStart = x;
@@ -317,7 +316,8 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
                 // over the background, the border on top.
                 double X[3] = { 0, 0, 0 }, xa = 0;
                 if (bar && barRect.contains(x, y)) {
-                    const QRgb t = reinterpret_cast<const QRgb*>(bar->constScanLine(y - barRect.top()))[x - barRect.left()];
+                    const QRgb t = reinterpret_cast<const QRgb*>(
+                        bar->constScanLine(y - barRect.top()))[x - barRect.left()];
                     X[0] = qRed(t);
                     X[1] = qGreen(t);
                     X[2] = qBlue(t);
@@ -403,7 +403,7 @@ void FrameCompositor::prepareWebcam(const WriterConfiguration& config)
     webcam->placed = YuvCanvas(box.width(), box.height());
     if (webcam->saved.isNull() || webcam->placed.isNull())
         return;
-    webcam->saved.copyFrom(m_work, box, QPoint(0, 0));
+    webcam->saved.planes().copy(m_work.planes(), box, QPoint(0, 0));
     m_dirty |= box;
     m_webcam = std::move(webcam);
 }
@@ -440,6 +440,13 @@ void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeco
     if (!dst || dst->format != AV_PIX_FMT_YUV420P || !dst->data[0] || m_work.isNull())
         return;
     preparePoolFrame(dst);
+    // The luma goes straight into the output picture; the chroma is made at full resolution on
+    // the working canvas and filtered into it at the end.
+    m_target = m_work.planes();
+    m_target.data[0] = dst->data[0];
+    m_target.stride[0] = dst->linesize[0];
+    m_target.width = std::min(m_target.width, dst->width);
+    m_target.height = std::min(m_target.height, dst->height);
 
     std::optional<QRect> crop;
     if (src.isValid())
@@ -447,76 +454,60 @@ void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeco
             src.width, src.height, m_config.customCrop, m_config.cropTopPoints, m_config.pixelsPerPoint);
     if (!crop) {
         // Nothing to show of this picture: the window's area stays black.
-        m_work.fill(m_content, bt709::black);
+        m_target.fill(m_content, bt709::black);
     } else {
         const compositing::Placement placement = compositing::place(crop->size(), m_contentRect);
         drawWindow(src, *crop, placement);
-        if (auto scene = sceneAt(nowSeconds))
-            drawOverlays(*scene, src, *crop, placement, nowSeconds);
+        if (m_config.interaction && (m_config.showClicks || m_config.highlightCursor || m_config.showKeys))
+            drawOverlays(m_config.interaction->snapshot(nowSeconds), src, *crop, placement, nowSeconds);
     }
-    m_spans.applyTo(m_work);
+    m_spans.applyTo(m_target);
     drawWebcam();
-    m_work.writeTo420(dst, m_dirty);
+    m_work.writeTo420(dst, m_dirty, true);
 }
 
-void FrameCompositor::drawWindow(const VideoFrame& src, const QRect& crop, const compositing::Placement& placement)
+void FrameCompositor::drawWindow(
+    const VideoFrame& src, const QRect& crop, const compositing::Placement& placement)
 {
     const QRect& image = placement.image;
     const QRect visible = image & m_content;
-    struct Bands {
-        YuvCanvas& canvas;
-        const QRect& content;
-        const QRect& visible;
-        ~Bands() { fillBands(canvas, content, visible); }
-    } bands { m_work, m_content, visible };
-    if (visible.isEmpty())
-        return;
-    if (!placement.resample) {
+    if (!visible.isEmpty() && !placement.resample) {
         const QPoint offset = visible.topLeft() - image.topLeft() + crop.topLeft();
         convertBgrx(src.row(offset.y()) + std::ptrdiff_t(offset.x()) * 4, src.stride, visible.width(),
-            visible.height(), m_work, visible.topLeft());
-        return;
-    }
-    constexpr int lanczos = SWS_LANCZOS | SWS_ACCURATE_RND;
-    constexpr int bilinear = SWS_BILINEAR | SWS_ACCURATE_RND;
-    bool ok;
-    if (visible == image) {
-        // Straight into the canvas; what libswscale writes past the image's right edge is put
-        // back (the bands are filled afterwards anyway).
-        const QRect strip = QRect(image.right() + 1, image.top(), writeSlack, image.height()) & m_work.rect();
-        if (!strip.isEmpty()) {
-            if (m_scaler->strip.width() != strip.width() || m_scaler->strip.height() != strip.height())
-                m_scaler->strip = YuvCanvas(strip.width(), strip.height());
-            m_scaler->strip.copyFrom(m_work, strip, QPoint(0, 0));
+            visible.height(), m_target, visible.topLeft());
+    } else if (!visible.isEmpty()) {
+        WindowScaler& s = *m_scaler;
+        bool ok;
+        if (visible == image) {
+            // Straight into place; what libswscale writes past the image's right edge is put
+            // back (the bands are filled afterwards anyway).
+            const QRect strip
+                = QRect(image.right() + 1, image.top(), writeSlack, image.height()) & m_target.rect();
+            if (!strip.isEmpty()) {
+                if (s.strip.width() != strip.width() || s.strip.height() != strip.height())
+                    s.strip = YuvCanvas(strip.width(), strip.height());
+                s.strip.planes().copy(m_target, strip, QPoint(0, 0));
+            }
+            ok = s.scaling.run(src, crop, m_target, m_work.buffer(), image);
+            if (!strip.isEmpty() && !s.strip.isNull())
+                m_target.copy(s.strip.planes(), s.strip.rect(), strip.topLeft());
+        } else {
+            // The image reaches beyond the content: scale it whole, then take what shows.
+            if (s.scratch.width() != image.width() || s.scratch.height() != image.height())
+                s.scratch = YuvCanvas(image.width(), image.height());
+            ok = !s.scratch.isNull()
+                && s.scaling.run(src, crop, s.scratch.planes(), s.scratch.buffer(), s.scratch.rect());
+            if (ok)
+                m_target.copy(s.scratch.planes(), visible.translated(-image.topLeft()), visible.topLeft());
         }
-        ok = m_scaler->scaling.run(src, crop, m_work, image, lanczos, bilinear, m_scaler->threads);
-        if (!strip.isEmpty())
-            m_work.copyFrom(m_scaler->strip, m_scaler->strip.rect(), strip.topLeft());
-    } else {
-        // The image reaches beyond the content: scale it whole, then take what shows.
-        if (m_scaler->scratch.width() != image.width() || m_scaler->scratch.height() != image.height())
-            m_scaler->scratch = YuvCanvas(image.width(), image.height());
-        ok = !m_scaler->scratch.isNull()
-            && m_scaler->scaling.run(
-                src, crop, m_scaler->scratch, m_scaler->scratch.rect(), lanczos, bilinear, m_scaler->threads);
-        if (ok)
-            m_work.copyFrom(m_scaler->scratch, visible.translated(-image.topLeft()), visible.topLeft());
+        if (!ok)
+            m_target.fill(visible, bt709::black);
     }
-    if (!ok)
-        m_work.fill(visible, bt709::black);
+    fillBands(m_target, m_content, visible);
 }
 
-std::optional<FrameCompositor::Scene> FrameCompositor::sceneAt(double now)
-{
-    if (!(m_config.showClicks || m_config.highlightCursor || m_config.showKeys))
-        return std::nullopt;
-    if (m_sceneSource)
-        return m_sceneSource(now);
-    return std::nullopt;
-}
-
-void FrameCompositor::drawOverlays(const Scene& scene, const VideoFrame& src, const QRect& crop,
-    const compositing::Placement& placement, double now)
+void FrameCompositor::drawOverlays(const InteractionTracker::Snapshot& scene, const VideoFrame& src,
+    const QRect& crop, const compositing::Placement& placement, double now)
 {
     if (!(scene.windowFrame.width() > 1 && scene.windowFrame.height() > 1) || !scene.windowFrame.isFinite())
         return;
@@ -530,16 +521,16 @@ void FrameCompositor::drawOverlays(const Scene& scene, const VideoFrame& src, co
     if (m_config.highlightCursor && mapping.contains(scene.cursor)) {
         const QPointF p = mapping.map(scene.cursor);
         if (const auto glow = OverlayRenderer::cursorHighlight(p.x(), p.y(), 30.0 * ps, m_content))
-            YuvOverlay::fromImage(glow->image, glow->origin).blendOnto(m_work, m_content);
+            YuvOverlay::fromImage(glow->image, glow->origin).blendOnto(m_target, m_content);
     }
     if (m_config.showClicks) {
-        for (const auto& [point, time] : scene.clicks) {
-            const double age = now - time;
-            if (!(age >= 0 && age < 0.7) || !mapping.contains(point))
+        for (const InteractionTracker::Click& click : scene.clicks) {
+            const double age = now - click.time;
+            if (!(age >= 0 && age < 0.7) || !mapping.contains(click.point))
                 continue;
-            const QPointF p = mapping.map(point);
+            const QPointF p = mapping.map(click.point);
             if (const auto ring = OverlayRenderer::clickRing(p.x(), p.y(), age / 0.7, ps, m_content))
-                YuvOverlay::fromImage(ring->image, ring->origin).blendOnto(m_work, m_content);
+                YuvOverlay::fromImage(ring->image, ring->origin).blendOnto(m_target, m_content);
         }
     }
     if (m_config.showKeys && scene.keyText)
@@ -568,7 +559,57 @@ void FrameCompositor::drawBadge(const QString& text, double ps)
     }
     const QPoint at(roundToInt(m_contentRect.midX() - badge->rect.width() / 2.0),
         roundToInt(m_contentRect.maxY() - 28.0 * ps - badge->rect.height()));
-    badge->blendAt(m_work, at, m_content);
+    badge->blendAt(m_target, at, m_content);
+}
+
+void FrameCompositor::placeCamera()
+{
+    Webcam& cam = *m_webcam;
+    const VideoFrame& frame = cam.camera;
+    const int side = std::min(frame.width, frame.height);
+    const int target = cam.square.width();
+    if (!frame.isValid() || side <= 0 || target <= 0)
+        return;
+    // The camera's centre square sampled bilinearly at the bubble's pixels, mirrored when asked,
+    // only where the disc shows it.
+    const int ox = (frame.width - side) / 2, oy = (frame.height - side) / 2;
+    const double step = double(side) / target;
+    const QRect visible = cam.square & cam.box;
+    auto sample = [&](int i, int origin, int& at, int& weight) {
+        const double s = std::clamp((i + 0.5) * step - 0.5, 0.0, double(side - 1));
+        at = origin + int(s);
+        weight = int((s - int(s)) * 256.0 + 0.5);
+    };
+    for (int y = visible.top(); y <= visible.bottom(); ++y) {
+        int sy, fy;
+        sample(y - cam.square.top(), oy, sy, fy);
+        const int sy1 = std::min(sy + 1, oy + side - 1);
+        const std::uint8_t* row0 = frame.row(sy);
+        const std::uint8_t* row1 = frame.row(sy1);
+        const int by = y - cam.box.top();
+        const std::uint16_t* weight = cam.weight.data() + std::size_t(by) * cam.box.width();
+        for (int x = visible.left(); x <= visible.right(); ++x) {
+            const int bx = x - cam.box.left();
+            if (!weight[bx])
+                continue;
+            const int u = x - cam.square.left();
+            int sx, fx;
+            sample(cam.mirror ? target - 1 - u : u, ox, sx, fx);
+            const int sx1 = std::min(sx + 1, ox + side - 1);
+            int rgb[3];
+            for (int c = 0; c < 3; ++c) {
+                const int byte = 2 - c; // B, G, R in memory
+                const int top = row0[sx * 4 + byte] * (256 - fx) + row0[sx1 * 4 + byte] * fx;
+                const int bottom = row1[sx * 4 + byte] * (256 - fx) + row1[sx1 * 4 + byte] * fx;
+                rgb[c] = (top * (256 - fy) + bottom * fy + 32768) >> 16;
+            }
+            const bt709::Yuv v = bt709::fromRgb8(rgb[0], rgb[1], rgb[2]);
+            cam.placed.at(0, bx, by)[0] = v.y;
+            cam.placed.at(1, bx, by)[0] = v.u;
+            cam.placed.at(2, bx, by)[0] = v.v;
+        }
+    }
+    cam.hasPicture = true;
 }
 
 void FrameCompositor::drawWebcam()
@@ -578,58 +619,37 @@ void FrameCompositor::drawWebcam()
     Webcam& cam = *m_webcam;
     // What the bubble and its shadow covered outside the window's area last time is static.
     const QRect& box = cam.box;
+    const YuvPlanes& saved = cam.saved.planes();
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        const bool contentRow = y >= m_content.top() && y <= m_content.bottom();
         auto restore = [&](int from, int to) {
             if (to > from)
-                m_work.copyFrom(cam.saved, QRect(from - box.left(), y - box.top(), to - from, 1), QPoint(from, y));
+                m_target.copy(saved, QRect(from - box.left(), y - box.top(), to - from, 1), QPoint(from, y));
         };
-        if (!contentRow || m_content.isEmpty()) {
+        if (m_content.isEmpty() || y < m_content.top() || y > m_content.bottom()) {
             restore(box.left(), box.right() + 1);
             continue;
         }
         restore(box.left(), std::min(m_content.left(), box.right() + 1));
         restore(std::max(m_content.right() + 1, box.left()), box.right() + 1);
     }
-
     if (cam.cameraChanged) {
         cam.cameraChanged = false;
-        const VideoFrame& frame = cam.camera;
-        const int side = std::min(frame.width, frame.height);
-        const int target = cam.square.width();
-        if (frame.isValid() && side > 0 && target > 0) {
-            const QRect square((frame.width - side) / 2, (frame.height - side) / 2, side, side);
-            if (cam.scaled.width() != target)
-                cam.scaled = YuvCanvas(target, target);
-            if (!cam.scaled.isNull()
-                && cam.scaling.run(frame, square, cam.scaled, cam.scaled.rect(), SWS_BILINEAR, SWS_FAST_BILINEAR, 1)) {
-                // Into the box where the bubble lies, mirrored when asked.
-                const QRect visible = cam.square & box;
-                for (int y = visible.top(); y <= visible.bottom(); ++y) {
-                    const int v = y - cam.square.top();
-                    for (int c = 0; c < 3; ++c) {
-                        const std::uint8_t* from = cam.scaled.at(c, 0, v);
-                        std::uint8_t* to = cam.placed.at(c, 0, y - box.top());
-                        for (int x = visible.left(); x <= visible.right(); ++x) {
-                            const int u = x - cam.square.left();
-                            to[x - box.left()] = from[cam.mirror ? target - 1 - u : u];
-                        }
-                    }
-                }
-                cam.hasPicture = true;
-            }
-        }
+        placeCamera();
     }
     if (!cam.hasPicture)
         return;
-    for (int y = 0; y < box.height(); ++y) {
-        const auto [first, last] = cam.rows[std::size_t(y)];
+    const QRect drawn = box & m_target.rect();
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+        const std::size_t row = std::size_t(y - box.top());
+        const int first = std::max(cam.rows[row].first, drawn.left() - box.left());
+        const int last = std::min(cam.rows[row].second, drawn.right() + 1 - box.left());
         if (first >= last)
             continue;
-        const std::size_t offset = std::size_t(y) * box.width() + first;
+        const std::size_t offset = row * box.width() + first;
         for (int c = 0; c < 3; ++c)
-            mixRow(cam.fixed[c].data() + offset, cam.weight.data() + offset, cam.placed.at(c, first, y),
-                cam.alpha.data() + offset, last - first, m_work.at(c, box.left() + first, box.top() + y));
+            mixRow(cam.fixed[c].data() + offset, cam.weight.data() + offset,
+                cam.placed.at(c, first, int(row)), cam.alpha.data() + offset, last - first,
+                m_target.at(c, box.left() + first, y));
     }
 }
 

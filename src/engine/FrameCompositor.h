@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CompositorGeometry.h"
+#include "engine/InteractionTracker.h"
 #include "engine/OverlayRenderer.h"
 #include "engine/VideoFrame.h"
 #include "engine/WriterConfiguration.h"
@@ -47,18 +48,6 @@ public:
     // The newest webcam picture; shown from the next frame on until another arrives.
     void setCamera(VideoFrame frame);
 
-    // What the overlays of one frame show, as the interaction tracker reports it.
-    struct Scene {
-        RectD windowFrame; // global points, top-left origin
-        QPointF cursor;
-        std::vector<std::pair<QPointF, double>> clicks; // point and host-clock seconds, oldest first
-        std::optional<QString> keyText;
-    };
-    // Where the overlays come from instead of the configured tracker (tests and benchmarks).
-    void setSceneSource(std::function<Scene(double nowSeconds)> source);
-
-    // The working canvas as the last frame left it (full-resolution chroma), for tests and dumps.
-    const YuvCanvas& workingCanvas() const { return m_work; }
     QRect contentPixels() const { return m_content; }
     std::size_t badgeCacheSize() const { return m_badges.size(); }
     // Whether the style's layers were built (false without a style, or when they could not be).
@@ -72,11 +61,11 @@ private:
     void prepareWebcam(const WriterConfiguration& config);
     void preparePoolFrame(AVFrame* dst);
     void drawWindow(const VideoFrame& src, const QRect& crop, const compositing::Placement& placement);
-    void drawOverlays(const Scene& scene, const VideoFrame& src, const QRect& crop,
+    void drawOverlays(const InteractionTracker::Snapshot& scene, const VideoFrame& src, const QRect& crop,
         const compositing::Placement& placement, double now);
     void drawBadge(const QString& text, double ps);
     void drawWebcam();
-    std::optional<Scene> sceneAt(double now);
+    void placeCamera();
 
     WriterConfiguration m_config;
     QSize m_canvasSize;
@@ -84,16 +73,15 @@ private:
     QRect m_content;
     QRect m_dirty;
     bool m_styled = false;
-    QImage m_backgroundPicture;
 
-    YuvCanvas m_work;
+    YuvCanvas m_work; // the static frame at first, then the chroma of each frame
+    YuvPlanes m_target; // this frame's planes: the output's luma, the working chroma
     media::FramePtr m_static420;
     EdgeSpans m_spans;
     std::vector<const std::uint8_t*> m_knownPictures;
 
     std::unique_ptr<WindowScaler> m_scaler;
     std::unique_ptr<Webcam> m_webcam;
-    std::function<Scene(double)> m_sceneSource;
     // Badges by text and point scale (in thousandths): a badge drawn at another scale is another
     // picture.
     std::map<std::pair<QString, long long>, YuvOverlay> m_badges;

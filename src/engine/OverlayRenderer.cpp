@@ -36,9 +36,9 @@ QRect squareBox(double x, double y, double half, const std::optional<QRect>& cli
 
 // A radial picture of colour (r, g, b) whose alpha at distance d from (x, y) is alpha(d), sampled at
 // pixel centres; alpha is known to be 0 beyond `outer` and within `hole`, where nothing is computed.
-template<typename Alpha>
-std::optional<OverlayImage> radial(double x, double y, double half, const std::optional<QRect>& clip, double r,
-    double g, double b, double outer, double hole, Alpha alpha)
+template <typename Alpha>
+std::optional<OverlayImage> radial(double x, double y, double half, const std::optional<QRect>& clip,
+    double r, double g, double b, double outer, double hole, Alpha alpha)
 {
     const QRect box = squareBox(x, y, half, clip);
     if (box.isEmpty() || box.width() > maxSide || box.height() > maxSide)
@@ -163,7 +163,8 @@ std::optional<WebcamLayers> webcamLayers(int width, int height, const QRectF& bu
     const double blur = 18.0 * s;
     const int margin = int(std::ceil(1.5 * blur)) + 1; // three σ of the blur
     const QRect disc = bubble.toAlignedRect();
-    const QRect shadowBox = bubble.translated(shadowOffset).toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    const QRect shadowBox
+        = bubble.translated(shadowOffset).toAlignedRect().adjusted(-margin, -margin, margin, margin);
     const QRect box = (disc | shadowBox) & QRect(0, 0, width, height);
     if (box.isEmpty())
         return std::nullopt;

@@ -151,11 +151,11 @@ QImage StyleLayers::titleBarImage(int width, int height, double u, TitleBarStyle
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     // The separator along the bar's lower edge.
     const double separator = std::max(u * 0.5, 1.0);
-    p.fillRect(QRectF(0, h - separator, B, separator), dark ? QColor::fromRgbF(1, 1, 1, 0.12f)
-                                                            : QColor::fromRgbF(0, 0, 0, 0.12f));
+    p.fillRect(QRectF(0, h - separator, B, separator),
+        dark ? QColor::fromRgbF(1, 1, 1, 0.12f) : QColor::fromRgbF(0, 0, 0, 0.12f));
     // The three window buttons, 20 points apart.
-    const QColor buttons[3] = { QColor::fromRgbF(1.0f, 0.373f, 0.341f), QColor::fromRgbF(0.996f, 0.737f, 0.18f),
-        QColor::fromRgbF(0.157f, 0.784f, 0.251f) };
+    const QColor buttons[3] = { QColor::fromRgbF(1.0f, 0.373f, 0.341f),
+        QColor::fromRgbF(0.996f, 0.737f, 0.18f), QColor::fromRgbF(0.157f, 0.784f, 0.251f) };
     for (int i = 0; i < 3; ++i) {
         QPainterPath circle;
         circle.addEllipse(QRectF((16.0 + 20.0 * i) * u, h / 2 - 6.0 * u, 12.0 * u, 12.0 * u));

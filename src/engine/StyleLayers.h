@@ -26,7 +26,8 @@ struct StyleLayers {
         const FrameLayout& layout, const FrameStyle& style, const QString& title, const QImage& picture = {});
 
     // The title bar of a card `width` pixels wide and `height` high (both already whole).
-    static QImage titleBarImage(int width, int height, double unit, TitleBarStyle style, const QString& title);
+    static QImage titleBarImage(
+        int width, int height, double unit, TitleBarStyle style, const QString& title);
 };
 
 } // namespace bastovin

@@ -1,6 +1,6 @@
 #include "engine/WriterService.h"
 
-#include "engine/StraightConversion.h"
+#include "engine/FrameCompositor.h"
 #include "platform/media/Mp4Writer.h"
 
 extern "C" {
@@ -103,7 +103,7 @@ WriterService::WriterService(Configuration config, Environment environment)
     if (config_.hasAudio)
         mixer_ = std::make_unique<AudioMixer>(14400, 4800);
     // Should this throw, the writer that never started removes its file.
-    compositor_ = std::make_unique<StraightConversion>(config_);
+    compositor_ = std::make_unique<FrameCompositor>(config_);
     queue_ = std::make_unique<SerialQueue>("bastovin-writer");
 }
 

@@ -23,7 +23,7 @@ namespace bastovin {
 namespace media {
 class Mp4Writer;
 }
-class StraightConversion;
+class FrameCompositor;
 
 // What tests and the benchmark may replace; a recording uses the defaults.
 struct WriterEnvironment {
@@ -127,7 +127,7 @@ private:
     Environment env_;
     std::unique_ptr<media::Mp4Writer> mp4_;
     std::unique_ptr<AudioMixer> mixer_;
-    std::unique_ptr<StraightConversion> compositor_;
+    std::unique_ptr<FrameCompositor> compositor_;
 
     std::mutex callbackMutex_;
     std::function<void(float)> onLevel_;

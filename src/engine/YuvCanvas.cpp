@@ -69,8 +69,8 @@ void convertRowScalar(const std::uint8_t* __restrict s, int n, std::uint8_t* __r
 
 // out[i] = ([1 2 1] of row a + the same of row b) / 8 around column 2·(first + i), for outputs whose
 // three columns all lie inside the rows.
-void chromaInteriorScalar(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, int first, int from,
-    int to, std::uint8_t* __restrict out)
+void chromaInteriorScalar(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, int first,
+    int from, int to, std::uint8_t* __restrict out)
 {
     for (int i = from; i < to; ++i) {
         const int c = 2 * (first + i);
@@ -98,8 +98,8 @@ __attribute__((target("avx2"))) int convertRowAvx2(
     const std::uint8_t* s, int n, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v)
 {
     const __m256i zero = _mm256_setzero_si256();
-const __m256i coef[3] = { pairCoefficients(bt709::yRow), pairCoefficients(bt709::uRow),
-        pairCoefficients(bt709::vRow) };
+    const __m256i coef[3]
+        = { pairCoefficients(bt709::yRow), pairCoefficients(bt709::uRow), pairCoefficients(bt709::vRow) };
     const __m256i add[3] = { _mm256_set1_epi32(std::int32_t(bt709::yRow.offset * 32768.0) + (1 << 14)),
         _mm256_set1_epi32(std::int32_t(bt709::uRow.offset * 32768.0) + (1 << 14)),
         _mm256_set1_epi32(std::int32_t(bt709::vRow.offset * 32768.0) + (1 << 14)) };
@@ -162,7 +162,8 @@ void convertRow(const std::uint8_t* s, int n, std::uint8_t* y, std::uint8_t* u, 
 
 // One chroma row of 4:2:0 from two full rows: out[i] = ([1 2 1] of row a + the same of row b) / 8,
 // centred on column 2·(first + i). Columns outside 0..width−1 repeat the edge.
-void chromaRow(const std::uint8_t* a, const std::uint8_t* b, int width, int first, int count, std::uint8_t* out)
+void chromaRow(
+    const std::uint8_t* a, const std::uint8_t* b, int width, int first, int count, std::uint8_t* out)
 {
     int i = 0;
     // Left edge: column 2·first − 1 may lie before the picture.
@@ -193,7 +194,8 @@ struct PremultipliedRow {
 constexpr PremultipliedRow premultipliedCoefficients(const bt709::Row& row)
 {
     // 16-bit coefficients give 8.8 results after a shift by 8.
-    return { bt709::fixed(row.r), bt709::fixed(row.g), bt709::fixed(row.b), bt709::fixed(row.offset / 255.0) };
+    return { bt709::fixed(row.r), bt709::fixed(row.g), bt709::fixed(row.b),
+        bt709::fixed(row.offset / 255.0) };
 }
 constexpr PremultipliedRow py = premultipliedCoefficients(bt709::yRow);
 constexpr PremultipliedRow pu = premultipliedCoefficients(bt709::uRow);
@@ -217,24 +219,27 @@ void premultipliedRow(const std::uint32_t* __restrict px, int n, std::uint16_t* 
 }
 
 BASTOVIN_CLONES
-void blendRow(const std::uint16_t* __restrict p, const std::uint16_t* __restrict a, int n, std::uint8_t* __restrict d)
+void blendRow(
+    const std::uint16_t* __restrict p, const std::uint16_t* __restrict a, int n, std::uint8_t* __restrict d)
 {
     for (int x = 0; x < n; ++x)
         d[x] = static_cast<std::uint8_t>((p[x] + (256 - a[x]) * d[x] + 128) >> 8);
 }
 
 BASTOVIN_CLONES
-void mixRowKernel(const std::uint16_t* __restrict f, const std::uint16_t* __restrict w, const std::uint8_t* __restrict p,
-    const std::uint16_t* __restrict a, int n, std::uint8_t* __restrict d)
+void mixRowKernel(const std::uint16_t* __restrict f, const std::uint16_t* __restrict w,
+    const std::uint8_t* __restrict p, const std::uint16_t* __restrict a, int n, std::uint8_t* __restrict d)
 {
     for (int x = 0; x < n; ++x) {
-        const std::uint32_t v = (f[x] + std::uint32_t(w[x]) * p[x] + (256 - a[x]) * std::uint32_t(d[x]) + 128) >> 8;
+        const std::uint32_t v
+            = (f[x] + std::uint32_t(w[x]) * p[x] + (256 - a[x]) * std::uint32_t(d[x]) + 128) >> 8;
         d[x] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
     }
 }
 
 BASTOVIN_CLONES
-void spanRow(const std::uint16_t* __restrict k, const std::uint16_t* __restrict c, int n, std::uint8_t* __restrict d)
+void spanRow(
+    const std::uint16_t* __restrict k, const std::uint16_t* __restrict c, int n, std::uint8_t* __restrict d)
 {
     for (int x = 0; x < n; ++x) {
         const std::uint32_t v = (k[x] * std::uint32_t(d[x]) + c[x] + 128) >> 8;
@@ -243,6 +248,41 @@ void spanRow(const std::uint16_t* __restrict k, const std::uint16_t* __restrict 
 }
 
 } // namespace
+
+void YuvPlanes::fill(const QRect& area, bt709::Yuv colour) const
+{
+    const QRect r = area & rect();
+    if (r.isEmpty())
+        return;
+    const std::uint8_t values[3] = { colour.y, colour.u, colour.v };
+    for (int i = 0; i < 3; ++i)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memset(at(i, r.left(), y), values[i], std::size_t(r.width()));
+}
+
+void YuvPlanes::copy(const YuvPlanes& from, const QRect& area, QPoint to) const
+{
+    const QPoint shift = to - area.topLeft();
+    const QRect r = (area & from.rect()).translated(shift) & rect();
+    if (r.isEmpty())
+        return;
+    for (int i = 0; i < 3; ++i)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(
+                at(i, r.left(), y), from.at(i, r.left() - shift.x(), y - shift.y()), std::size_t(r.width()));
+}
+
+QRgb YuvPlanes::rgbAt(int x, int y) const
+{
+    const double yy = (at(0, x, y)[0] - 16.0) * 255.0 / 219.0;
+    const double cb = (at(1, x, y)[0] - 128.0) * 255.0 / 224.0;
+    const double cr = (at(2, x, y)[0] - 128.0) * 255.0 / 224.0;
+    const double r = yy + 2.0 * (1.0 - bt709::kr) * cr;
+    const double b = yy + 2.0 * (1.0 - bt709::kb) * cb;
+    const double g = (yy - bt709::kr * r - bt709::kb * b) / bt709::kg;
+    auto c = [](double v) { return int(clampByte(int(v + (v < 0 ? -0.5 : 0.5)))); };
+    return qRgb(c(r), c(g), c(b));
+}
 
 YuvCanvas::YuvCanvas(int width, int height)
 {
@@ -253,11 +293,12 @@ YuvCanvas::YuvCanvas(int width, int height)
     m_buffer = av_buffer_alloc(planeSize * 3 + rowSlack);
     if (!m_buffer)
         return;
-    m_width = width;
-    m_height = height;
-    m_stride = stride;
-    for (int i = 0; i < 3; ++i)
-        m_planes[i] = m_buffer->data + planeSize * i;
+    m_planes.width = width;
+    m_planes.height = height;
+    for (int i = 0; i < 3; ++i) {
+        m_planes.data[i] = m_buffer->data + planeSize * i;
+        m_planes.stride[i] = stride;
+    }
     fill(rect(), bt709::black);
 }
 
@@ -276,62 +317,34 @@ YuvCanvas& YuvCanvas::operator=(YuvCanvas&& other) noexcept
     if (this != &other) {
         av_buffer_unref(&m_buffer);
         m_buffer = std::exchange(other.m_buffer, nullptr);
-        for (int i = 0; i < 3; ++i)
-            m_planes[i] = std::exchange(other.m_planes[i], nullptr);
-        m_width = std::exchange(other.m_width, 0);
-        m_height = std::exchange(other.m_height, 0);
-        m_stride = std::exchange(other.m_stride, 0);
+        m_planes = std::exchange(other.m_planes, YuvPlanes {});
     }
     return *this;
 }
 
-void YuvCanvas::fill(const QRect& area, bt709::Yuv colour)
+void YuvCanvas::writeTo420(AVFrame* dst, const QRect& region, bool chromaOnly) const
 {
-    const QRect r = area & rect();
-    if (r.isEmpty())
+    if (!dst || dst->format != AV_PIX_FMT_YUV420P || isNull())
         return;
-    const std::uint8_t values[3] = { colour.y, colour.u, colour.v };
-    for (int i = 0; i < 3; ++i)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memset(at(i, r.left(), y), values[i], std::size_t(r.width()));
-}
-
-void YuvCanvas::copyFrom(const YuvCanvas& other, const QRect& area)
-{
-    copyFrom(other, area, area.topLeft());
-}
-
-void YuvCanvas::copyFrom(const YuvCanvas& other, const QRect& area, QPoint to)
-{
-    const QPoint shift = to - area.topLeft();
-    const QRect r = (area & other.rect()).translated(shift) & rect();
-    if (r.isEmpty())
-        return;
-    for (int i = 0; i < 3; ++i)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(at(i, r.left(), y), other.at(i, r.left() - shift.x(), y - shift.y()), std::size_t(r.width()));
-}
-
-void YuvCanvas::writeTo420(AVFrame* dst, const QRect& region) const
-{
-    if (!dst || dst->format != AV_PIX_FMT_YUV420P)
-        return;
-    const int w = std::min(m_width, dst->width), h = std::min(m_height, dst->height);
+    const int width = m_planes.width, height = m_planes.height;
+    const int w = std::min(width, dst->width), h = std::min(height, dst->height);
     QRect r = region & QRect(0, 0, w, h);
     if (r.isEmpty())
         return;
     const int x0 = r.left() & ~1, y0 = r.top() & ~1;
     const int x1 = std::min(w, (r.right() + 2) & ~1), y1 = std::min(h, (r.bottom() + 2) & ~1);
 
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(dst->data[0] + std::ptrdiff_t(y) * dst->linesize[0] + x0, at(0, x0, y), std::size_t(x1 - x0));
+    if (!chromaOnly)
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(
+                dst->data[0] + std::ptrdiff_t(y) * dst->linesize[0] + x0, at(0, x0, y), std::size_t(x1 - x0));
 
     const int cx0 = x0 / 2, cx1 = (x1 + 1) / 2;
     for (int cy = y0 / 2; cy < (y1 + 1) / 2; ++cy) {
-        const int ra = 2 * cy, rb = std::min(2 * cy + 1, m_height - 1);
+        const int ra = 2 * cy, rb = std::min(2 * cy + 1, height - 1);
         for (int i = 1; i < 3; ++i)
-            chromaRow(m_planes[i] + std::ptrdiff_t(ra) * m_stride, m_planes[i] + std::ptrdiff_t(rb) * m_stride,
-                m_width, cx0, cx1 - cx0, dst->data[i] + std::ptrdiff_t(cy) * dst->linesize[i] + cx0);
+            chromaRow(at(i, 0, ra), at(i, 0, rb), width, cx0, cx1 - cx0,
+                dst->data[i] + std::ptrdiff_t(cy) * dst->linesize[i] + cx0);
     }
 }
 
@@ -342,38 +355,27 @@ YuvCanvas YuvCanvas::from420(const AVFrame* src)
     YuvCanvas out(src->width, src->height);
     if (out.isNull())
         return out;
-    for (int y = 0; y < out.m_height; ++y) {
-        std::memcpy(out.at(0, 0, y), src->data[0] + std::ptrdiff_t(y) * src->linesize[0], std::size_t(out.m_width));
+    for (int y = 0; y < out.height(); ++y) {
+        std::memcpy(
+            out.at(0, 0, y), src->data[0] + std::ptrdiff_t(y) * src->linesize[0], std::size_t(out.width()));
         for (int i = 1; i < 3; ++i) {
             const std::uint8_t* s = src->data[i] + std::ptrdiff_t(y / 2) * src->linesize[i];
             std::uint8_t* d = out.at(i, 0, y);
-            for (int x = 0; x < out.m_width; ++x)
+            for (int x = 0; x < out.width(); ++x)
                 d[x] = s[x / 2];
         }
     }
     return out;
 }
 
-QRgb YuvCanvas::rgbAt(int x, int y) const
-{
-    const double yy = (at(0, x, y)[0] - 16.0) * 255.0 / 219.0;
-    const double cb = (at(1, x, y)[0] - 128.0) * 255.0 / 224.0;
-    const double cr = (at(2, x, y)[0] - 128.0) * 255.0 / 224.0;
-    const double r = yy + 2.0 * (1.0 - bt709::kr) * cr;
-    const double b = yy + 2.0 * (1.0 - bt709::kb) * cb;
-    const double g = (yy - bt709::kr * r - bt709::kb * b) / bt709::kg;
-    auto c = [](double v) { return int(clampByte(int(v + (v < 0 ? -0.5 : 0.5)))); };
-    return qRgb(c(r), c(g), c(b));
-}
-
 QImage YuvCanvas::toImage() const
 {
-    QImage image(m_width, m_height, QImage::Format_RGB32);
+    QImage image(width(), height(), QImage::Format_RGB32);
     if (image.isNull())
         return image;
-    for (int y = 0; y < m_height; ++y) {
+    for (int y = 0; y < height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < m_width; ++x)
+        for (int x = 0; x < width(); ++x)
             line[x] = rgbAt(x, y);
     }
     return image;
@@ -397,8 +399,8 @@ YuvOverlay YuvOverlay::fromImage(const QImage& source, QPoint origin)
     out.rows.resize(std::size_t(h));
     for (int row = 0; row < h; ++row) {
         const std::size_t offset = std::size_t(row) * w;
-        premultipliedRow(reinterpret_cast<const std::uint32_t*>(image.constScanLine(row)), w, out.y.data() + offset,
-            out.u.data() + offset, out.v.data() + offset, out.a.data() + offset);
+        premultipliedRow(reinterpret_cast<const std::uint32_t*>(image.constScanLine(row)), w,
+            out.y.data() + offset, out.u.data() + offset, out.v.data() + offset, out.a.data() + offset);
         const std::uint16_t* a = out.a.data() + offset;
         int first = 0, last = w;
         while (first < last && a[first] == 0)
@@ -410,7 +412,7 @@ YuvOverlay YuvOverlay::fromImage(const QImage& source, QPoint origin)
     return out;
 }
 
-void YuvOverlay::blendAt(YuvCanvas& canvas, QPoint to, const QRect& clip) const
+void YuvOverlay::blendAt(const YuvPlanes& canvas, QPoint to, const QRect& clip) const
 {
     const QRect placed(to, rect.size());
     const QRect r = placed & clip & canvas.rect();
@@ -428,11 +430,12 @@ void YuvOverlay::blendAt(YuvCanvas& canvas, QPoint to, const QRect& clip) const
             continue;
         const std::size_t offset = std::size_t(local) * placed.width() + from;
         for (int c = 0; c < 3; ++c)
-            blendRow(planes[c] + offset, a.data() + offset, to - from, canvas.at(c, placed.left() + from, row));
+            blendRow(
+                planes[c] + offset, a.data() + offset, to - from, canvas.at(c, placed.left() + from, row));
     }
 }
 
-void EdgeSpans::applyTo(YuvCanvas& canvas) const
+void EdgeSpans::applyTo(const YuvPlanes& canvas) const
 {
     const std::uint16_t* planes[3] = { cy.data(), cu.data(), cv.data() };
     for (const Span& s : spans)
@@ -446,7 +449,8 @@ void mixRow(const std::uint16_t* fixed, const std::uint16_t* weight, const std::
     mixRowKernel(fixed, weight, picture, alpha, n, out);
 }
 
-void convertBgrx(const std::uint8_t* src, int srcStride, int width, int height, YuvCanvas& canvas, QPoint at)
+void convertBgrx(
+    const std::uint8_t* src, int srcStride, int width, int height, const YuvPlanes& canvas, QPoint at)
 {
     for (int y = 0; y < height; ++y)
         convertRow(src + std::ptrdiff_t(y) * srcStride, width, canvas.at(0, at.x(), at.y() + y),

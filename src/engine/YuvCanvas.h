@@ -13,10 +13,28 @@ struct AVFrame;
 
 namespace bastovin {
 
-// The compositor's working picture: three full-resolution planes (Y, Cb, Cr; BT.709 limited
-// range) in one refcounted buffer, so a libswscale destination frame can point straight into
-// it. Working at full chroma resolution lets the window, the layers and the overlays land on
-// any pixel, odd or even; the encoder's 4:2:0 picture is made from it once per frame.
+// Three planes (Y, Cb, Cr) of full resolution, wherever they lie: a canvas of our own, or the
+// encoder's luma plane beside our chroma planes. Does not own the pixels.
+struct YuvPlanes {
+    std::uint8_t* data[3] = {};
+    int stride[3] = {};
+    int width = 0;
+    int height = 0;
+
+    QRect rect() const { return { 0, 0, width, height }; }
+    std::uint8_t* at(int i, int x, int y) const { return data[i] + std::ptrdiff_t(y) * stride[i] + x; }
+
+    void fill(const QRect& rect, bt709::Yuv colour) const;
+    // Copies `area` of `from` here, with its top-left corner at `to`.
+    void copy(const YuvPlanes& from, const QRect& area, QPoint to) const;
+    // sRGB of one pixel, for tests and dumps.
+    QRgb rgbAt(int x, int y) const;
+};
+
+// The compositor's working picture: three full-resolution planes in one refcounted buffer, so a
+// libswscale destination frame can point straight into it. Working at full chroma resolution
+// lets the window, the layers and the overlays land on any pixel, odd or even; the encoder's
+// 4:2:0 chroma is made from it once per frame.
 class YuvCanvas {
 public:
     YuvCanvas() = default;
@@ -28,40 +46,27 @@ public:
     YuvCanvas& operator=(const YuvCanvas&) = delete;
 
     bool isNull() const { return m_buffer == nullptr; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-    QRect rect() const { return { 0, 0, m_width, m_height }; }
-    int stride() const { return m_stride; }
-    std::uint8_t* plane(int i) { return m_planes[i]; }
-    const std::uint8_t* plane(int i) const { return m_planes[i]; }
-    std::uint8_t* at(int i, int x, int y) { return m_planes[i] + std::ptrdiff_t(y) * m_stride + x; }
-    const std::uint8_t* at(int i, int x, int y) const
-    {
-        return m_planes[i] + std::ptrdiff_t(y) * m_stride + x;
-    }
+    int width() const { return m_planes.width; }
+    int height() const { return m_planes.height; }
+    QRect rect() const { return m_planes.rect(); }
+    const YuvPlanes& planes() const { return m_planes; }
+    std::uint8_t* at(int i, int x, int y) const { return m_planes.at(i, x, y); }
     AVBufferRef* buffer() const { return m_buffer; }
 
-    void fill(const QRect& rect, bt709::Yuv colour);
-    // Copies `rect` of `other` here, to the same place or with its top-left corner at `to`.
-    void copyFrom(const YuvCanvas& other, const QRect& rect);
-    void copyFrom(const YuvCanvas& other, const QRect& rect, QPoint to);
-    // Writes `region` into a YUV 4:2:0 frame of the same size: luma as it is, chroma filtered
-    // [1 2 1] across and [1 1] down, which sites it where H.264 expects it (left, between rows).
-    // The region is widened to whole 2×2 blocks.
-    void writeTo420(AVFrame* dst, const QRect& region) const;
-    // The opposite way, for tests and the preview of a test: full-resolution chroma from a 4:2:0
-    // frame by repeating each sample.
+    void fill(const QRect& rect, bt709::Yuv colour) const { m_planes.fill(rect, colour); }
+    QRgb rgbAt(int x, int y) const { return m_planes.rgbAt(x, y); }
+    // Writes `region` into a YUV 4:2:0 frame of the same size, widened to whole 2×2 blocks: the
+    // luma as it is (unless `chromaOnly`), the chroma filtered [1 2 1] across and [1 1] down,
+    // which sites it where H.264 expects it (left, between rows).
+    void writeTo420(AVFrame* dst, const QRect& region, bool chromaOnly = false) const;
+    // The opposite way, for tests and dumps: full-resolution chroma from a 4:2:0 frame by
+    // repeating each sample.
     static YuvCanvas from420(const AVFrame* src);
-    // sRGB of one pixel, for tests and dumps.
-    QRgb rgbAt(int x, int y) const;
     QImage toImage() const;
 
 private:
     AVBufferRef* m_buffer = nullptr;
-    std::uint8_t* m_planes[3] = {};
-    int m_width = 0;
-    int m_height = 0;
-    int m_stride = 0;
+    YuvPlanes m_planes;
 };
 
 // A premultiplied picture in YCbCr terms, ready to lay over a canvas: for a colour c with alpha a,
@@ -77,8 +82,11 @@ struct YuvOverlay {
     static YuvOverlay fromImage(const QImage& image, QPoint origin);
     // Laid over `canvas` where it lies, or with its top-left corner at `at`; drawn only inside
     // `clip`.
-    void blendOnto(YuvCanvas& canvas, const QRect& clip) const { blendAt(canvas, rect.topLeft(), clip); }
-    void blendAt(YuvCanvas& canvas, QPoint at, const QRect& clip) const;
+    void blendOnto(const YuvPlanes& canvas, const QRect& clip) const
+    {
+        blendAt(canvas, rect.topLeft(), clip);
+    }
+    void blendAt(const YuvPlanes& canvas, QPoint at, const QRect& clip) const;
 };
 
 // Pixels of a window area that are not simply the window: out = K·window + C per plane, where the
@@ -90,7 +98,7 @@ struct EdgeSpans {
     std::vector<Span> spans;
     std::vector<std::uint16_t> k, cy, cu, cv;
 
-    void applyTo(YuvCanvas& canvas) const;
+    void applyTo(const YuvPlanes& canvas) const;
 };
 
 // One row of a layer whose colour is partly fixed and partly taken from a picture (the webcam's):
@@ -99,6 +107,7 @@ void mixRow(const std::uint16_t* fixed, const std::uint16_t* weight, const std::
     const std::uint16_t* alpha, int n, std::uint8_t* out);
 
 // Opaque BGRX pixels (B, G, R, X in memory) to the three planes, 1:1, at `at` on the canvas.
-void convertBgrx(const std::uint8_t* src, int srcStride, int width, int height, YuvCanvas& canvas, QPoint at);
+void convertBgrx(
+    const std::uint8_t* src, int srcStride, int width, int height, const YuvPlanes& canvas, QPoint at);
 
 } // namespace bastovin

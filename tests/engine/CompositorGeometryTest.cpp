@@ -21,7 +21,8 @@ TEST(CompositorGeometryTest, CropsTheSourceAsTheTableSays)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const CropCase cases[] = {
         { "top cut in pixels", 1512, 982, std::nullopt, 88, 2, QRect(0, 176, 1512, 806) },
-        { "top cut beyond the frame keeps two rows", 1512, 982, std::nullopt, 5000, 2, QRect(0, 980, 1512, 2) },
+        { "top cut beyond the frame keeps two rows", 1512, 982, std::nullopt, 5000, 2,
+            QRect(0, 980, 1512, 2) },
         { "negative top cut", 640, 480, std::nullopt, -10, 2, QRect(0, 0, 640, 480) },
         { "custom crop clamped to what is left", 1000, 800, RectD { 0.9, 0.9, 0.5, 0.5 }, 0, 1,
             QRect(900, 720, 100, 80) },

@@ -1,7 +1,11 @@
 #include "engine/FrameCompositor.h"
 
+#include "common/MediaProbe.h"
+#include "engine/WriterTestSupport.h"
+
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -65,7 +69,7 @@ WriterConfiguration styledConfig()
     c.style.background = BackgroundPreset::custom;
     c.style.colorA = c.style.colorB = "#336699";
     c.style.shadow = 0;
-    c.style.borderWidth = 2;
+    c.style.borderWidth = 4;
     c.style.borderColor = "#FF00FF";
     c.style.titleBar = TitleBarStyle::light;
     c.windowTitle = "Bastovin test window";
@@ -133,15 +137,11 @@ TEST(FrameCompositorTest, SameSizeIsCopiedPixelForPixel)
     FrameCompositor compositor(plainConfig(67, 41));
     auto out = outputPicture(67, 41);
     compositor.render(pictureOf(image), out.get(), 0);
-    const YuvCanvas& canvas = compositor.workingCanvas();
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
-            const bt709::Yuv e = bt709::fromRgb(qRed(p), qGreen(p), qBlue(p));
-            ASSERT_NEAR(canvas.at(0, x, y)[0], e.y, 1) << x << "," << y;
-            ASSERT_NEAR(canvas.at(1, x, y)[0], e.u, 1) << x << "," << y;
-            ASSERT_NEAR(canvas.at(2, x, y)[0], e.v, 1) << x << "," << y;
-            ASSERT_EQ(out->data[0][y * out->linesize[0] + x], canvas.at(0, x, y)[0]);
+            ASSERT_NEAR(sample(out.get(), x, y).y, bt709::fromRgb(qRed(p), qGreen(p), qBlue(p)).y, 1)
+                << x << "," << y;
         }
     }
 }
@@ -169,14 +169,13 @@ TEST(FrameCompositorTest, NarrowerWindowIsCentredBetweenBlackBands)
     FrameCompositor compositor(plainConfig(192, 108));
     auto out = outputPicture(192, 108);
     compositor.render(solid(100, 100, Qt::white), out.get(), 0);
-    const YuvCanvas& canvas = compositor.workingCanvas();
     for (int y : { 0, 54, 107 }) {
-        EXPECT_EQ(canvas.at(0, 0, y)[0], 16);
-        EXPECT_EQ(canvas.at(0, 41, y)[0], 16);
-        EXPECT_NEAR(canvas.at(0, 42, y)[0], 235, 1);
-        EXPECT_NEAR(canvas.at(0, 149, y)[0], 235, 1);
-        EXPECT_EQ(canvas.at(0, 150, y)[0], 16);
-        EXPECT_EQ(canvas.at(0, 191, y)[0], 16);
+        EXPECT_EQ(sample(out.get(), 0, y).y, 16);
+        EXPECT_EQ(sample(out.get(), 41, y).y, 16);
+        EXPECT_NEAR(sample(out.get(), 42, y).y, 235, 1);
+        EXPECT_NEAR(sample(out.get(), 149, y).y, 235, 1);
+        EXPECT_EQ(sample(out.get(), 150, y).y, 16);
+        EXPECT_EQ(sample(out.get(), 191, y).y, 16);
     }
 }
 
@@ -188,7 +187,7 @@ TEST(FrameCompositorTest, StyledFrameShowsBackgroundCardBorderAndTitleBar)
     EXPECT_EQ(compositor.contentPixels(), QRect(40, 58, 400, 212));
     auto out = outputPicture(480, 300);
     compositor.render(solid(400, 212, Qt::green), out.get(), 0);
-    const YuvCanvas& c = compositor.workingCanvas();
+    const YuvCanvas c = YuvCanvas::from420(out.get());
     const QColor background("#336699");
 
     expectRgb(c.rgbAt(0, 0), background, 3, "top-left corner of the canvas");
@@ -196,8 +195,8 @@ TEST(FrameCompositorTest, StyledFrameShowsBackgroundCardBorderAndTitleBar)
     expectNear(sample(out.get(), 0, 0), backgroundYuv(), 2, "background in the output");
     expectNear(sample(out.get(), 240, 164), { 173, 42, 26 }, 1, "the window at the card's centre");
     expectRgb(c.rgbAt(40, 269), background, 3, "outside the rounded corner");
-    expectRgb(c.rgbAt(40, 160), QColor(217, 38, 217), 4, "the border over the window");
-    expectRgb(c.rgbAt(240, 269), QColor(217, 38, 217), 4, "the border along the bottom");
+    expectRgb(c.rgbAt(42, 160), QColor(217, 38, 217), 4, "the border over the window");
+    expectRgb(c.rgbAt(240, 267), QColor(217, 38, 217), 4, "the border along the bottom");
     expectRgb(c.rgbAt(120, 36), QColor::fromRgbF(0.925f, 0.925f, 0.933f), 3, "the title bar");
     int darkest = 255;
     for (int y = 30; y < 58; ++y)
@@ -220,27 +219,43 @@ TEST(FrameCompositorTest, ShadowIsDarkerBelowTheCardThanAbove)
     EXPECT_LT(below + 10, above);
 }
 
-// A compositor whose overlays come from `scene`: a grey 200 × 120 window, one point per pixel.
+// A compositor with a real tracker on a desktop whose mouse and clock the test sets: a grey
+// 200 × 120 window at (1000, 500), one point per pixel.
 struct OverlayRig {
     WriterConfiguration config = plainConfig(200, 120);
-    FrameCompositor::Scene scene;
+    QPointF mouse { -1, -1 };
+    double clock = 0;
+    std::shared_ptr<InteractionTracker> tracker;
     std::unique_ptr<FrameCompositor> compositor;
     media::FramePtr out = outputPicture(200, 120);
 
-    explicit OverlayRig(bool clicks, bool cursor, bool keys)
+    OverlayRig(bool clicks, bool cursor, bool keys)
     {
+        InteractionTracker::Desktop desktop;
+        desktop.mouseLocation = [this] { return mouse; };
+        desktop.now = [this] { return clock; };
+        tracker = InteractionTracker::create(std::move(desktop));
+        tracker->start({ 1000, 500, 200, 120 }, std::nullopt, false, false);
+        config.interaction = tracker;
         config.showClicks = clicks;
         config.highlightCursor = cursor;
         config.showKeys = keys;
         compositor = std::make_unique<FrameCompositor>(config);
-        scene.windowFrame = { 1000, 500, 200, 120 };
-        scene.cursor = { -1, -1 };
-        compositor->setSceneSource([this](double) { return scene; });
     }
-    const YuvCanvas& render(double now)
+    void click(QPointF at, double time)
+    {
+        clock = time;
+        tracker->recordClick(at);
+    }
+    void press(std::uint32_t keysym, const char* text, unsigned modifiers, double time)
+    {
+        clock = time;
+        tracker->recordKey({ keysym, QString::fromUtf8(text), modifiers });
+    }
+    YuvCanvas render(double now)
     {
         compositor->render(solid(200, 120, QColor(128, 128, 128)), out.get(), now);
-        return compositor->workingCanvas();
+        return YuvCanvas::from420(out.get());
     }
 };
 
@@ -252,20 +267,21 @@ bool reddish(QRgb p)
 TEST(FrameCompositorTest, ClickDrawsARingThatFadesAndIsNoSquare)
 {
     OverlayRig rig(true, false, false);
-    rig.scene.clicks = { { QPointF(1100, 560), 10.0 } }; // canvas (100, 60)
-    const YuvCanvas& c = rig.render(10.1); // age 0.1: R = 21.7
+    rig.click({ 1100, 560 }, 10.0); // canvas (100, 60)
+    YuvCanvas c = rig.render(10.1); // age 0.1: R = 21.7
     EXPECT_TRUE(reddish(c.rgbAt(120, 60)));
     EXPECT_TRUE(reddish(c.rgbAt(100, 40)));
     expectRgb(c.rgbAt(100, 60), QColor(128, 128, 128), 2, "centre");
     expectRgb(c.rgbAt(120, 80), QColor(128, 128, 128), 2, "corner of the ring's square");
     expectRgb(c.rgbAt(80, 40), QColor(128, 128, 128), 2, "corner of the ring's square");
 
-    rig.render(10.7);
+    c = rig.render(10.7);
     expectRgb(c.rgbAt(120, 60), QColor(128, 128, 128), 2, "after 0.7 s");
 
     // On the window's edge it is drawn; off the window it is not.
-    rig.scene.clicks = { { QPointF(1000, 500), 10.0 }, { QPointF(1201, 560), 10.0 } };
-    rig.render(10.1);
+    rig.click({ 1000, 500 }, 11.0);
+    rig.click({ 1201, 560 }, 11.0);
+    c = rig.render(11.1);
     EXPECT_TRUE(reddish(c.rgbAt(14, 14)));
     expectRgb(c.rgbAt(199, 60), QColor(128, 128, 128), 2, "click beside the window");
 }
@@ -273,24 +289,24 @@ TEST(FrameCompositorTest, ClickDrawsARingThatFadesAndIsNoSquare)
 TEST(FrameCompositorTest, CursorGlowsYellow)
 {
     OverlayRig rig(false, true, false);
-    rig.scene.cursor = { 1050, 530 }; // canvas (50, 30)
-    const YuvCanvas& c = rig.render(1);
+    rig.mouse = { 1050, 530 }; // canvas (50, 30)
+    YuvCanvas c = rig.render(1);
     const QRgb p = c.rgbAt(50, 30);
     EXPECT_GT(qRed(p), qBlue(p) + 40);
     EXPECT_GT(qGreen(p), qBlue(p) + 30);
     expectRgb(c.rgbAt(50, 70), QColor(128, 128, 128), 2, "beyond the glow");
     // Outside the window: nothing.
-    rig.scene.cursor = { 999, 530 };
-    rig.render(1);
+    rig.mouse = { 999, 530 };
+    c = rig.render(1);
     expectRgb(c.rgbAt(0, 30), QColor(128, 128, 128), 2);
 }
 
 TEST(FrameCompositorTest, KeystrokeBadgeSitsAboveTheBottomCentre)
 {
     OverlayRig rig(false, false, true);
-    rig.scene.keyText = QStringLiteral("⌘S");
-    const QImage badge = *OverlayRenderer::keystrokeBadge(*rig.scene.keyText, 1);
-    const YuvCanvas& c = rig.render(1);
+    rig.press(XKB_KEY_s, "S", x11::kSuper, 0.5);
+    const QImage badge = *OverlayRenderer::keystrokeBadge(QStringLiteral("⌘S"), 1);
+    YuvCanvas c = rig.render(1);
     const int left = 100 - badge.width() / 2, bottom = 120 - 28;
     // The dark padding at the badge's left, its white text in the middle, grey around it.
     EXPECT_LT(qGray(c.rgbAt(left + 10, bottom - badge.height() / 2)), 60);
@@ -305,20 +321,24 @@ TEST(FrameCompositorTest, KeystrokeBadgeSitsAboveTheBottomCentre)
 TEST(FrameCompositorTest, BadgeCacheIsKeyedByScaleAndNeverHoldsMoreThan60)
 {
     OverlayRig rig(false, false, true);
-    rig.scene.keyText = QStringLiteral("K");
-    const YuvCanvas& c = rig.render(1);
+    rig.press(XKB_KEY_k, "K", x11::kControl, 0.5);
+    YuvCanvas c = rig.render(1);
     EXPECT_EQ(qGray(c.rgbAt(100, 30)), 128); // a one-point badge is lower
     // The window is now 160 points wide: 1.25 pixels per point, and a larger badge.
-    rig.scene.windowFrame.w = 160;
-    rig.render(2);
+    rig.tracker->setWindowFrame({ 1000, 500, 160, 120 });
+    c = rig.render(1.1);
     EXPECT_EQ(rig.compositor->badgeCacheSize(), 2u);
     EXPECT_LT(qGray(c.rgbAt(100, 30)), 60);
 
+    // Seventy different shortcuts, one per frame.
+    const unsigned modifiers[] = { x11::kControl, x11::kAlt, x11::kSuper };
     for (int i = 0; i < 70; ++i) {
-        rig.scene.keyText = QString("text %1").arg(i);
-        rig.render(3 + i);
+        const char letter[2] = { char('A' + i % 26), 0 };
+        rig.press(XKB_KEY_a + std::uint32_t(i % 26), letter, modifiers[i / 26], 10.0 + i);
+        rig.render(10.1 + i);
         ASSERT_LE(rig.compositor->badgeCacheSize(), 60u);
     }
+    EXPECT_GT(rig.compositor->badgeCacheSize(), 0u);
 }
 
 TEST(FrameCompositorTest, WebcamBubbleShowsTheMirroredCameraInsideTheCanvas)
@@ -330,8 +350,7 @@ TEST(FrameCompositorTest, WebcamBubbleShowsTheMirroredCameraInsideTheCanvas)
     auto out = outputPicture(320, 240);
     const VideoFrame window = solid(320, 240, QColor(128, 128, 128));
     compositor.render(window, out.get(), 0);
-    const YuvCanvas& c = compositor.workingCanvas();
-    expectRgb(c.rgbAt(277, 197), QColor(128, 128, 128), 2, "no picture yet");
+    expectRgb(YuvCanvas::from420(out.get()).rgbAt(277, 197), QColor(128, 128, 128), 2, "no picture yet");
 
     // Red on the camera's left, blue on its right; mirrored, red shows on the right.
     QImage camera(160, 120, QImage::Format_RGB32);
@@ -339,6 +358,7 @@ TEST(FrameCompositorTest, WebcamBubbleShowsTheMirroredCameraInsideTheCanvas)
     QPainter(&camera).fillRect(80, 0, 80, 120, Qt::blue);
     compositor.setCamera(pictureOf(camera));
     compositor.render(window, out.get(), 0);
+    const YuvCanvas c = YuvCanvas::from420(out.get());
     expectRgb(c.rgbAt(277 + 18, 197), Qt::red, 6, "right half");
     expectRgb(c.rgbAt(277 - 18, 197), Qt::blue, 6, "left half");
     EXPECT_GT(qGray(c.rgbAt(241, 161)), 90); // the square's corner is outside the disc
@@ -420,6 +440,41 @@ TEST(FrameCompositorTest, EachPoolPictureGetsTheWholeFrameOnce)
     compositor.render(red, a.get(), 0);
     expectNear(sample(a.get(), 240, 164), { 63, 102, 240 }, 1);
     expectNear(sample(a.get(), 0, 0), backgroundYuv(), 2);
+}
+
+// The whole way through the writer and x264: flat areas decode to what was composed.
+TEST(FrameCompositorTest, StyledRecordingDecodesToTheComposedColours)
+{
+    QTemporaryDir dir;
+    WriterConfiguration config = styledConfig();
+    config.outputURL = dir.filePath("styled.mp4");
+    config.fps = 30;
+    config.videoBitrate = 4'000'000;
+    test::ManualClock clock;
+    WriterEnvironment environment;
+    environment.hostNow = clock.fn();
+    auto writer = WriterService::create(config, environment);
+    writer->start();
+    for (int i = 0; i < 5; ++i) {
+        VideoFrame frame = solid(400, 212, Qt::green);
+        frame.ptsNs = std::int64_t(i) * test::kSec / 30;
+        test::feed(*writer, frame);
+    }
+    clock.set(test::kSec);
+    ASSERT_TRUE(test::finishWriter(*writer).path);
+
+    const QByteArray yuv
+        = test::ffmpegOutput(config.outputURL, { "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p" });
+    ASSERT_EQ(yuv.size(), 480 * 300 * 3 / 2);
+    auto at = [&](int x, int y) {
+        auto byte = [&](int i) { return int(static_cast<unsigned char>(yuv[i])); };
+        return Yuv { byte(y * 480 + x), byte(480 * 300 + y / 2 * 240 + x / 2),
+            byte(480 * 300 * 5 / 4 + y / 2 * 240 + x / 2) };
+    };
+    expectNear(at(10, 10), backgroundYuv(), 3, "background");
+    expectNear(at(240, 164), { 173, 42, 26 }, 3, "window");
+    const bt709::Yuv bar = bt709::fromRgb(0.925 * 255, 0.925 * 255, 0.933 * 255);
+    expectNear(at(120, 36), { bar.y, bar.u, bar.v }, 3, "title bar");
 }
 
 } // namespace

@@ -51,8 +51,8 @@ TEST(OverlayRendererTest, ClickRingIsARingNotASquare)
             if (std::hypot(x + 0.5 - 200.5, y + 0.5 - 150.5) > R + 0.5) {
                 ASSERT_EQ(qAlpha(at(*ring, x, y)), 0) << x << "," << y;
             }
-    for (const QPoint corner : { box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight(),
-             QPoint(200 + 60, 150 + 60) })
+    for (const QPoint corner :
+        { box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight(), QPoint(200 + 60, 150 + 60) })
         EXPECT_EQ(qAlpha(at(*ring, corner.x(), corner.y())), 0) << corner.x() << "," << corner.y();
     // Red: (1, 0.3, 0.3).
     const QRgb p = at(*ring, 200 + int(R) - 2, 150);
@@ -131,7 +131,8 @@ TEST(OverlayRendererTest, WebcamLayersAreBubbleSizedAndClippedToTheCanvas)
     EXPECT_GE(alpha(layers->ring, 100, 140), 225);
     EXPECT_EQ(alpha(layers->ring, 99, 140), 0);
     EXPECT_EQ(alpha(layers->ring, 140, 140), 0);
-    EXPECT_EQ(qRed(layers->ring.pixel(100 - o.x(), 140 - o.y())), qAlpha(layers->ring.pixel(100 - o.x(), 140 - o.y())));
+    EXPECT_EQ(qRed(layers->ring.pixel(100 - o.x(), 140 - o.y())),
+        qAlpha(layers->ring.pixel(100 - o.x(), 140 - o.y())));
 
     // The shadow holds the opaque disc and falls below it.
     EXPECT_EQ(alpha(layers->shadow, 140, 140), 255);

@@ -40,7 +40,8 @@ void expectColour(QRgb actual, QColor expected, int tolerance = 2)
 
 TEST(StyleLayersTest, GradientRunsFromTopLeftToBottomRight)
 {
-    const auto layers = StyleLayers::build(layout({ 50, 50, 300, 200 }), plainStyle("#FF0000", "#0000FF"), "");
+    const auto layers
+        = StyleLayers::build(layout({ 50, 50, 300, 200 }), plainStyle("#FF0000", "#0000FF"), "");
     ASSERT_TRUE(layers);
     EXPECT_EQ(layers->background.size(), QSize(400, 300));
     expectColour(layers->background.pixel(0, 0), QColor(255, 0, 0), 3);
