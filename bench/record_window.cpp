@@ -1,0 +1,311 @@
+// Records one real window with the whole engine: window stream, application or system sound,
+// microphone, webcam, tracker and writer, with the options a recording has.
+//
+//   record_window [--window ID|TITLE] [--seconds S] [--fps 30|60]
+//                 [--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled]
+//                 [--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys]
+//                 [--webcam none|test] [--out FILE] [--cores N] [--fixture WxH]
+//
+// Without --window it starts a fixture window of --fixture's size (1600x900) whose content
+// moves every frame and which plays a tone, and records that. --cores limits this process (the
+// encoder included) to N cores. Prints the frames captured, written and dropped, the CPU
+// seconds, the peak resident memory and the output path; the last line is `dropped N of M`,
+// M being the frames the window stream delivered.
+#include "common/EngineRecording.h"
+#include "common/MediaProbe.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <sched.h>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace bastovin;
+
+namespace {
+
+struct Options {
+    QString window;
+    double seconds = 10;
+    int fps = 30;
+    QualityPreset quality = QualityPreset::p1080;
+    VideoCodec codec = VideoCodec::h264;
+    bool styled = false;
+    AudioMode audio = AudioMode::none;
+    std::optional<QString> mic; // none; "" is the default microphone
+    bool clicks = false, cursor = false, keys = false, webcam = false;
+    QString out;
+    int cores = 0;
+    QString fixtureSize = "1600x900";
+};
+
+[[noreturn]] void usage(const QString& problem)
+{
+    std::fprintf(stderr,
+        "record_window: %s\n"
+        "usage: record_window [--window ID|TITLE] [--seconds S] [--fps 30|60] "
+        "[--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled] "
+        "[--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys] "
+        "[--webcam none|test] [--out FILE] [--cores N] [--fixture WxH]\n",
+        qPrintable(problem));
+    std::exit(2);
+}
+
+Options parse(const QStringList& args)
+{
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                usage(a + " needs a value");
+            return args[++i];
+        };
+        bool ok = true;
+        if (a == "--window") {
+            o.window = value();
+        } else if (a == "--seconds") {
+            o.seconds = value().toDouble(&ok);
+            ok = ok && o.seconds > 0;
+        } else if (a == "--fps") {
+            o.fps = value().toInt(&ok);
+            ok = ok && (o.fps == 30 || o.fps == 60);
+        } else if (a == "--quality") {
+            const auto q = fromRawValue<QualityPreset>(value());
+            ok = q.has_value();
+            o.quality = q.value_or(QualityPreset::p1080);
+        } else if (a == "--codec") {
+            const auto c = fromRawValue<VideoCodec>(value());
+            ok = c.has_value();
+            o.codec = c.value_or(VideoCodec::h264);
+        } else if (a == "--styled") {
+            o.styled = true;
+        } else if (a == "--audio") {
+            const auto m = fromRawValue<AudioMode>(value());
+            ok = m.has_value();
+            o.audio = m.value_or(AudioMode::none);
+        } else if (a == "--mic") {
+            const QString v = value();
+            if (v == "none")
+                o.mic.reset();
+            else
+                o.mic = v == "default" ? QString() : v;
+        } else if (a == "--clicks") {
+            o.clicks = true;
+        } else if (a == "--cursor") {
+            o.cursor = true;
+        } else if (a == "--keys") {
+            o.keys = true;
+        } else if (a == "--webcam") {
+            const QString v = value();
+            ok = v == "none" || v == "test";
+            o.webcam = v == "test";
+        } else if (a == "--out") {
+            o.out = value();
+        } else if (a == "--cores") {
+            o.cores = value().toInt(&ok);
+            ok = ok && o.cores > 0;
+        } else if (a == "--fixture") {
+            o.fixtureSize = value();
+            ok = QRegularExpression("^\\d+x\\d+$").match(o.fixtureSize).hasMatch();
+        } else {
+            usage("unknown argument " + a);
+        }
+        if (!ok)
+            usage("bad value for " + a);
+    }
+    return o;
+}
+
+void limitCores(int cores)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return;
+    cpu_set_t limited;
+    CPU_ZERO(&limited);
+    int taken = 0;
+    for (int c = 0; c < CPU_SETSIZE && taken < cores; ++c)
+        if (CPU_ISSET(c, &set)) {
+            CPU_SET(c, &limited);
+            ++taken;
+        }
+    sched_setaffinity(0, sizeof limited, &limited);
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+        + usage.ru_stime.tv_usec / 1e6;
+}
+
+double peakResidentMB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// The window asked for: by id (decimal or 0x hex), else by exact title, else by a title that
+// contains the text.
+std::optional<CaptureWindow> findWindow(const QString& wanted)
+{
+    const auto windows = CaptureService::listWindowsNow();
+    bool isNumber = false;
+    const quint32 id = wanted.toUInt(&isNumber, 0);
+    for (const auto& w : windows)
+        if ((isNumber && w.id == id) || w.title == wanted)
+            return w;
+    for (const auto& w : windows)
+        if (w.title.contains(wanted))
+            return w;
+    return std::nullopt;
+}
+
+// The moving, sounding window recorded when none is named.
+class Fixture {
+public:
+    explicit Fixture(const QString& size)
+    {
+        title_ = QStringLiteral("record_window fixture %1").arg(QCoreApplication::applicationPid());
+        process_.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
+            { "--title", title_, "--size", size, "--pos", "0,0", "--freq", "660", "--at", "0.5" });
+        process_.waitForReadyRead(15000);
+    }
+    ~Fixture()
+    {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    const QString& title() const { return title_; }
+
+private:
+    QProcess process_;
+    QString title_;
+};
+
+const char* onOff(bool on, const char* name)
+{
+    return on ? name : "";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const Options o = parse(args);
+    // Before any thread starts, so that every thread of ours inherits it.
+    if (o.cores > 0)
+        limitCores(o.cores);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    std::unique_ptr<Fixture> fixture;
+    QString wanted = o.window;
+    if (wanted.isEmpty()) {
+        fixture = std::make_unique<Fixture>(o.fixtureSize);
+        wanted = fixture->title();
+    }
+    std::optional<CaptureWindow> window;
+    for (int attempt = 0; attempt < 50 && !window; ++attempt) {
+        window = findWindow(wanted);
+        if (!window)
+            QThread::msleep(100);
+    }
+    if (!window) {
+        std::fprintf(stderr, "record_window: no window %s\n", qPrintable(wanted));
+        return 1;
+    }
+
+    test::EngineSetup setup;
+    setup.window = *window;
+    setup.outputPath = o.out.isEmpty() ? QDir::temp().filePath(
+                           QStringLiteral("record_window-%1.mp4").arg(QCoreApplication::applicationPid()))
+                                       : QFileInfo(o.out).absoluteFilePath();
+    setup.encoderCores = o.cores;
+    RecordingOptions& r = setup.options;
+    r.quality = o.quality;
+    r.fps = o.fps;
+    r.codec = o.codec;
+    r.style.enabled = o.styled;
+    r.audioMode = o.audio;
+    r.micEnabled = o.mic.has_value();
+    r.micDeviceID = o.mic.value_or(QString());
+    r.showClicks = o.clicks;
+    r.highlightCursor = o.cursor;
+    r.showKeystrokes = o.keys;
+    r.webcamEnabled = o.webcam;
+
+    const double cpuBefore = cpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::unique_ptr<test::EngineRecording> recording;
+    try {
+        recording = std::make_unique<test::EngineRecording>(setup);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "record_window: Couldn't start recording: %s\n", e.what());
+        return 1;
+    }
+    const auto& layout = recording->configuration().layout;
+    std::printf("record_window: window 0x%x \"%s\" %gx%g -> %gx%g %s at %d fps, %s%s%s%s%s%s, %d cores\n",
+        window->id, qPrintable(window->title), window->frame.w, window->frame.h, layout.canvas.w,
+        layout.canvas.h, o.codec == VideoCodec::hevc ? "hevc" : "h264", o.fps, o.styled ? "styled" : "plain",
+        o.audio == AudioMode::none      ? ""
+            : o.audio == AudioMode::app ? ", app sound"
+                                        : ", system sound",
+        o.mic ? ", microphone" : "", onOff(o.clicks, ", clicks"), onOff(o.cursor, ", cursor"),
+        onOff(o.keys, ", keys"), o.cores > 0 ? o.cores : int(std::thread::hardware_concurrency()));
+    if (o.webcam)
+        std::printf("record_window: with the test camera in the bubble\n");
+    std::fflush(stdout);
+
+    // The file starts with the first frame; it runs --seconds from then.
+    for (int i = 0; i < 100 && recording->framesCaptured() == 0; ++i)
+        QThread::msleep(50);
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+
+    QString path;
+    try {
+        path = recording->finish();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "record_window: the file could not be finished: %s\n", e.what());
+        return 1;
+    }
+    const double cpu = cpuSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double peak = peakResidentMB();
+    const std::int64_t captured = recording->framesCaptured();
+    const int dropped = recording->droppedFrames();
+
+    const QJsonObject probe = test::ffprobe(path,
+        { "-select_streams", "v:0", "-count_packets", "-show_entries",
+            "stream=nb_read_packets:format=duration" });
+    const auto streams = probe.value("streams").toArray();
+    const int written
+        = streams.isEmpty() ? -1 : streams[0].toObject().value("nb_read_packets").toString().toInt();
+    const double duration = probe.value("format").toObject().value("duration").toString().toDouble();
+
+    std::printf("frames expected:      %lld (%g s at %d fps)\n", static_cast<long long>(o.seconds * o.fps),
+        o.seconds, o.fps);
+    std::printf("frames captured:      %lld\n", static_cast<long long>(captured));
+    std::printf("frames written:       %d (file %.2f s)\n", written, duration);
+    std::printf("frames dropped:       %d\n", dropped);
+    std::printf("cpu seconds:          %.1f (%.0f%% of one core over %.1f s)\n", cpu, 100 * cpu / wall, wall);
+    std::printf("peak resident memory: %.0f MB\n", peak);
+    std::printf("output:               %s\n", qPrintable(path));
+    std::printf("dropped %d of %lld\n", dropped, static_cast<long long>(captured));
+    return 0;
+}

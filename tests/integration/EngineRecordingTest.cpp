@@ -1,0 +1,200 @@
+// The whole engine recording a real window on the test desktop: a window whose content moves
+// every frame and that turns white the moment its tone becomes audible, recorded with its
+// application's sound, the microphone, clicks, keys, the cursor and the styled frame. The file
+// must hold about five seconds of picture and sound, with the tone starting where the window
+// turns white.
+#include "common/EngineRecording.h"
+
+#include "common/Fixtures.h"
+#include "common/MediaProbe.h"
+#include "common/Tones.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace bastovin {
+namespace {
+
+using testing::run;
+using testing::waitUntil;
+
+constexpr int kToneHz = 1000;
+constexpr int kMicHz = 440; // the test desktop's microphone is a 440 Hz sine source
+
+// The beacon fixture: its window, and its process for the tone.
+class Beacon {
+public:
+    explicit Beacon(const QString& title)
+    {
+        process_.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
+            { "--title", title, "--size", "640x360", "--pos", "80,80", "--freq", QString::number(kToneHz),
+                "--at", "3" });
+        static const QRegularExpression shown("window 0x([0-9a-f]+)");
+        waitUntil(
+            [&] {
+                process_.waitForReadyRead(20);
+                const auto match = shown.match(QString::fromUtf8(process_.peek(4096)));
+                id_ = match.hasMatch() ? match.captured(1).toUInt(nullptr, 16) : 0;
+                return id_ != 0;
+            },
+            15000);
+    }
+    ~Beacon()
+    {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    quint32 id() const { return id_; }
+    QString hexId() const { return QStringLiteral("0x%1").arg(id_, 0, 16); }
+
+private:
+    QProcess process_;
+    quint32 id_ = 0;
+};
+
+// Mean brightness of every frame of the file's picture, with each frame's time.
+struct Brightness {
+    std::vector<double> times;
+    std::vector<double> means;
+};
+
+Brightness pictureBrightness(const QString& file)
+{
+    Brightness b;
+    const QJsonObject frames
+        = test::ffprobe(file, { "-select_streams", "v:0", "-show_entries", "frame=pts_time" });
+    for (const auto& frame : frames.value("frames").toArray())
+        b.times.push_back(frame.toObject().value("pts_time").toString().toDouble());
+    const QByteArray pixels = test::ffmpegOutput(file,
+        { "-map", "0:v:0", "-fps_mode", "passthrough", "-vf", "scale=64:36,format=gray", "-f", "rawvideo" });
+    const int size = 64 * 36;
+    for (qsizetype at = 0; at + size <= pixels.size(); at += size) {
+        double sum = 0;
+        for (int i = 0; i < size; ++i)
+            sum += static_cast<std::uint8_t>(pixels[at + i]);
+        b.means.push_back(sum / size);
+    }
+    return b;
+}
+
+std::vector<float> monoSound(const QString& file)
+{
+    const QByteArray bytes
+        = test::ffmpegOutput(file, { "-map", "0:a:0", "-ac", "1", "-ar", "48000", "-f", "f32le" });
+    std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// The start of the first 5 ms window in which the tone is at least half as loud as at the end.
+double toneOnset(const std::vector<float>& samples, double frequency)
+{
+    const std::size_t window = 240;
+    auto level = [&](std::size_t at) {
+        return testing::toneLevel(
+            std::vector<float>(samples.begin() + at, samples.begin() + at + window), frequency, 48000);
+    };
+    if (samples.size() < 48000)
+        return -1;
+    const double full = level(samples.size() - 24000);
+    for (std::size_t at = 0; at + window <= samples.size(); at += window / 4)
+        if (level(at) > full / 2)
+            return at / 48000.0;
+    return -1;
+}
+
+TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
+{
+    Beacon beacon(testing::uniqueTitle("Beacon"));
+    ASSERT_NE(beacon.id(), 0u) << "the beacon did not show its window";
+    std::optional<CaptureWindow> window;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& w : CaptureService::listWindowsNow())
+            if (w.id == beacon.id())
+                window = w;
+        return window.has_value();
+    }));
+
+    QTemporaryDir folder;
+    test::EngineSetup setup;
+    setup.window = *window;
+    setup.outputPath = folder.filePath("recording.mp4");
+    RecordingOptions& o = setup.options;
+    o.quality = QualityPreset::p720;
+    o.fps = 30;
+    o.style.enabled = true;
+    o.style.titleBar = TitleBarStyle::dark;
+    o.audioMode = AudioMode::app;
+    o.micEnabled = true; // the default microphone
+    o.showClicks = true;
+    o.showKeystrokes = true;
+    o.highlightCursor = true;
+
+    auto recording = std::make_unique<test::EngineRecording>(setup);
+    // The file starts with the first frame: five seconds from then.
+    ASSERT_TRUE(waitUntil([&] { return recording->framesCaptured() > 0; }));
+    QElapsedTimer clock;
+    clock.start();
+    // Clicks and keys on the window while it records.
+    run("xdotool", { "windowactivate", "--sync", beacon.hexId() });
+    run("xdotool", { "mousemove", "300", "240", "click", "1" });
+    run("xdotool", { "type", "--delay", "50", "hello" });
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 5000 - clock.elapsed())));
+    const QString path = recording->finish();
+    EXPECT_EQ(recording->droppedFrames(), 0);
+
+    // About five seconds of picture and of sound.
+    const QJsonObject streams
+        = test::ffprobe(path, { "-show_entries", "stream=codec_type,duration,width,height,start_time" });
+    double videoSeconds = 0, audioSeconds = 0;
+    for (const auto& value : streams.value("streams").toArray()) {
+        const QJsonObject s = value.toObject();
+        const double duration = s.value("duration").toString().toDouble();
+        if (s.value("codec_type").toString() == "video") {
+            videoSeconds = duration;
+            EXPECT_EQ(s.value("width").toInt(), int(recording->configuration().layout.canvas.w));
+            EXPECT_EQ(s.value("height").toInt(), 720);
+        } else if (s.value("codec_type").toString() == "audio") {
+            audioSeconds = duration;
+        }
+    }
+    EXPECT_NEAR(videoSeconds, 5.0, 0.5);
+    EXPECT_NEAR(audioSeconds, videoSeconds, 0.3);
+
+    // The window turns white between two frames; the tone must start within 50 ms of that.
+    const Brightness picture = pictureBrightness(path);
+    ASSERT_EQ(picture.times.size(), picture.means.size());
+    ASSERT_GT(picture.means.size(), 100u);
+    const double dark = picture.means.front(),
+                 bright = *std::max_element(picture.means.begin(), picture.means.end());
+    ASSERT_GT(bright - dark, 20) << "the window never turned white";
+    std::size_t white = 0;
+    while (white < picture.means.size() && picture.means[white] < (dark + bright) / 2)
+        ++white;
+    ASSERT_GT(white, 0u);
+    const double lastDark = picture.times[white - 1], firstWhite = picture.times[white];
+
+    const std::vector<float> sound = monoSound(path);
+    const double onset = toneOnset(sound, kToneHz);
+    ASSERT_GE(onset, 0) << "the application's tone is not in the file";
+    EXPECT_GT(onset, lastDark - 0.05) << "the tone starts before the window turned white";
+    EXPECT_LT(onset, firstWhite + 0.05) << "the tone starts after the window turned white";
+
+    // The microphone is in the mix too. The test desktop's microphone hands over its sound in
+    // blocks of two seconds, later than the mixer waits for a late source, so only parts of it
+    // can be: some half second must hold its tone.
+    double loudest = 0;
+    for (std::size_t at = 0; at + 24000 <= sound.size(); at += 24000)
+        loudest = std::max(loudest,
+            testing::toneLevel(
+                std::vector<float>(sound.begin() + at, sound.begin() + at + 24000), kMicHz, 48000));
+    EXPECT_GT(loudest, 0.1);
+}
+
+} // namespace
+} // namespace bastovin
