@@ -4,13 +4,13 @@
 //   record_window [--window ID|TITLE] [--seconds S] [--fps 30|60]
 //                 [--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled]
 //                 [--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys]
-//                 [--webcam none|test] [--out FILE] [--cores N] [--fixture WxH]
+//                 [--webcam none|test] [--out FILE] [--cores N]
 //
-// Without --window it starts a fixture window of --fixture's size (1600x900) whose content
-// moves every frame and which plays a tone, and records that. --cores limits this process (the
-// encoder included) to N cores. Prints the frames captured, written and dropped, the CPU
-// seconds, the peak resident memory and the output path; the last line is `dropped N of M`,
-// M being the frames the window stream delivered.
+// Without --window it starts a 1600x900 fixture window whose content moves every frame and
+// which plays a tone, and records that. --cores limits this process (the encoder included) to
+// N cores. Prints the frames written and dropped, the CPU seconds, the peak resident memory
+// and the output path; the last line is `dropped N of M`, M being the frames the window stream
+// delivered to the writer.
 #include "common/EngineRecording.h"
 #include "common/MediaProbe.h"
 
@@ -18,7 +18,6 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QThread>
 #include <chrono>
 #include <cstdio>
@@ -43,7 +42,6 @@ struct Options {
     bool clicks = false, cursor = false, keys = false, webcam = false;
     QString out;
     int cores = 0;
-    QString fixtureSize = "1600x900";
 };
 
 [[noreturn]] void usage(const QString& problem)
@@ -53,7 +51,7 @@ struct Options {
         "usage: record_window [--window ID|TITLE] [--seconds S] [--fps 30|60] "
         "[--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled] "
         "[--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys] "
-        "[--webcam none|test] [--out FILE] [--cores N] [--fixture WxH]\n",
+        "[--webcam none|test] [--out FILE] [--cores N]\n",
         qPrintable(problem));
     std::exit(2);
 }
@@ -112,9 +110,6 @@ Options parse(const QStringList& args)
         } else if (a == "--cores") {
             o.cores = value().toInt(&ok);
             ok = ok && o.cores > 0;
-        } else if (a == "--fixture") {
-            o.fixtureSize = value();
-            ok = QRegularExpression("^\\d+x\\d+$").match(o.fixtureSize).hasMatch();
         } else {
             usage("unknown argument " + a);
         }
@@ -175,11 +170,11 @@ std::optional<CaptureWindow> findWindow(const QString& wanted)
 // The moving, sounding window recorded when none is named.
 class Fixture {
 public:
-    explicit Fixture(const QString& size)
+    Fixture()
     {
         title_ = QStringLiteral("record_window fixture %1").arg(QCoreApplication::applicationPid());
         process_.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
-            { "--title", title_, "--size", size, "--pos", "0,0", "--freq", "660", "--at", "0.5" });
+            { "--title", title_, "--size", "1600x900", "--pos", "0,0", "--freq", "660", "--at", "0.5" });
         process_.waitForReadyRead(15000);
     }
     ~Fixture()
@@ -217,7 +212,7 @@ int main(int argc, char** argv)
     std::unique_ptr<Fixture> fixture;
     QString wanted = o.window;
     if (wanted.isEmpty()) {
-        fixture = std::make_unique<Fixture>(o.fixtureSize);
+        fixture = std::make_unique<Fixture>();
         wanted = fixture->title();
     }
     std::optional<CaptureWindow> window;
@@ -298,9 +293,6 @@ int main(int argc, char** argv)
         = streams.isEmpty() ? -1 : streams[0].toObject().value("nb_read_packets").toString().toInt();
     const double duration = probe.value("format").toObject().value("duration").toString().toDouble();
 
-    std::printf("frames expected:      %lld (%g s at %d fps)\n", static_cast<long long>(o.seconds * o.fps),
-        o.seconds, o.fps);
-    std::printf("frames captured:      %lld\n", static_cast<long long>(captured));
     std::printf("frames written:       %d (file %.2f s)\n", written, duration);
     std::printf("frames dropped:       %d\n", dropped);
     std::printf("cpu seconds:          %.1f (%.0f%% of one core over %.1f s)\n", cpu, 100 * cpu / wall, wall);

@@ -75,12 +75,17 @@ struct CameraService::Shared : std::enable_shared_from_this<Shared> {
 void CameraService::Session::read()
 {
     using namespace std::chrono_literals;
+    bool toldSkip = false;
     while (!stopping) {
         v4l2::BgraPicture picture;
         std::string error;
         switch (input->read(picture, error)) {
         case v4l2::CameraInput::Read::Again:
             std::this_thread::sleep_for(4ms);
+            continue;
+        case v4l2::CameraInput::Read::Skipped:
+            if (!std::exchange(toldSkip, true))
+                std::fprintf(stderr, "camera: a picture was left out: %s\n", error.c_str());
             continue;
         case v4l2::CameraInput::Read::End:
             return;

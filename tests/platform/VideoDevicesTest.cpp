@@ -2,6 +2,9 @@
 
 #include "platform/v4l2/CameraInput.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -42,4 +45,48 @@ TEST(CameraInput, OpenFailuresCarryTheReason)
         EXPECT_EQ(v4l2::CameraInput::open(c.request, error), nullptr) << c.request.url;
         EXPECT_EQ(error, c.error) << c.request.url;
     }
+}
+
+TEST(CameraInput, ADamagedPictureIsLeftOutAndTheNextOneComes)
+{
+    // A motion-JPEG feed as a camera sends it: a picture, a damaged one, another picture.
+    auto jpeg = [](QColor colour) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        return bytes;
+    };
+    QByteArray damaged = jpeg(Qt::green);
+    for (qsizetype i = damaged.size() / 3; i < damaged.size() - 2; ++i)
+        damaged[i] = static_cast<char>(0x55);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("feed.mjpeg");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg(Qt::red) + damaged + jpeg(Qt::blue));
+    file.close();
+
+    std::string error;
+    auto input = v4l2::CameraInput::open({ "mjpeg", path.toStdString(), {} }, error);
+    ASSERT_NE(input, nullptr) << error;
+    std::vector<int> blues;
+    int skipped = 0;
+    for (int i = 0; i < 100; ++i) {
+        v4l2::BgraPicture picture;
+        const auto read = input->read(picture, error);
+        if (read == v4l2::CameraInput::Read::End)
+            break;
+        ASSERT_NE(read, v4l2::CameraInput::Read::Failed) << error;
+        if (read == v4l2::CameraInput::Read::Skipped)
+            ++skipped;
+        if (read == v4l2::CameraInput::Read::Picture)
+            blues.push_back(picture.data[0]);
+    }
+    ASSERT_EQ(blues.size(), 2u);
+    EXPECT_LT(blues[0], 30);
+    EXPECT_GT(blues[1], 220);
+    EXPECT_EQ(skipped, 1);
 }

@@ -186,7 +186,7 @@ CameraInput::Read CameraInput::read(BgraPicture& picture, std::string& error)
     // A decoder may hold a picture from an earlier packet.
     int rc = avcodec_receive_frame(d.decoder.get(), d.frame.get());
     if (rc == 0)
-        return d.convert(picture, error) ? Read::Picture : Read::Failed;
+        return d.convert(picture, error) ? Read::Picture : Read::Skipped;
 
     rc = av_read_frame(d.input.get(), d.packet.get());
     if (rc == AVERROR(EAGAIN))
@@ -204,19 +204,17 @@ CameraInput::Read CameraInput::read(BgraPicture& picture, std::string& error)
         return Read::Again;
     if (rc < 0 && rc != AVERROR(EAGAIN)) {
         // A damaged picture from the device is skipped; the next one may be whole.
-        if (rc == AVERROR_INVALIDDATA)
-            return Read::Again;
         error = errorText(rc);
-        return Read::Failed;
+        return rc == AVERROR_INVALIDDATA ? Read::Skipped : Read::Failed;
     }
     rc = avcodec_receive_frame(d.decoder.get(), d.frame.get());
-    if (rc == AVERROR(EAGAIN) || rc == AVERROR_INVALIDDATA)
+    if (rc == AVERROR(EAGAIN))
         return Read::Again;
     if (rc < 0) {
         error = errorText(rc);
-        return Read::Failed;
+        return rc == AVERROR_INVALIDDATA ? Read::Skipped : Read::Failed;
     }
-    return d.convert(picture, error) ? Read::Picture : Read::Failed;
+    return d.convert(picture, error) ? Read::Picture : Read::Skipped;
 }
 
 bool CameraInput::Impl::convert(BgraPicture& picture, std::string& error)

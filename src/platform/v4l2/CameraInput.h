@@ -42,9 +42,10 @@ public:
     CameraInput(const CameraInput&) = delete;
     CameraInput& operator=(const CameraInput&) = delete;
 
-    enum class Read { Picture, Again, End, Failed };
-    // Picture: `picture` holds the next picture. Again: nothing ready yet (or a damaged
-    // picture was skipped). End: the source has no more. Failed: `error` says why.
+    enum class Read { Picture, Again, Skipped, End, Failed };
+    // Picture: `picture` holds the next picture. Again: nothing ready yet. Skipped: a picture
+    // that could not be decoded or converted was left out, `error` says why; the next may be
+    // fine. End: the source has no more. Failed: reading stopped, `error` says why.
     Read read(BgraPicture& picture, std::string& error);
 
     // The size the stream was opened at.
