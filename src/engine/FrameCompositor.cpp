@@ -218,6 +218,7 @@ struct FrameCompositor::Webcam {
     bool cameraChanged = false;
     bool hasPicture = false;
     YuvCanvas placed; // box-sized: the camera where the bubble shows it
+    std::vector<int> columns; // where each column of the bubble samples the camera
 };
 
 FrameCompositor::FrameCompositor(const WriterConfiguration& config)
@@ -275,13 +276,32 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
                     spanStart = -1;
                 }
             };
+            // Most of a row is the background alone or the window alone: converted in one go,
+            // or black under the window, with the exact blend only where layers meet.
+            convertBgrx(background.constScanLine(y), int(background.bytesPerLine()), W, 1, m_work.planes(),
+                QPoint(0, y));
+            const bool barRow = bar && y >= barRect.top() && y <= barRect.bottom();
             for (int x = 0; x < W; ++x) {
+                const bool inContent = contentRow && x >= m_content.left() && x <= m_content.right();
+                const bool bordered = b && qAlpha(b[x]) != 0;
+                if (!bordered && !(barRow && barRect.contains(x, y))) {
+                    if (!inContent && m[x] == 0) {
+                        closeSpan(x);
+                        continue; // the background, as converted
+                    }
+                    if (inContent && m[x] == 255) {
+                        closeSpan(x);
+                        out[0][x] = bt709::black.y; // the window alone
+                        out[1][x] = bt709::black.u;
+                        out[2][x] = bt709::black.v;
+                        continue;
+                    }
+                }
                 const double G[3] = { double(qRed(g[x])), double(qGreen(g[x])), double(qBlue(g[x])) };
                 const double mk = m[x] / 255.0;
                 const double beta = b ? qAlpha(b[x]) / 255.0 : 0.0;
                 const double B[3] = { b ? double(qRed(b[x])) : 0.0, b ? double(qGreen(b[x])) : 0.0,
                     b ? double(qBlue(b[x])) : 0.0 };
-                const bool inContent = contentRow && x >= m_content.left() && x <= m_content.right();
                 if (inContent) {
                     // The window X shows as K·X + C: through the mask over the background, under
                     // the border.
@@ -437,7 +457,8 @@ void FrameCompositor::preparePoolFrame(AVFrame* dst)
 
 void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeconds)
 {
-    if (!dst || dst->format != AV_PIX_FMT_YUV420P || !dst->data[0] || m_work.isNull())
+    if (!dst || dst->format != AV_PIX_FMT_YUV420P || !dst->data[0] || m_work.isNull()
+        || dst->width < m_canvasSize.width() || dst->height < m_canvasSize.height())
         return;
     preparePoolFrame(dst);
     // The luma goes straight into the output picture; the chroma is made at full resolution on
@@ -445,8 +466,6 @@ void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeco
     m_target = m_work.planes();
     m_target.data[0] = dst->data[0];
     m_target.stride[0] = dst->linesize[0];
-    m_target.width = std::min(m_target.width, dst->width);
-    m_target.height = std::min(m_target.height, dst->height);
 
     std::optional<QRect> crop;
     if (src.isValid())
@@ -575,38 +594,51 @@ void FrameCompositor::placeCamera()
     const int ox = (frame.width - side) / 2, oy = (frame.height - side) / 2;
     const double step = double(side) / target;
     const QRect visible = cam.square & cam.box;
+    if (visible.isEmpty())
+        return;
     auto sample = [&](int i, int origin, int& at, int& weight) {
         const double s = std::clamp((i + 0.5) * step - 0.5, 0.0, double(side - 1));
         at = origin + int(s);
         weight = int((s - int(s)) * 256.0 + 0.5);
     };
+    // The same columns on every row: their byte offsets and weights.
+    const int columns = visible.width();
+    cam.columns.resize(std::size_t(columns) * 3);
+    for (int x = visible.left(); x <= visible.right(); ++x) {
+        const int u = x - cam.square.left();
+        int sx, fx;
+        sample(cam.mirror ? target - 1 - u : u, ox, sx, fx);
+        int* c = cam.columns.data() + std::size_t(x - visible.left()) * 3;
+        c[0] = sx * 4;
+        c[1] = std::min(sx + 1, ox + side - 1) * 4;
+        c[2] = fx;
+    }
     for (int y = visible.top(); y <= visible.bottom(); ++y) {
         int sy, fy;
         sample(y - cam.square.top(), oy, sy, fy);
-        const int sy1 = std::min(sy + 1, oy + side - 1);
         const std::uint8_t* row0 = frame.row(sy);
-        const std::uint8_t* row1 = frame.row(sy1);
+        const std::uint8_t* row1 = frame.row(std::min(sy + 1, oy + side - 1));
         const int by = y - cam.box.top();
         const std::uint16_t* weight = cam.weight.data() + std::size_t(by) * cam.box.width();
+        std::uint8_t* planes[3]
+            = { cam.placed.at(0, 0, by), cam.placed.at(1, 0, by), cam.placed.at(2, 0, by) };
         for (int x = visible.left(); x <= visible.right(); ++x) {
             const int bx = x - cam.box.left();
             if (!weight[bx])
                 continue;
-            const int u = x - cam.square.left();
-            int sx, fx;
-            sample(cam.mirror ? target - 1 - u : u, ox, sx, fx);
-            const int sx1 = std::min(sx + 1, ox + side - 1);
+            const int* c = cam.columns.data() + std::size_t(x - visible.left()) * 3;
+            const int a = c[0], b = c[1], fx = c[2];
             int rgb[3];
-            for (int c = 0; c < 3; ++c) {
-                const int byte = 2 - c; // B, G, R in memory
-                const int top = row0[sx * 4 + byte] * (256 - fx) + row0[sx1 * 4 + byte] * fx;
-                const int bottom = row1[sx * 4 + byte] * (256 - fx) + row1[sx1 * 4 + byte] * fx;
-                rgb[c] = (top * (256 - fy) + bottom * fy + 32768) >> 16;
+            for (int k = 0; k < 3; ++k) {
+                const int byte = 2 - k; // B, G, R in memory
+                const int top = row0[a + byte] * (256 - fx) + row0[b + byte] * fx;
+                const int bottom = row1[a + byte] * (256 - fx) + row1[b + byte] * fx;
+                rgb[k] = (top * (256 - fy) + bottom * fy + 32768) >> 16;
             }
             const bt709::Yuv v = bt709::fromRgb8(rgb[0], rgb[1], rgb[2]);
-            cam.placed.at(0, bx, by)[0] = v.y;
-            cam.placed.at(1, bx, by)[0] = v.u;
-            cam.placed.at(2, bx, by)[0] = v.v;
+            planes[0][bx] = v.y;
+            planes[1][bx] = v.u;
+            planes[2][bx] = v.v;
         }
     }
     cam.hasPicture = true;

@@ -26,12 +26,13 @@ namespace bastovin {
 //
 // Everything that stays the same for the recording (background, shadow, card corners, border,
 // title bar, the bubble's shadow and ring) is prepared once, here in the constructor. Per frame
-// only the window's area and the small overlays are computed, on a full-resolution YCbCr working
-// canvas: the window is scaled and converted there in one libswscale pass (or converted 1:1),
-// the pixels where the window meets the frame get out = K·window + C with K and C fixed for the
-// recording, and the changed area is then written to the output picture. Output pictures come
-// from the writer's small pool and are reused: each is given the static frame once, when it is
-// first seen, and from then on only the changed area.
+// only the window's area and the small overlays are computed: the window is scaled and converted
+// in one libswscale pass (or converted 1:1), its luma straight into the output picture and its
+// chroma at full resolution into a working canvas, so that every layer and overlay can land on
+// any pixel; the pixels where the window meets the frame get out = K·window + C with K and C
+// fixed for the recording; the changed chroma is then filtered down to 4:2:0. Output pictures
+// come from the writer's small pool and are reused: each is given the static frame once, when it
+// is first seen, and from then on only the changed area.
 //
 // Runs on the writer's queue only; nothing here throws once constructed, and a frame that cannot
 // be shown (an empty source) leaves the window's area black.
@@ -42,8 +43,9 @@ public:
     FrameCompositor(const FrameCompositor&) = delete;
     FrameCompositor& operator=(const FrameCompositor&) = delete;
 
-    // Composes `src` into `dst`, a YUV420P frame of the canvas size. `nowSeconds` is the frame's
-    // time on the host clock, the clock of the tracker's clicks and keys.
+    // Composes `src` into `dst`, a YUV420P frame of the canvas size (a smaller one is left
+    // alone). `nowSeconds` is the frame's time on the host clock, the clock of the tracker's
+    // clicks and keys.
     void render(const VideoFrame& src, AVFrame* dst, double nowSeconds);
     // The newest webcam picture; shown from the next frame on until another arrives.
     void setCamera(VideoFrame frame);

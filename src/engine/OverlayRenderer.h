@@ -20,7 +20,9 @@ struct OverlayImage {
 
 // Makers of the interaction overlays and the webcam bubble's layers, in canvas pixels with a
 // top-left origin. They keep no state; where the pictures go and how large they are is the
-// compositor's decision. Colours are sRGB values, blended as they are.
+// compositor's decision. Colours are sRGB values, and gradients and blends work on them as they
+// are (gamma-encoded, as QPainter does), not in linear light: opaque pixels are exact, while a
+// half-transparent glow or fading ring comes out a shade darker or lighter than a linear blend.
 namespace OverlayRenderer {
 
 // A warm yellow glow of radius r around (x, y): alpha 0.42 out to r / 4, fading to nothing at r.

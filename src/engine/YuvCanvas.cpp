@@ -438,9 +438,23 @@ void YuvOverlay::blendAt(const YuvPlanes& canvas, QPoint to, const QRect& clip) 
 void EdgeSpans::applyTo(const YuvPlanes& canvas) const
 {
     const std::uint16_t* planes[3] = { cy.data(), cu.data(), cv.data() };
-    for (const Span& s : spans)
-        for (int c = 0; c < 3; ++c)
-            spanRow(k.data() + s.offset, planes[c] + s.offset, s.length, canvas.at(c, s.x, s.y));
+    for (const Span& s : spans) {
+        if (s.length >= 16) {
+            for (int c = 0; c < 3; ++c)
+                spanRow(k.data() + s.offset, planes[c] + s.offset, s.length, canvas.at(c, s.x, s.y));
+            continue;
+        }
+        // Most spans are a pixel or two where a rounded edge or the border crosses a row.
+        for (int c = 0; c < 3; ++c) {
+            std::uint8_t* d = canvas.at(c, s.x, s.y);
+            const std::uint16_t* kk = k.data() + s.offset;
+            const std::uint16_t* cc = planes[c] + s.offset;
+            for (int x = 0; x < s.length; ++x) {
+                const std::uint32_t v = (kk[x] * std::uint32_t(d[x]) + cc[x] + 128) >> 8;
+                d[x] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+            }
+        }
+    }
 }
 
 void mixRow(const std::uint16_t* fixed, const std::uint16_t* weight, const std::uint8_t* picture,

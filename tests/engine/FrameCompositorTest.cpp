@@ -422,6 +422,10 @@ TEST(FrameCompositorTest, TinyAndEmptySourcesAreSafe)
     broken.stride = 8; // shorter than a row
     compositor.render(broken, out.get(), 0);
     expectNear(sample(out.get(), 32, 24), { 16, 128, 128 }, 0);
+    // An output picture smaller than the canvas is left as it is.
+    auto small = outputPicture(32, 24);
+    compositor.render(solid(64, 48, Qt::red), small.get(), 0);
+    expectNear(sample(small.get(), 16, 12), { 0x55, 0x55, 0x55 }, 0);
 }
 
 TEST(FrameCompositorTest, EachPoolPictureGetsTheWholeFrameOnce)
