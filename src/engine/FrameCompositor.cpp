@@ -461,28 +461,37 @@ void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeco
         || dst->width < m_canvasSize.width() || dst->height < m_canvasSize.height())
         return;
     preparePoolFrame(dst);
-    // The luma goes straight into the output picture; the chroma is made at full resolution on
-    // the working canvas and filtered into it at the end.
-    m_target = m_work.planes();
-    m_target.data[0] = dst->data[0];
-    m_target.stride[0] = dst->linesize[0];
 
     std::optional<QRect> crop;
     if (src.isValid())
         crop = compositing::cropRect(
             src.width, src.height, m_config.customCrop, m_config.cropTopPoints, m_config.pixelsPerPoint);
+    const compositing::Placement placement
+        = crop ? compositing::place(crop->size(), m_contentRect) : compositing::Placement {};
+
+    // The luma goes straight into the output picture, unless libswscale would write past the end
+    // of its rows there (an image that reaches the canvas's right edge, in a picture without room
+    // at the end of its rows): then it is made on the working canvas and copied. The chroma is
+    // made at full resolution on the working canvas and filtered into the picture at the end.
+    const bool lumaDirect
+        = !crop || !placement.resample || placement.image.right() + 1 + writeSlack <= dst->linesize[0];
+    m_target = m_work.planes();
+    if (lumaDirect) {
+        m_target.data[0] = dst->data[0];
+        m_target.stride[0] = dst->linesize[0];
+    }
+
     if (!crop) {
         // Nothing to show of this picture: the window's area stays black.
         m_target.fill(m_content, bt709::black);
     } else {
-        const compositing::Placement placement = compositing::place(crop->size(), m_contentRect);
         drawWindow(src, *crop, placement);
         if (m_config.interaction && (m_config.showClicks || m_config.highlightCursor || m_config.showKeys))
             drawOverlays(m_config.interaction->snapshot(nowSeconds), src, *crop, placement, nowSeconds);
     }
     m_spans.applyTo(m_target);
     drawWebcam();
-    m_work.writeTo420(dst, m_dirty, true);
+    m_work.writeTo420(dst, m_dirty, lumaDirect);
 }
 
 void FrameCompositor::drawWindow(
