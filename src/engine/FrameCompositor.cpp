@@ -202,7 +202,8 @@ struct FrameCompositor::WindowScaler {
     YuvCanvas strip; // what lies just right of the image
 };
 
-// The bubble, laid over each frame in one pass over its box: out = fixed + weight·camera + (1 − alpha)·out,
+// The bubble, laid over each frame in one pass over its box:
+//   out = fixed + weight·camera + (1 − alpha)·out,
 // where fixed, weight and alpha hold the shadow, the disc's edge and the ring, prepared once, and
 // camera is the newest camera picture already sampled, mirrored and placed in the box.
 struct FrameCompositor::Webcam {
@@ -222,16 +223,16 @@ struct FrameCompositor::Webcam {
 };
 
 FrameCompositor::FrameCompositor(const WriterConfiguration& config)
-    : m_config(config)
-    , m_scaler(std::make_unique<WindowScaler>())
+    : config_(config)
+    , scaler_(std::make_unique<WindowScaler>())
 {
     const FrameLayout& layout = config.layout;
     const double cw = std::isfinite(layout.canvas.w) ? std::clamp(layout.canvas.w, 0.0, 16384.0) : 0.0;
     const double ch = std::isfinite(layout.canvas.h) ? std::clamp(layout.canvas.h, 0.0, 16384.0) : 0.0;
-    m_canvasSize = QSize(std::max(1, int(cw)), std::max(1, int(ch)));
-    m_contentRect = compositing::contentRect(layout);
-    m_content = compositing::contentPixels(layout) & QRect(QPoint(0, 0), m_canvasSize);
-    m_dirty = m_content;
+    canvasSize_ = QSize(std::max(1, int(cw)), std::max(1, int(ch)));
+    contentRect_ = compositing::contentRect(layout);
+    content_ = compositing::contentPixels(layout) & QRect(QPoint(0, 0), canvasSize_);
+    dirty_ = content_;
     prepareStatic(config);
     prepareWebcam(config);
 }
@@ -240,8 +241,8 @@ FrameCompositor::~FrameCompositor() = default;
 
 void FrameCompositor::prepareStatic(const WriterConfiguration& config)
 {
-    m_work = YuvCanvas(m_canvasSize.width(), m_canvasSize.height());
-    if (m_work.isNull())
+    work_ = YuvCanvas(canvasSize_.width(), canvasSize_.height());
+    if (work_.isNull())
         return;
 
     std::optional<StyleLayers> layers;
@@ -251,7 +252,7 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
             picture = BackgroundImageStore(SettingsStore::shared()).loadImage();
         layers = StyleLayers::build(config.layout, config.style, config.windowTitle, picture);
     }
-    m_styled = layers.has_value();
+    styled_ = layers.has_value();
 
     if (layers) {
         const QImage& background = layers->background;
@@ -259,30 +260,30 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
         const QImage* border = layers->border ? &*layers->border : nullptr;
         const QImage* bar = layers->titleBar ? &layers->titleBar->image : nullptr;
         const QRect barRect = layers->titleBar ? layers->titleBar->rect() : QRect();
-        const int W = std::min(m_work.width(), background.width());
-        const int H = std::min(m_work.height(), background.height());
+        const int W = std::min(work_.width(), background.width());
+        const int H = std::min(work_.height(), background.height());
 
         for (int y = 0; y < H; ++y) {
             const auto* g = reinterpret_cast<const QRgb*>(background.constScanLine(y));
             const uchar* m = mask.constScanLine(y);
             const auto* b = border ? reinterpret_cast<const QRgb*>(border->constScanLine(y)) : nullptr;
-            std::uint8_t* out[3] = { m_work.at(0, 0, y), m_work.at(1, 0, y), m_work.at(2, 0, y) };
-            const bool contentRow = y >= m_content.top() && y <= m_content.bottom();
+            std::uint8_t* out[3] = { work_.at(0, 0, y), work_.at(1, 0, y), work_.at(2, 0, y) };
+            const bool contentRow = y >= content_.top() && y <= content_.bottom();
             int spanStart = -1;
             auto closeSpan = [&](int x) {
                 if (spanStart >= 0) {
                     const int length = x - spanStart;
-                    m_spans.spans.push_back({ y, spanStart, length, int(m_spans.k.size()) - length });
+                    spans_.spans.push_back({ y, spanStart, length, int(spans_.k.size()) - length });
                     spanStart = -1;
                 }
             };
             // Most of a row is the background alone or the window alone: converted in one go,
             // or black under the window, with the exact blend only where layers meet.
-            convertBgrx(background.constScanLine(y), int(background.bytesPerLine()), W, 1, m_work.planes(),
+            convertBgrx(background.constScanLine(y), int(background.bytesPerLine()), W, 1, work_.planes(),
                 QPoint(0, y));
             const bool barRow = bar && y >= barRect.top() && y <= barRect.bottom();
             for (int x = 0; x < W; ++x) {
-                const bool inContent = contentRow && x >= m_content.left() && x <= m_content.right();
+                const bool inContent = contentRow && x >= content_.left() && x <= content_.right();
                 const bool bordered = b && qAlpha(b[x]) != 0;
                 if (!bordered && !(barRow && barRect.contains(x, y))) {
                     if (!inContent && m[x] == 0) {
@@ -322,10 +323,10 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
                     if (k256 != 256 || cFixed[0] || cFixed[1] || cFixed[2]) {
                         if (spanStart < 0)
                             spanStart = x;
-                        m_spans.k.push_back(std::uint16_t(k256));
-                        m_spans.cy.push_back(std::uint16_t(cFixed[0]));
-                        m_spans.cu.push_back(std::uint16_t(cFixed[1]));
-                        m_spans.cv.push_back(std::uint16_t(cFixed[2]));
+                        spans_.k.push_back(std::uint16_t(k256));
+                        spans_.cy.push_back(std::uint16_t(cFixed[0]));
+                        spans_.cu.push_back(std::uint16_t(cFixed[1]));
+                        spans_.cv.push_back(std::uint16_t(cFixed[2]));
                     } else {
                         closeSpan(x);
                     }
@@ -358,26 +359,26 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
         }
     }
 
-    m_static420 = newFrame();
-    if (m_static420) {
-        m_static420->format = AV_PIX_FMT_YUV420P;
-        m_static420->width = m_canvasSize.width();
-        m_static420->height = m_canvasSize.height();
-        if (av_frame_get_buffer(m_static420.get(), 0) < 0)
-            m_static420.reset();
+    static420_ = newFrame();
+    if (static420_) {
+        static420_->format = AV_PIX_FMT_YUV420P;
+        static420_->width = canvasSize_.width();
+        static420_->height = canvasSize_.height();
+        if (av_frame_get_buffer(static420_.get(), 0) < 0)
+            static420_.reset();
         else
-            m_work.writeTo420(m_static420.get(), m_work.rect());
+            work_.writeTo420(static420_.get(), work_.rect());
     }
 }
 
 void FrameCompositor::prepareWebcam(const WriterConfiguration& config)
 {
-    if (!config.webcam || m_work.isNull())
+    if (!config.webcam || work_.isNull())
         return;
     const RectD rect = compositing::webcamBubble(
-        m_contentRect, m_canvasSize.height(), config.webcam->corner, config.webcam->size);
+        contentRect_, canvasSize_.height(), config.webcam->corner, config.webcam->size);
     const auto layers = OverlayRenderer::webcamLayers(
-        m_canvasSize.width(), m_canvasSize.height(), rect.toQRectF(), config.layout.unit);
+        canvasSize_.width(), canvasSize_.height(), rect.toQRectF(), config.layout.unit);
     if (!layers)
         return;
     auto webcam = std::make_unique<Webcam>();
@@ -423,51 +424,51 @@ void FrameCompositor::prepareWebcam(const WriterConfiguration& config)
     webcam->placed = YuvCanvas(box.width(), box.height());
     if (webcam->saved.isNull() || webcam->placed.isNull())
         return;
-    webcam->saved.planes().copy(m_work.planes(), box, QPoint(0, 0));
-    m_dirty |= box;
-    m_webcam = std::move(webcam);
+    webcam->saved.planes().copy(work_.planes(), box, QPoint(0, 0));
+    dirty_ |= box;
+    webcam_ = std::move(webcam);
 }
 
 void FrameCompositor::setCamera(VideoFrame frame)
 {
-    if (!m_webcam)
+    if (!webcam_)
         return;
-    m_webcam->camera = std::move(frame);
-    m_webcam->cameraChanged = true;
+    webcam_->camera = std::move(frame);
+    webcam_->cameraChanged = true;
 }
 
 void FrameCompositor::preparePoolFrame(AVFrame* dst)
 {
-    if (std::find(m_knownPictures.begin(), m_knownPictures.end(), dst->data[0]) != m_knownPictures.end())
+    if (std::find(knownPictures_.begin(), knownPictures_.end(), dst->data[0]) != knownPictures_.end())
         return;
     // A picture seen for the first time gets the whole static frame; later only what changes.
-    if (m_knownPictures.size() >= 32)
-        m_knownPictures.clear();
-    m_knownPictures.push_back(dst->data[0]);
-    if (!m_static420)
+    if (knownPictures_.size() >= 32)
+        knownPictures_.clear();
+    knownPictures_.push_back(dst->data[0]);
+    if (!static420_)
         return;
-    const int w = std::min(dst->width, m_static420->width), h = std::min(dst->height, m_static420->height);
+    const int w = std::min(dst->width, static420_->width), h = std::min(dst->height, static420_->height);
     for (int i = 0; i < 3; ++i) {
         const int rows = i == 0 ? h : (h + 1) / 2, bytes = i == 0 ? w : (w + 1) / 2;
         for (int y = 0; y < rows; ++y)
             std::memcpy(dst->data[i] + std::ptrdiff_t(y) * dst->linesize[i],
-                m_static420->data[i] + std::ptrdiff_t(y) * m_static420->linesize[i], std::size_t(bytes));
+                static420_->data[i] + std::ptrdiff_t(y) * static420_->linesize[i], std::size_t(bytes));
     }
 }
 
 void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeconds)
 {
-    if (!dst || dst->format != AV_PIX_FMT_YUV420P || !dst->data[0] || m_work.isNull()
-        || dst->width < m_canvasSize.width() || dst->height < m_canvasSize.height())
+    if (!dst || dst->format != AV_PIX_FMT_YUV420P || !dst->data[0] || work_.isNull()
+        || dst->width < canvasSize_.width() || dst->height < canvasSize_.height())
         return;
     preparePoolFrame(dst);
 
     std::optional<QRect> crop;
     if (src.isValid())
         crop = compositing::cropRect(
-            src.width, src.height, m_config.customCrop, m_config.cropTopPoints, m_config.pixelsPerPoint);
+            src.width, src.height, config_.customCrop, config_.cropTopPoints, config_.pixelsPerPoint);
     const compositing::Placement placement
-        = crop ? compositing::place(crop->size(), m_contentRect) : compositing::Placement {};
+        = crop ? compositing::place(crop->size(), contentRect_) : compositing::Placement {};
 
     // The luma goes straight into the output picture, unless libswscale would write past the end
     // of its rows there (an image that reaches the canvas's right edge, in a picture without room
@@ -475,50 +476,50 @@ void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeco
     // made at full resolution on the working canvas and filtered into the picture at the end.
     const bool lumaDirect
         = !crop || !placement.resample || placement.image.right() + 1 + writeSlack <= dst->linesize[0];
-    m_target = m_work.planes();
+    target_ = work_.planes();
     if (lumaDirect) {
-        m_target.data[0] = dst->data[0];
-        m_target.stride[0] = dst->linesize[0];
+        target_.data[0] = dst->data[0];
+        target_.stride[0] = dst->linesize[0];
     }
 
     if (!crop) {
         // Nothing to show of this picture: the window's area stays black.
-        m_target.fill(m_content, bt709::black);
+        target_.fill(content_, bt709::black);
     } else {
         drawWindow(src, *crop, placement);
-        if (m_config.interaction && (m_config.showClicks || m_config.highlightCursor || m_config.showKeys))
-            drawOverlays(m_config.interaction->snapshot(nowSeconds), src, *crop, placement, nowSeconds);
+        if (config_.interaction && (config_.showClicks || config_.highlightCursor || config_.showKeys))
+            drawOverlays(config_.interaction->snapshot(nowSeconds), src, *crop, placement, nowSeconds);
     }
-    m_spans.applyTo(m_target);
+    spans_.applyTo(target_);
     drawWebcam();
-    m_work.writeTo420(dst, m_dirty, lumaDirect);
+    work_.writeTo420(dst, dirty_, lumaDirect);
 }
 
 void FrameCompositor::drawWindow(
     const VideoFrame& src, const QRect& crop, const compositing::Placement& placement)
 {
     const QRect& image = placement.image;
-    const QRect visible = image & m_content;
+    const QRect visible = image & content_;
     if (!visible.isEmpty() && !placement.resample) {
         const QPoint offset = visible.topLeft() - image.topLeft() + crop.topLeft();
         convertBgrx(src.row(offset.y()) + std::ptrdiff_t(offset.x()) * 4, src.stride, visible.width(),
-            visible.height(), m_target, visible.topLeft());
+            visible.height(), target_, visible.topLeft());
     } else if (!visible.isEmpty()) {
-        WindowScaler& s = *m_scaler;
+        WindowScaler& s = *scaler_;
         bool ok;
         if (visible == image) {
             // Straight into place; what libswscale writes past the image's right edge is put
             // back (the bands are filled afterwards anyway).
             const QRect strip
-                = QRect(image.right() + 1, image.top(), writeSlack, image.height()) & m_target.rect();
+                = QRect(image.right() + 1, image.top(), writeSlack, image.height()) & target_.rect();
             if (!strip.isEmpty()) {
                 if (s.strip.width() != strip.width() || s.strip.height() != strip.height())
                     s.strip = YuvCanvas(strip.width(), strip.height());
-                s.strip.planes().copy(m_target, strip, QPoint(0, 0));
+                s.strip.planes().copy(target_, strip, QPoint(0, 0));
             }
-            ok = s.scaling.run(src, crop, m_target, m_work.buffer(), image);
+            ok = s.scaling.run(src, crop, target_, work_.buffer(), image);
             if (!strip.isEmpty() && !s.strip.isNull())
-                m_target.copy(s.strip.planes(), s.strip.rect(), strip.topLeft());
+                target_.copy(s.strip.planes(), s.strip.rect(), strip.topLeft());
         } else {
             // The image reaches beyond the content: scale it whole, then take what shows.
             if (s.scratch.width() != image.width() || s.scratch.height() != image.height())
@@ -526,12 +527,12 @@ void FrameCompositor::drawWindow(
             ok = !s.scratch.isNull()
                 && s.scaling.run(src, crop, s.scratch.planes(), s.scratch.buffer(), s.scratch.rect());
             if (ok)
-                m_target.copy(s.scratch.planes(), visible.translated(-image.topLeft()), visible.topLeft());
+                target_.copy(s.scratch.planes(), visible.translated(-image.topLeft()), visible.topLeft());
         }
         if (!ok)
-            m_target.fill(visible, bt709::black);
+            target_.fill(visible, bt709::black);
     }
-    fillBands(m_target, m_content, visible);
+    fillBands(target_, content_, visible);
 }
 
 void FrameCompositor::drawOverlays(const InteractionTracker::Snapshot& scene, const VideoFrame& src,
@@ -546,22 +547,22 @@ void FrameCompositor::drawOverlays(const InteractionTracker::Snapshot& scene, co
         return;
 
     // Bottom to top: highlight, rings (oldest first), badge; nothing reaches beyond the window.
-    if (m_config.highlightCursor && mapping.contains(scene.cursor)) {
+    if (config_.highlightCursor && mapping.contains(scene.cursor)) {
         const QPointF p = mapping.map(scene.cursor);
-        if (const auto glow = OverlayRenderer::cursorHighlight(p.x(), p.y(), 30.0 * ps, m_content))
-            YuvOverlay::fromImage(glow->image, glow->origin).blendOnto(m_target, m_content);
+        if (const auto glow = OverlayRenderer::cursorHighlight(p.x(), p.y(), 30.0 * ps, content_))
+            YuvOverlay::fromImage(glow->image, glow->origin).blendOnto(target_, content_);
     }
-    if (m_config.showClicks) {
+    if (config_.showClicks) {
         for (const InteractionTracker::Click& click : scene.clicks) {
             const double age = now - click.time;
             if (!(age >= 0 && age < 0.7) || !mapping.contains(click.point))
                 continue;
             const QPointF p = mapping.map(click.point);
-            if (const auto ring = OverlayRenderer::clickRing(p.x(), p.y(), age / 0.7, ps, m_content))
-                YuvOverlay::fromImage(ring->image, ring->origin).blendOnto(m_target, m_content);
+            if (const auto ring = OverlayRenderer::clickRing(p.x(), p.y(), age / 0.7, ps, content_))
+                YuvOverlay::fromImage(ring->image, ring->origin).blendOnto(target_, content_);
         }
     }
-    if (m_config.showKeys && scene.keyText)
+    if (config_.showKeys && scene.keyText)
         drawBadge(*scene.keyText, ps);
 }
 
@@ -570,7 +571,7 @@ void FrameCompositor::drawBadge(const QString& text, double ps)
     const std::pair<QString, long long> key { text, std::llround(ps * 1000.0) };
     YuvOverlay made;
     const YuvOverlay* badge = nullptr;
-    if (const auto it = m_badges.find(key); it != m_badges.end()) {
+    if (const auto it = badges_.find(key); it != badges_.end()) {
         badge = &it->second;
     } else {
         const auto image = OverlayRenderer::keystrokeBadge(text, ps);
@@ -578,21 +579,21 @@ void FrameCompositor::drawBadge(const QString& text, double ps)
             return;
         made = YuvOverlay::fromImage(*image, QPoint(0, 0));
         // Past 60 badges the cache starts over, the new one included.
-        if (m_badges.size() >= 60) {
-            m_badges.clear();
+        if (badges_.size() >= 60) {
+            badges_.clear();
             badge = &made;
         } else {
-            badge = &m_badges.emplace(key, std::move(made)).first->second;
+            badge = &badges_.emplace(key, std::move(made)).first->second;
         }
     }
-    const QPoint at(roundToInt(m_contentRect.midX() - badge->rect.width() / 2.0),
-        roundToInt(m_contentRect.maxY() - 28.0 * ps - badge->rect.height()));
-    badge->blendAt(m_target, at, m_content);
+    const QPoint at(roundToInt(contentRect_.midX() - badge->rect.width() / 2.0),
+        roundToInt(contentRect_.maxY() - 28.0 * ps - badge->rect.height()));
+    badge->blendAt(target_, at, content_);
 }
 
 void FrameCompositor::placeCamera()
 {
-    Webcam& cam = *m_webcam;
+    Webcam& cam = *webcam_;
     const VideoFrame& frame = cam.camera;
     const int side = std::min(frame.width, frame.height);
     const int target = cam.square.width();
@@ -655,23 +656,23 @@ void FrameCompositor::placeCamera()
 
 void FrameCompositor::drawWebcam()
 {
-    if (!m_webcam)
+    if (!webcam_)
         return;
-    Webcam& cam = *m_webcam;
+    Webcam& cam = *webcam_;
     // What the bubble and its shadow covered outside the window's area last time is static.
     const QRect& box = cam.box;
     const YuvPlanes& saved = cam.saved.planes();
     for (int y = box.top(); y <= box.bottom(); ++y) {
         auto restore = [&](int from, int to) {
             if (to > from)
-                m_target.copy(saved, QRect(from - box.left(), y - box.top(), to - from, 1), QPoint(from, y));
+                target_.copy(saved, QRect(from - box.left(), y - box.top(), to - from, 1), QPoint(from, y));
         };
-        if (m_content.isEmpty() || y < m_content.top() || y > m_content.bottom()) {
+        if (content_.isEmpty() || y < content_.top() || y > content_.bottom()) {
             restore(box.left(), box.right() + 1);
             continue;
         }
-        restore(box.left(), std::min(m_content.left(), box.right() + 1));
-        restore(std::max(m_content.right() + 1, box.left()), box.right() + 1);
+        restore(box.left(), std::min(content_.left(), box.right() + 1));
+        restore(std::max(content_.right() + 1, box.left()), box.right() + 1);
     }
     if (cam.cameraChanged) {
         cam.cameraChanged = false;
@@ -679,7 +680,7 @@ void FrameCompositor::drawWebcam()
     }
     if (!cam.hasPicture)
         return;
-    const QRect drawn = box & m_target.rect();
+    const QRect drawn = box & target_.rect();
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
         const std::size_t row = std::size_t(y - box.top());
         const int first = std::max(cam.rows[row].first, drawn.left() - box.left());
@@ -690,7 +691,7 @@ void FrameCompositor::drawWebcam()
         for (int c = 0; c < 3; ++c)
             mixRow(cam.fixed[c].data() + offset, cam.weight.data() + offset,
                 cam.placed.at(c, first, int(row)), cam.alpha.data() + offset, last - first,
-                m_target.at(c, box.left() + first, y));
+                target_.at(c, box.left() + first, y));
     }
 }
 

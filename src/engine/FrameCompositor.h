@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
-#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -50,10 +49,10 @@ public:
     // The newest webcam picture; shown from the next frame on until another arrives.
     void setCamera(VideoFrame frame);
 
-    QRect contentPixels() const { return m_content; }
-    std::size_t badgeCacheSize() const { return m_badges.size(); }
+    QRect contentPixels() const { return content_; }
+    std::size_t badgeCacheSize() const { return badges_.size(); }
     // Whether the style's layers were built (false without a style, or when they could not be).
-    bool hasStyleLayers() const { return m_styled; }
+    bool hasStyleLayers() const { return styled_; }
 
 private:
     struct WindowScaler;
@@ -69,24 +68,24 @@ private:
     void drawWebcam();
     void placeCamera();
 
-    WriterConfiguration m_config;
-    QSize m_canvasSize;
-    RectD m_contentRect;
-    QRect m_content;
-    QRect m_dirty;
-    bool m_styled = false;
+    WriterConfiguration config_;
+    QSize canvasSize_;
+    RectD contentRect_;
+    QRect content_;
+    QRect dirty_;
+    bool styled_ = false;
 
-    YuvCanvas m_work; // the static frame at first, then the chroma of each frame
-    YuvPlanes m_target; // this frame's planes: the output's luma, the working chroma
-    media::FramePtr m_static420;
-    EdgeSpans m_spans;
-    std::vector<const std::uint8_t*> m_knownPictures;
+    YuvCanvas work_; // the static frame at first, then the chroma of each frame
+    YuvPlanes target_; // this frame's planes: the output's luma (or the working one), the working chroma
+    media::FramePtr static420_;
+    EdgeSpans spans_;
+    std::vector<const std::uint8_t*> knownPictures_;
 
-    std::unique_ptr<WindowScaler> m_scaler;
-    std::unique_ptr<Webcam> m_webcam;
+    std::unique_ptr<WindowScaler> scaler_;
+    std::unique_ptr<Webcam> webcam_;
     // Badges by text and point scale (in thousandths): a badge drawn at another scale is another
     // picture.
-    std::map<std::pair<QString, long long>, YuvOverlay> m_badges;
+    std::map<std::pair<QString, long long>, YuvOverlay> badges_;
 };
 
 } // namespace bastovin

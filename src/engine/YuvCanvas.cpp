@@ -290,21 +290,21 @@ YuvCanvas::YuvCanvas(int width, int height)
         return;
     const int stride = alignUp(width + rowSlack, alignment);
     const std::size_t planeSize = std::size_t(stride) * std::size_t(height);
-    m_buffer = av_buffer_alloc(planeSize * 3 + rowSlack);
-    if (!m_buffer)
+    buffer_ = av_buffer_alloc(planeSize * 3 + rowSlack);
+    if (!buffer_)
         return;
-    m_planes.width = width;
-    m_planes.height = height;
+    planes_.width = width;
+    planes_.height = height;
     for (int i = 0; i < 3; ++i) {
-        m_planes.data[i] = m_buffer->data + planeSize * i;
-        m_planes.stride[i] = stride;
+        planes_.data[i] = buffer_->data + planeSize * i;
+        planes_.stride[i] = stride;
     }
     fill(rect(), bt709::black);
 }
 
 YuvCanvas::~YuvCanvas()
 {
-    av_buffer_unref(&m_buffer);
+    av_buffer_unref(&buffer_);
 }
 
 YuvCanvas::YuvCanvas(YuvCanvas&& other) noexcept
@@ -315,9 +315,9 @@ YuvCanvas::YuvCanvas(YuvCanvas&& other) noexcept
 YuvCanvas& YuvCanvas::operator=(YuvCanvas&& other) noexcept
 {
     if (this != &other) {
-        av_buffer_unref(&m_buffer);
-        m_buffer = std::exchange(other.m_buffer, nullptr);
-        m_planes = std::exchange(other.m_planes, YuvPlanes {});
+        av_buffer_unref(&buffer_);
+        buffer_ = std::exchange(other.buffer_, nullptr);
+        planes_ = std::exchange(other.planes_, YuvPlanes {});
     }
     return *this;
 }
@@ -326,7 +326,7 @@ void YuvCanvas::writeTo420(AVFrame* dst, const QRect& region, bool chromaOnly) c
 {
     if (!dst || dst->format != AV_PIX_FMT_YUV420P || isNull())
         return;
-    const int width = m_planes.width, height = m_planes.height;
+    const int width = planes_.width, height = planes_.height;
     const int w = std::min(width, dst->width), h = std::min(height, dst->height);
     QRect r = region & QRect(0, 0, w, h);
     if (r.isEmpty())

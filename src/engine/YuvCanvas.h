@@ -45,16 +45,16 @@ public:
     YuvCanvas(const YuvCanvas&) = delete;
     YuvCanvas& operator=(const YuvCanvas&) = delete;
 
-    bool isNull() const { return m_buffer == nullptr; }
-    int width() const { return m_planes.width; }
-    int height() const { return m_planes.height; }
-    QRect rect() const { return m_planes.rect(); }
-    const YuvPlanes& planes() const { return m_planes; }
-    std::uint8_t* at(int i, int x, int y) const { return m_planes.at(i, x, y); }
-    AVBufferRef* buffer() const { return m_buffer; }
+    bool isNull() const { return buffer_ == nullptr; }
+    int width() const { return planes_.width; }
+    int height() const { return planes_.height; }
+    QRect rect() const { return planes_.rect(); }
+    const YuvPlanes& planes() const { return planes_; }
+    std::uint8_t* at(int i, int x, int y) const { return planes_.at(i, x, y); }
+    AVBufferRef* buffer() const { return buffer_; }
 
-    void fill(const QRect& rect, bt709::Yuv colour) const { m_planes.fill(rect, colour); }
-    QRgb rgbAt(int x, int y) const { return m_planes.rgbAt(x, y); }
+    void fill(const QRect& rect, bt709::Yuv colour) const { planes_.fill(rect, colour); }
+    QRgb rgbAt(int x, int y) const { return planes_.rgbAt(x, y); }
     // Writes `region` into a YUV 4:2:0 frame of the same size, widened to whole 2×2 blocks: the
     // luma as it is (unless `chromaOnly`), the chroma filtered [1 2 1] across and [1 1] down,
     // which sites it where H.264 expects it (left, between rows).
@@ -65,8 +65,8 @@ public:
     QImage toImage() const;
 
 private:
-    AVBufferRef* m_buffer = nullptr;
-    YuvPlanes m_planes;
+    AVBufferRef* buffer_ = nullptr;
+    YuvPlanes planes_;
 };
 
 // A premultiplied picture in YCbCr terms, ready to lay over a canvas: for a colour c with alpha a,
