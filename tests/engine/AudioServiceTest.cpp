@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -37,6 +38,7 @@ public:
     AudioService::SampleCallback callback(SerialQueue& queue)
     {
         return [this, &queue](const AudioBuffer& buffer) {
+            holdIfAsked();
             std::lock_guard lock(mutex_);
             offQueue_ = offQueue_ || !queue.isCurrent();
             EXPECT_TRUE(buffer.isValid());
@@ -78,7 +80,45 @@ public:
         left_.clear();
     }
 
+    // The next delivery keeps the receiving queue busy until release(); whatever the
+    // microphone sends meanwhile waits behind it.
+    void holdNextDelivery()
+    {
+        std::lock_guard lock(holdMutex_);
+        holdNext_ = true;
+        holding_ = false;
+        released_ = false;
+    }
+    bool waitUntilHolding()
+    {
+        std::unique_lock lock(holdMutex_);
+        return holdChanged_.wait_for(lock, 10s, [&] { return holding_; });
+    }
+    void release()
+    {
+        std::lock_guard lock(holdMutex_);
+        released_ = true;
+        holdChanged_.notify_all();
+    }
+
 private:
+    void holdIfAsked()
+    {
+        std::unique_lock lock(holdMutex_);
+        if (!holdNext_)
+            return;
+        holdNext_ = false;
+        holding_ = true;
+        holdChanged_.notify_all();
+        holdChanged_.wait(lock, [&] { return released_; });
+    }
+
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    bool holdNext_ = false;
+    bool holding_ = false;
+    bool released_ = false;
+
     std::mutex mutex_;
     std::vector<Piece> pieces_;
     std::vector<float> left_;
@@ -188,19 +228,21 @@ TEST(AudioService, SoundQueuedBehindABusyReceiverIsDroppedAtStop)
     ASSERT_TRUE(recorder.waitForFrames(4800));
 
     for (bool stopFirst : { false, true }) {
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        queue.post([released] { released.wait(); });
         recorder.clear();
-        std::this_thread::sleep_for(500ms); // a few fragments of 20 ms
+        recorder.holdNextDelivery();
+        ASSERT_TRUE(recorder.waitUntilHolding());
+        std::this_thread::sleep_for(300ms); // more sound arrives behind the held delivery
         if (stopFirst)
             service.stopNow();
-        release.set_value();
+        recorder.release();
         queue.sync([] {});
-        if (stopFirst)
-            EXPECT_TRUE(recorder.pieces().empty()) << "sound delivered after the stop";
-        else
-            EXPECT_FALSE(recorder.pieces().empty()) << "nothing was held back by the busy queue";
+        if (stopFirst) {
+            std::this_thread::sleep_for(300ms);
+            queue.sync([] {});
+            EXPECT_EQ(recorder.pieces().size(), 1u) << "sound delivered after the stop";
+        } else {
+            EXPECT_TRUE(recorder.waitForFrames(2 * 4800)) << "sound stopped after a busy spell";
+        }
     }
 }
 
