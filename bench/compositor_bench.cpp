@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -122,16 +121,6 @@ media::FramePtr outputPicture(QSize size)
     return f;
 }
 
-int scalerThreads()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int n = 1;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        n = CPU_COUNT(&set);
-    return std::clamp(n, 1, 4);
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -233,7 +222,7 @@ struct PlainConversion {
         av_opt_set_int(context, "dsth", to.height(), 0);
         av_opt_set_int(context, "dst_format", AV_PIX_FMT_YUV420P, 0);
         av_opt_set_int(context, "sws_flags", SWS_LANCZOS | SWS_ACCURATE_RND, 0);
-        av_opt_set_int(context, "threads", scalerThreads(), 0);
+        av_opt_set_int(context, "threads", FrameCompositor::scalerThreads(), 0);
         if (sws_init_context(context, nullptr, nullptr) < 0)
             std::abort();
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
@@ -286,8 +275,8 @@ int main(int argc, char** argv)
         { "1080p, window 2880x1800", { 2880, 1800 }, 2, { 1920, 1080 } },
         { "2160p, window 3840x2160", { 3840, 2160 }, 2, { 3840, 2160 } },
     };
-    std::printf(
-        "compositor_bench: median of %d frames per row, %d scaler threads\n", frames, scalerThreads());
+    std::printf("compositor_bench: median of %d frames per row, %d scaler threads\n", frames,
+        FrameCompositor::scalerThreads());
     std::printf("%-26s %10s %10s %12s %12s\n", "case", "unstyled", "styled", "styled-all", "plain-conv");
     double ratio = 0;
     int caseIndex = 0;

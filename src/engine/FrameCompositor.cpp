@@ -3,11 +3,11 @@
 #include "engine/StyleLayers.h"
 #include "model/BackgroundImageStore.h"
 #include "model/SettingsStore.h"
+#include "platform/Processors.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,18 +21,6 @@ namespace bastovin {
 using compositing::roundToInt;
 
 namespace {
-
-// libswscale's slice threads: as many as the processors this process may use, at most four
-// (beyond that the encoder, running beside us, gains more than we do).
-int scalerThreads()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int n = 1;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        n = CPU_COUNT(&set);
-    return std::clamp(n, 1, 4);
-}
 
 SwsContext* makeScaler(QSize from, QSize to, int flags, int threads)
 {
@@ -134,7 +122,7 @@ bool readableBeyond(const VideoFrame& picture, const QRect& area)
 struct Scaling {
     media::SwsPtr context;
     QSize from, to;
-    int threads = scalerThreads();
+    int threads = FrameCompositor::scalerThreads();
     media::FramePtr source = newFrame();
     media::FramePtr target = newFrame();
     std::vector<std::uint8_t> copy; // the picture's area with room behind it, when it has none
@@ -221,6 +209,11 @@ struct FrameCompositor::Webcam {
     YuvCanvas placed; // box-sized: the camera where the bubble shows it
     std::vector<int> columns; // where each column of the bubble samples the camera
 };
+
+int FrameCompositor::scalerThreads()
+{
+    return std::clamp(usableProcessors(), 1, 4);
+}
 
 FrameCompositor::FrameCompositor(const WriterConfiguration& config)
     : config_(config)

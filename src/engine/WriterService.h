@@ -34,7 +34,7 @@ struct WriterEnvironment {
     // A size cap on the file, as a full disk would impose it; negative for none.
     std::int64_t outputByteLimit = -1;
     // Frames that may wait for the encoder thread.
-    int encoderQueueCapacity = 2;
+    int encoderQueueCapacity = 6;
     // Runs on the encoder thread before each frame is encoded.
     std::function<void()> beforeEncode;
     // The encoder preset (empty: the writer's choice) and the cores it may use (0: all).

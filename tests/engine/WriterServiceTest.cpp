@@ -422,24 +422,27 @@ TEST(WriterService, FramesTheEncoderCannotTakeAreDroppedAndCounted)
         onQueue(*rec.writer,
             [&, i] { rec.writer->appendVideo(noiseFrame(64, 64, i, std::int64_t(i) * kSec / 30)); });
     };
-    // The encoder takes the first frame and stops at the gate; two more wait; the rest find
-    // it busy.
+    // The encoder takes the first frame and stops at the gate; as many as its queue holds
+    // wait; the rest find it busy.
+    const int waiting = env.encoderQueueCapacity;
+    const int dropped = 12 - 1 - waiting;
+    ASSERT_GT(dropped, 0);
     append(0);
     entered.get_future().wait();
-    for (int i = 1; i < 10; ++i)
+    for (int i = 1; i < 12; ++i)
         append(i);
-    EXPECT_EQ(rec.writer->droppedFrames(), 7);
+    EXPECT_EQ(rec.writer->droppedFrames(), dropped);
     closed.unlock();
-    for (int i = 10; i < 30; ++i)
+    for (int i = 12; i < 30; ++i)
         feed(*rec.writer, noiseFrame(64, 64, i, std::int64_t(i) * kSec / 30));
     rec.clock.set(kSec);
     auto result = finishWriter(*rec.writer);
     ASSERT_TRUE(result.path);
-    EXPECT_EQ(rec.writer->droppedFrames(), 7);
+    EXPECT_EQ(rec.writer->droppedFrames(), dropped);
     auto packets
         = ffprobe(rec.path, { "-select_streams", "v", "-show_entries", "packet=pts_time" })["packets"]
               .toArray();
-    EXPECT_EQ(packets.size(), 23);
+    EXPECT_EQ(packets.size(), 30 - dropped);
 }
 
 TEST(WriterService, FlatColoursComeBackAsTheirBt709Values)

@@ -1,5 +1,7 @@
 #include "platform/media/Mp4Writer.h"
 
+#include "platform/Processors.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -13,6 +15,8 @@ extern "C" {
 namespace bastovin::media {
 
 namespace {
+
+constexpr int kMaxEncoderFrameThreads = 8;
 
 constexpr AVRational kVideoTimeBase { 1, Mp4Writer::kVideoTicksPerSecond };
 
@@ -112,6 +116,12 @@ void Mp4Writer::openVideo()
     c->color_range = AVCOL_RANGE_MPEG;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (h264) {
+        // x264 runs one and a half frame threads per processor by itself. Past eight they
+        // bring no more speed but each holds about 10 MB at 1080p.
+        const int processors = v.cores > 0 ? v.cores : usableProcessors();
+        c->thread_count = std::clamp(processors * 3 / 2, 1, kMaxEncoderFrameThreads);
+    }
 
     Dictionary options;
     options.set("preset", v.preset.empty() ? defaultPreset(v.encoding) : v.preset);

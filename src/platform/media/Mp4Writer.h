@@ -45,8 +45,8 @@ struct Mp4WriterSettings {
     // Size cap of the file, as a full disk would impose it; negative for none.
     std::int64_t byteLimit = -1;
     // Frames waiting for the encoder thread, and canvas frames in the pool.
-    int encoderQueueCapacity = 2;
-    int framePoolSize = 4;
+    int encoderQueueCapacity = 6;
+    int framePoolSize = 8;
     // Runs on the encoder thread before each frame is encoded (lets tests hold the encoder).
     std::function<void()> beforeEncode;
 };
