@@ -8,6 +8,7 @@
 // --dump writes styled-all-<case>.png of a styled frame with all overlays for a person to look at.
 
 #include "engine/FrameCompositor.h"
+#include "platform/media/Scaler.h"
 
 #include <QDir>
 #include <QFont>
@@ -62,13 +63,7 @@ std::vector<VideoFrame> screenLikeFrames(QSize size, double ppp, int count)
         g.setColorAt(1, QColor(40, 120, 255));
         p.fillRect(QRectF(300 + 20 * i, 120 + 10 * i, 300, 200), g);
         p.end();
-        VideoFrame f;
-        f.width = image->width();
-        f.height = image->height();
-        f.stride = int(image->bytesPerLine());
-        f.data = image->constBits();
-        f.owner = image;
-        frames.push_back(f);
+        frames.push_back(VideoFrame::fromImage(*image));
     }
     return frames;
 }
@@ -204,7 +199,7 @@ struct Composing {
 // The same scaling work done by libswscale alone: window pixels to the window's size on the canvas,
 // Lanczos, straight into YUV 4:2:0.
 struct PlainConversion {
-    SwsContext* context = nullptr;
+    media::SwsPtr context;
     media::FramePtr dst;
     std::vector<VideoFrame> pictures;
     std::vector<double> times;
@@ -214,22 +209,12 @@ struct PlainConversion {
         : pictures(pictures)
     {
         const QSize from(pictures[0].width, pictures[0].height);
-        context = sws_alloc_context();
-        av_opt_set_int(context, "srcw", from.width(), 0);
-        av_opt_set_int(context, "srch", from.height(), 0);
-        av_opt_set_int(context, "src_format", AV_PIX_FMT_BGR0, 0);
-        av_opt_set_int(context, "dstw", to.width(), 0);
-        av_opt_set_int(context, "dsth", to.height(), 0);
-        av_opt_set_int(context, "dst_format", AV_PIX_FMT_YUV420P, 0);
-        av_opt_set_int(context, "sws_flags", SWS_LANCZOS | SWS_ACCURATE_RND, 0);
-        av_opt_set_int(context, "threads", FrameCompositor::scalerThreads(), 0);
-        if (sws_init_context(context, nullptr, nullptr) < 0)
+        context = media::makeBgrxToYuvScaler(from.width(), from.height(), to.width(), to.height(),
+            AV_PIX_FMT_YUV420P, SWS_LANCZOS | SWS_ACCURATE_RND, FrameCompositor::scalerThreads());
+        if (!context)
             std::abort();
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(context, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
         dst = outputPicture(to);
     }
-    ~PlainConversion() { sws_freeContext(context); }
 
     void step(bool timed)
     {
@@ -244,7 +229,7 @@ struct PlainConversion {
         src->data[0] = const_cast<std::uint8_t*>(p.data);
         src->linesize[0] = p.stride;
         const auto start = Clock::now();
-        if (sws_scale_frame(context, dst.get(), src.get()) < 0)
+        if (sws_scale_frame(context.get(), dst.get(), src.get()) < 0)
             std::abort();
         if (timed)
             times.push_back(msSince(start));

@@ -13,6 +13,7 @@
 // delivered to the writer.
 #include "common/EngineRecording.h"
 #include "common/MediaProbe.h"
+#include "platform/Processors.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -119,23 +119,6 @@ Options parse(const QStringList& args)
     return o;
 }
 
-void limitCores(int cores)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return;
-    cpu_set_t limited;
-    CPU_ZERO(&limited);
-    int taken = 0;
-    for (int c = 0; c < CPU_SETSIZE && taken < cores; ++c)
-        if (CPU_ISSET(c, &set)) {
-            CPU_SET(c, &limited);
-            ++taken;
-        }
-    sched_setaffinity(0, sizeof limited, &limited);
-}
-
 double cpuSeconds()
 {
     rusage usage {};
@@ -204,7 +187,7 @@ int main(int argc, char** argv)
     const Options o = parse(args);
     // Before any thread starts, so that every thread of ours inherits it.
     if (o.cores > 0)
-        limitCores(o.cores);
+        limitProcessors(o.cores);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -262,7 +245,7 @@ int main(int argc, char** argv)
             : o.audio == AudioMode::app ? ", app sound"
                                         : ", system sound",
         o.mic ? ", microphone" : "", onOff(o.clicks, ", clicks"), onOff(o.cursor, ", cursor"),
-        onOff(o.keys, ", keys"), o.cores > 0 ? o.cores : int(std::thread::hardware_concurrency()));
+        onOff(o.keys, ", keys"), usableProcessors());
     if (o.webcam)
         std::printf("record_window: with the test camera in the bubble\n");
     std::fflush(stdout);

@@ -15,6 +15,7 @@
 // on the machine from deciding the ratio. Prints one table, then
 // `ratio ours/peer throughput: X.XX` as its last line.
 #include "engine/WriterService.h"
+#include "platform/Processors.h"
 #include "platform/media/Mp4Writer.h"
 
 #include <QDir>
@@ -33,7 +34,6 @@
 #include <cstring>
 #include <qcoro/qcorotask.h>
 #include <random>
-#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -429,23 +429,6 @@ double ssimAgainstSource(const Options& o, const QString& file, const QString& r
         QString("[1:v]%1[source];[0:v][source]ssim=shortest=1").arg(kConversion));
 }
 
-void limitCores(int cores)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return;
-    cpu_set_t limited;
-    CPU_ZERO(&limited);
-    int taken = 0;
-    for (int c = 0; c < CPU_SETSIZE && taken < cores; ++c)
-        if (CPU_ISSET(c, &set)) {
-            CPU_SET(c, &limited);
-            ++taken;
-        }
-    sched_setaffinity(0, sizeof limited, &limited);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -456,7 +439,7 @@ int main(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
     Options o = parse(args);
     if (o.cores > 0)
-        limitCores(o.cores);
+        limitProcessors(o.cores);
     // The styled frame draws text: a GUI application, on no screen unless one is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -509,8 +492,7 @@ int main(int argc, char** argv)
     std::printf("writer_bench: %dx%d at %d fps, %d frames, %s %s, target %.2f Mbit/s, %d cores, best of %d "
                 "runs%s\n",
         o.width, o.height, o.fps, total, o.codec == VideoCodec::hevc ? "hevc" : "h264", qPrintable(preset),
-        o.bitrate / 1e6, o.cores > 0 ? o.cores : int(std::thread::hardware_concurrency()), o.runs,
-        o.styled ? ", ours styled" : "");
+        o.bitrate / 1e6, usableProcessors(), o.runs, o.styled ? ", ours styled" : "");
     std::printf(
         "%-16s %9s %14s %9s %10s %16s\n", "", "fps", "CPU ms/frame", "Mbit/s", "of target", "SSIM vs source");
     for (auto [name, r] : { std::pair { "ours", a }, std::pair { "peer (ffmpeg)", b } })

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,22 @@ struct AudioBuffer {
     std::uint32_t streamTag = 0;
 
     static constexpr int bytesPerSample(SampleFormat f) { return f == SampleFormat::Float32 ? 4 : 2; }
+
+    // A copy of interleaved 32-bit float samples as a sound server hands them over.
+    static AudioBuffer copyOfFloats(const void* data, std::size_t bytes, int sampleRate, int channels,
+        std::int64_t ptsNs, std::uint32_t streamTag = 0)
+    {
+        AudioBuffer buffer;
+        buffer.format = SampleFormat::Float32;
+        buffer.sampleRate = sampleRate;
+        buffer.channels = channels;
+        buffer.frames = channels > 0 ? static_cast<std::int64_t>(bytes / (sizeof(float) * channels)) : 0;
+        buffer.ptsNs = ptsNs;
+        buffer.streamTag = streamTag;
+        const auto* begin = static_cast<const std::uint8_t*>(data);
+        buffer.bytes.assign(begin, begin + bytes);
+        return buffer;
+    }
 
     bool isValid() const
     {

@@ -116,14 +116,7 @@ void AudioService::Shared::start(const std::string& deviceID, SerialQueue& queue
     }
     auto onData = [weakShared = weak_from_this(), weakSession = std::weak_ptr<Session>(fresh), queue = &queue,
                       rate, channels](const void* data, std::size_t bytes, std::int64_t firstFrameNs) {
-        AudioBuffer buffer;
-        buffer.format = SampleFormat::Float32;
-        buffer.sampleRate = rate;
-        buffer.channels = channels;
-        buffer.frames = static_cast<std::int64_t>(bytes / (sizeof(float) * channels));
-        buffer.ptsNs = firstFrameNs;
-        buffer.bytes.assign(
-            static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + bytes);
+        AudioBuffer buffer = AudioBuffer::copyOfFloats(data, bytes, rate, channels, firstFrameNs);
         if (buffer.frames <= 0)
             return;
         queue->post([weakShared, weakSession, buffer = std::move(buffer)] {

@@ -95,13 +95,7 @@ void CameraService::Session::read()
         case v4l2::CameraInput::Read::Picture:
             break;
         }
-        VideoFrame frame;
-        frame.width = picture.width;
-        frame.height = picture.height;
-        frame.stride = picture.stride;
-        frame.data = picture.data;
-        frame.owner = std::move(picture.owner);
-        frame.ptsNs = hostclock::nowNs();
+        VideoFrame frame = VideoFrame::sharing(std::move(picture), hostclock::nowNs());
 
         bool post = false;
         {

@@ -63,20 +63,6 @@ QImage grabWindow(quint32 window)
     return picture;
 }
 
-AudioBuffer makeBuffer(const void* data, std::size_t bytes, std::int64_t firstFrameNs, std::uint32_t tag)
-{
-    AudioBuffer buffer;
-    buffer.format = SampleFormat::Float32;
-    buffer.sampleRate = kSampleRate;
-    buffer.channels = kChannels;
-    buffer.frames = static_cast<std::int64_t>(bytes / (sizeof(float) * kChannels));
-    buffer.ptsNs = firstFrameNs;
-    buffer.streamTag = tag;
-    const auto* begin = static_cast<const std::uint8_t*>(data);
-    buffer.bytes.assign(begin, begin + bytes);
-    return buffer;
-}
-
 pulse::RecordStream::Options soundOptions(const char* name)
 {
     pulse::RecordStream::Options options;
@@ -391,13 +377,7 @@ void CaptureService::startWindowStreamNow(
     stream->video = std::make_unique<x11::WindowStream>(
         windowID, config,
         [weak, id, delivery](x11::WindowStream::Frame picture) {
-            VideoFrame frame;
-            frame.width = picture.width;
-            frame.height = picture.height;
-            frame.stride = picture.stride;
-            frame.data = picture.data;
-            frame.owner = std::move(picture.owner);
-            frame.ptsNs = picture.ptsNs;
+            VideoFrame frame = VideoFrame::sharing(std::move(picture), picture.ptsNs);
             delivery->post([weak, id, frame = std::move(frame)] {
                 if (auto self = weak.lock())
                     self->route(id, frame);
@@ -429,7 +409,9 @@ void CaptureService::startWindowStreamNow(
             soundOptions("application sound"),
             [weak, id, delivery](
                 std::uint32_t input, const void* data, std::size_t bytes, std::int64_t first) {
-                delivery->post([weak, id, buffer = makeBuffer(data, bytes, first, input)] {
+                delivery->post([weak, id,
+                                   buffer = AudioBuffer::copyOfFloats(
+                                       data, bytes, kSampleRate, kChannels, first, input)] {
                     if (auto self = weak.lock())
                         self->route(id, buffer);
                 });
@@ -494,10 +476,12 @@ void CaptureService::startSystemAudioStream(SerialQueue& queue)
         stream->stream = std::make_unique<pulse::RecordStream>(
             *stream->soundServer, options,
             [weak, id, delivery](const void* data, std::size_t bytes, std::int64_t first) {
-                delivery->post([weak, id, buffer = makeBuffer(data, bytes, first, 0)] {
-                    if (auto self = weak.lock())
-                        self->route(id, buffer);
-                });
+                delivery->post(
+                    [weak, id,
+                        buffer = AudioBuffer::copyOfFloats(data, bytes, kSampleRate, kChannels, first)] {
+                        if (auto self = weak.lock())
+                            self->route(id, buffer);
+                    });
             },
             ended);
     } catch (const pulse::PulseError& error) {

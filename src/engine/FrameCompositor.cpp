@@ -4,6 +4,7 @@
 #include "model/BackgroundImageStore.h"
 #include "model/SettingsStore.h"
 #include "platform/Processors.h"
+#include "platform/media/Scaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,29 +22,6 @@ namespace bastovin {
 using compositing::roundToInt;
 
 namespace {
-
-SwsContext* makeScaler(QSize from, QSize to, int flags, int threads)
-{
-    SwsContext* c = sws_alloc_context();
-    if (!c)
-        return nullptr;
-    av_opt_set_int(c, "srcw", from.width(), 0);
-    av_opt_set_int(c, "srch", from.height(), 0);
-    av_opt_set_int(c, "src_format", AV_PIX_FMT_BGR0, 0);
-    av_opt_set_int(c, "dstw", to.width(), 0);
-    av_opt_set_int(c, "dsth", to.height(), 0);
-    av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV444P, 0);
-    av_opt_set_int(c, "sws_flags", flags, 0);
-    av_opt_set_int(c, "threads", threads, 0);
-    if (sws_init_context(c, nullptr, nullptr) < 0) {
-        sws_freeContext(c);
-        return nullptr;
-    }
-    // Full-range sRGB in, BT.709 limited range out; left alone, libswscale would use BT.601.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(c, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    return c;
-}
 
 void releaseOwner(void* opaque, std::uint8_t*)
 {
@@ -127,15 +105,21 @@ struct Scaling {
     media::FramePtr target = newFrame();
     std::vector<std::uint8_t> copy; // the picture's area with room behind it, when it has none
 
+    media::SwsPtr makeScaler(QSize from, QSize to, int flags) const
+    {
+        return media::makeBgrxToYuvScaler(
+            from.width(), from.height(), to.width(), to.height(), AV_PIX_FMT_YUV444P, flags, threads);
+    }
+
     bool run(const VideoFrame& picture, const QRect& area, const YuvPlanes& planes, AVBufferRef* keep,
         const QRect& into)
     {
         if (!source || !target)
             return false;
         if (!context || from != area.size() || to != into.size()) {
-            context.reset(makeScaler(area.size(), into.size(), SWS_LANCZOS | SWS_ACCURATE_RND, threads));
+            context = makeScaler(area.size(), into.size(), SWS_LANCZOS | SWS_ACCURATE_RND);
             if (!context)
-                context.reset(makeScaler(area.size(), into.size(), SWS_BILINEAR | SWS_ACCURATE_RND, threads));
+                context = makeScaler(area.size(), into.size(), SWS_BILINEAR | SWS_ACCURATE_RND);
             from = area.size();
             to = into.size();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +16,21 @@ struct VideoFrame {
     const std::uint8_t* data = nullptr;
     std::shared_ptr<const void> owner;
     std::int64_t ptsNs = 0;
+
+    // Shares the pixels of any picture that has width, height, stride, data and owner.
+    template <typename Picture> static VideoFrame sharing(Picture&& picture, std::int64_t ptsNs)
+    {
+        return { picture.width, picture.height, picture.stride, picture.data, std::move(picture.owner),
+            ptsNs };
+    }
+
+    // A picture drawn by the program itself (tests, benchmarks, stand-in sources).
+    static VideoFrame fromImage(const QImage& source, std::int64_t ptsNs = 0)
+    {
+        auto image = std::make_shared<const QImage>(source.convertToFormat(QImage::Format_RGB32));
+        return { image->width(), image->height(), static_cast<int>(image->bytesPerLine()), image->constBits(),
+            image, ptsNs };
+    }
 
     bool isValid() const { return data != nullptr && width > 0 && height > 0 && stride >= width * 4; }
     const std::uint8_t* row(int y) const { return data + static_cast<std::ptrdiff_t>(y) * stride; }

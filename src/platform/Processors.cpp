@@ -14,4 +14,22 @@ int usableProcessors()
     return n > 0 ? n : 1;
 }
 
+void limitProcessors(int count)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return;
+    cpu_set_t limited;
+    CPU_ZERO(&limited);
+    int taken = 0;
+    for (int c = 0; c < CPU_SETSIZE && taken < count; ++c) {
+        if (CPU_ISSET(c, &set)) {
+            CPU_SET(c, &limited);
+            ++taken;
+        }
+    }
+    sched_setaffinity(0, sizeof(limited), &limited);
+}
+
 } // namespace bastovin

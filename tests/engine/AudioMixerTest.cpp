@@ -1,5 +1,7 @@
 #include "engine/AudioMixer.h"
 
+#include "WriterTestSupport.h"
+
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@ using bastovin::AudioBuffer;
 using bastovin::AudioMixer;
 using bastovin::AudioSource;
 using bastovin::SampleFormat;
+using bastovin::test::soundBuffer;
 
 namespace {
 
@@ -21,20 +24,9 @@ std::int64_t ns(std::int64_t frames48k)
     return frames48k * 1'000'000'000 / 48000;
 }
 
-AudioBuffer stereo(std::int64_t frames, const std::function<float(std::int64_t)>& value)
-{
-    AudioBuffer b;
-    b.frames = frames;
-    b.bytes.resize(static_cast<size_t>(frames) * 2 * sizeof(float));
-    auto* f = reinterpret_cast<float*>(b.bytes.data());
-    for (std::int64_t i = 0; i < frames; ++i)
-        f[2 * i] = f[2 * i + 1] = value(i);
-    return b;
-}
-
 AudioBuffer constant(std::int64_t frames, float v)
 {
-    return stereo(frames, [v](std::int64_t) { return v; });
+    return soundBuffer(frames, 0, [v](std::int64_t) { return v; });
 }
 
 // Everything the mixer hands out, as one run of left-channel samples from frame 0.
@@ -94,8 +86,8 @@ TEST(AudioMixer, JitterWithinTwentyMillisecondsJoinsBuffersWithoutGapOrOverlap)
                     0.5 * std::sin(2 * std::numbers::pi * 1000 * double(i + offset) / 48000));
             };
         };
-        mixer.push(stereo(4800, sine(0)), AudioSource::Mic, 0, kNoHorizon);
-        mixer.push(stereo(4800, sine(4800)), AudioSource::Mic, ns(4800 + c.shiftFrames), kNoHorizon);
+        mixer.push(soundBuffer(4800, 0, sine(0)), AudioSource::Mic, 0, kNoHorizon);
+        mixer.push(soundBuffer(4800, 0, sine(4800)), AudioSource::Mic, ns(4800 + c.shiftFrames), kNoHorizon);
         auto left = drainAll(mixer);
         ASSERT_EQ(left.size(), static_cast<size_t>(9600 + c.zeroRun)) << c.shiftFrames;
         for (std::int64_t i = 0; i < 4800; ++i) {

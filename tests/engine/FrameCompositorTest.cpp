@@ -15,24 +15,11 @@ using namespace bastovin;
 
 namespace {
 
-// A captured picture from a QImage: BGRA bytes, alpha 255, the image kept alive by the frame.
-VideoFrame pictureOf(const QImage& source)
-{
-    auto image = std::make_shared<QImage>(source.convertToFormat(QImage::Format_RGB32));
-    VideoFrame f;
-    f.width = image->width();
-    f.height = image->height();
-    f.stride = int(image->bytesPerLine());
-    f.data = image->constBits();
-    f.owner = image;
-    return f;
-}
-
 VideoFrame solid(int w, int h, QColor colour)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
-    return pictureOf(image);
+    return VideoFrame::fromImage(image);
 }
 
 // An output picture as the writer's pool hands it out: never cleared.
@@ -136,7 +123,7 @@ TEST(FrameCompositorTest, SameSizeIsCopiedPixelForPixel)
             image.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y) & 255));
     FrameCompositor compositor(plainConfig(67, 41));
     auto out = outputPicture(67, 41);
-    compositor.render(pictureOf(image), out.get(), 0);
+    compositor.render(VideoFrame::fromImage(image), out.get(), 0);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
@@ -158,7 +145,7 @@ TEST(FrameCompositorTest, TopCutRemovesTheTopRows)
     config.pixelsPerPoint = 2;
     FrameCompositor compositor(config);
     auto out = outputPicture(64, 80);
-    compositor.render(pictureOf(image), out.get(), 0);
+    compositor.render(VideoFrame::fromImage(image), out.get(), 0);
     EXPECT_EQ(sample(out.get(), 10, 0).y, bt709::fromRgb(40, 40, 40).y);
     EXPECT_EQ(sample(out.get(), 10, 79).y, bt709::fromRgb(198, 198, 198).y);
 }
@@ -356,7 +343,7 @@ TEST(FrameCompositorTest, WebcamBubbleShowsTheMirroredCameraInsideTheCanvas)
     QImage camera(160, 120, QImage::Format_RGB32);
     camera.fill(Qt::red);
     QPainter(&camera).fillRect(80, 0, 80, 120, Qt::blue);
-    compositor.setCamera(pictureOf(camera));
+    compositor.setCamera(VideoFrame::fromImage(camera));
     compositor.render(window, out.get(), 0);
     const YuvCanvas c = YuvCanvas::from420(out.get());
     expectRgb(c.rgbAt(277 + 18, 197), Qt::red, 6, "right half");

@@ -368,13 +368,8 @@ void Mp4Writer::encoderLoop()
         if (job.kind == Job::Kind::Stop)
             return;
         if (job.kind == Job::Kind::End) {
-            if (status_ == Status::Writing) {
-                int r = avcodec_send_frame(video_.get(), nullptr);
-                if (r < 0)
-                    fail(errorText(r));
-                else
-                    receiveVideo();
-            }
+            if (status_ == Status::Writing)
+                encode(video_.get(), nullptr);
             if (heldVideo_ && status_ == Status::Writing) {
                 heldVideo_->duration = std::max<std::int64_t>(job.ticks - heldVideo_->pts, 1);
                 mux(heldVideo_.get(), videoStream_, kVideoTimeBase);
@@ -388,31 +383,31 @@ void Mp4Writer::encoderLoop()
         if (status_ != Status::Writing)
             continue; // the frame is let go; nothing more is written
         job.frame->pts = job.ticks;
-        int r = avcodec_send_frame(video_.get(), job.frame.get());
+        encode(video_.get(), job.frame.get());
         // The encoder has copied the picture; this returns the canvas frame to the pool.
         job.frame.reset();
         wakeWaiters();
-        if (r < 0) {
-            fail(errorText(r));
-            continue;
-        }
-        receiveVideo();
     }
 }
 
-bool Mp4Writer::receiveVideo()
+// Sends a picture or sound frame (nullptr: the end of the track) and passes on every packet
+// the encoder has ready. An error fails the file.
+void Mp4Writer::encode(AVCodecContext* encoder, const AVFrame* frame)
 {
-    for (;;) {
+    int r = avcodec_send_frame(encoder, frame);
+    while (r >= 0) {
         PacketPtr packet = makePacket();
-        int r = avcodec_receive_packet(video_.get(), packet.get());
+        r = avcodec_receive_packet(encoder, packet.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
-        if (r < 0) {
-            fail(errorText(r));
-            return false;
-        }
-        writeVideoPacket(std::move(packet));
+            return;
+        if (r < 0)
+            break;
+        if (encoder == video_.get())
+            writeVideoPacket(std::move(packet));
+        else if (!mux(packet.get(), audioStream_, audio_->time_base))
+            return;
     }
+    fail(errorText(r));
 }
 
 // The muxer takes a sample's duration from its packet. One packet is held back until the next
@@ -493,28 +488,7 @@ void Mp4Writer::encodeAudio(int frames)
     }
     frame->pts = audioSent_;
     audioSent_ += frames;
-    r = avcodec_send_frame(audio_.get(), frame.get());
-    if (r < 0) {
-        fail(errorText(r));
-        return;
-    }
-    receiveAudio();
-}
-
-bool Mp4Writer::receiveAudio()
-{
-    for (;;) {
-        PacketPtr packet = makePacket();
-        int r = avcodec_receive_packet(audio_.get(), packet.get());
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
-        if (r < 0) {
-            fail(errorText(r));
-            return false;
-        }
-        if (!mux(packet.get(), audioStream_, audio_->time_base))
-            return false;
-    }
+    encode(audio_.get(), frame.get());
 }
 
 void Mp4Writer::finishAudio()
@@ -526,12 +500,7 @@ void Mp4Writer::finishAudio()
         encodeAudio(left);
     if (status_ != Status::Writing)
         return;
-    int r = avcodec_send_frame(audio_.get(), nullptr);
-    if (r < 0) {
-        fail(errorText(r));
-        return;
-    }
-    receiveAudio();
+    encode(audio_.get(), nullptr);
 }
 
 // ---- end --------------------------------------------------------------------------------

@@ -135,12 +135,11 @@ private:
     void fail(const std::string& message);
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
     void encoderLoop();
-    bool receiveVideo();
+    void encode(AVCodecContext* encoder, const AVFrame* frame);
     void writeVideoPacket(PacketPtr packet);
     AVFrame* freeCanvas() const;
     void wakeWaiters();
     void encodeAudio(int frames);
-    bool receiveAudio();
     void finishAudio();
     void stopEncoderThread(bool drain, std::int64_t endTicks);
 
