@@ -55,17 +55,18 @@ const char* keySymbol(std::uint32_t keysym)
     }
 }
 
+// Held modifiers as the desktop writes a shortcut: Ctrl, Alt, Shift, Super, in that order.
 QString modifierPrefix(unsigned modifiers)
 {
     QString prefix;
     if (modifiers & x11::kControl)
-        prefix += QStringLiteral("⌃");
+        prefix += QStringLiteral("Ctrl+");
     if (modifiers & x11::kAlt)
-        prefix += QStringLiteral("⌥");
+        prefix += QStringLiteral("Alt+");
     if (modifiers & x11::kShift)
-        prefix += QStringLiteral("⇧");
+        prefix += QStringLiteral("Shift+");
     if (modifiers & x11::kSuper)
-        prefix += QStringLiteral("⌘");
+        prefix += QStringLiteral("Super+");
     return prefix;
 }
 

@@ -292,7 +292,7 @@ TEST(FrameCompositorTest, KeystrokeBadgeSitsAboveTheBottomCentre)
 {
     OverlayRig rig(false, false, true);
     rig.press(XKB_KEY_s, "S", x11::kSuper, 0.5);
-    const QImage badge = *OverlayRenderer::keystrokeBadge(QStringLiteral("⌘S"), 1);
+    const QImage badge = *OverlayRenderer::keystrokeBadge(QStringLiteral("Super+S"), 1);
     YuvCanvas c = rig.render(1);
     const int left = 100 - badge.width() / 2, bottom = 120 - 28;
     // The dark padding at the badge's left, its white text in the middle, grey around it.

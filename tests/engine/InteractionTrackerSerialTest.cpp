@@ -100,9 +100,9 @@ TEST(InteractionTrackerDesktop, KeysMakeTheBadge)
     EXPECT_TRUE(waitUntil([&] { return badge() == "hello"; })) << badge().toStdString();
     // Shift is followed from the key events themselves.
     run("xdotool", { "key", "shift+Tab" });
-    EXPECT_TRUE(waitUntil([&] { return badge() == "⇧⇥"; })) << badge().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return badge() == "Shift+⇥"; })) << badge().toStdString();
     run("xdotool", { "key", "ctrl+s" });
-    EXPECT_TRUE(waitUntil([&] { return badge() == "⌃S"; })) << badge().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return badge() == "Ctrl+S"; })) << badge().toStdString();
     tracker->stop();
 }
 
