@@ -145,7 +145,7 @@ QString EngineRecording::finish()
 {
     finished_ = true;
     stopSources();
-    return testing::await(writer_->finish());
+    return test::await(writer_->finish());
 }
 
 } // namespace bastovin::test

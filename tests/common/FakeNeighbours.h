@@ -5,7 +5,7 @@
 #include <QList>
 #include <optional>
 
-namespace bastovin::testing {
+namespace bastovin::test {
 
 // A library that notes each reload together with the file the active-recording query named
 // at that moment, so a test can tell whether the recorder still held its writer.
@@ -27,4 +27,4 @@ public:
     void showMainWindow() override { ++shown; }
 };
 
-} // namespace bastovin::testing
+} // namespace bastovin::test

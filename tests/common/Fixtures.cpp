@@ -10,7 +10,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-namespace bastovin::testing {
+namespace bastovin::test {
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -191,4 +191,4 @@ QString uniqueTitle(const QString& base)
     return base + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
 }
 
-} // namespace bastovin::testing
+} // namespace bastovin::test

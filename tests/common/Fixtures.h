@@ -3,6 +3,8 @@
 // Helpers for tests on the test desktop: fixture programs run as processes of their own, the
 // desktop's command-line tools, and waiting for something to happen.
 
+#include "common/AwaitTask.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-namespace bastovin::testing {
+namespace bastovin::test {
 
 // Waits until `condition` holds, running Qt events meanwhile; false when `timeoutMs` passed.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
@@ -54,45 +56,6 @@ private:
     std::uint32_t id_ = 0;
 };
 
-namespace detail {
-template <typename T> QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr* error)
-{
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-        co_return std::nullopt;
-    }
-}
-inline QCoro::Task<bool> catchingVoid(QCoro::Task<> task, std::exception_ptr* error)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    co_return true;
-}
-} // namespace detail
-
-// Runs a task to its end, running Qt events meanwhile, and gives its result or throws its
-// exception. (QCoro::waitFor never returns when the task throws.)
-template <typename T> T await(QCoro::Task<T>&& task)
-{
-    std::exception_ptr error;
-    auto result = QCoro::waitFor(detail::catching(std::move(task), &error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-inline void await(QCoro::Task<>&& task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor(detail::catchingVoid(std::move(task), &error));
-    if (error)
-        std::rethrow_exception(error);
-}
-
 // A sound server of the test's own, in a temporary folder, with the modules given (after the
 // one that lets clients connect), ended when this object goes.
 class PrivateSoundServer {
@@ -126,4 +89,4 @@ private:
 // A title no other test on the shared desktop uses.
 QString uniqueTitle(const QString& base);
 
-} // namespace bastovin::testing
+} // namespace bastovin::test

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace bastovin::testing {
+namespace bastovin::test {
 
 // The amplitude of `frequency` in the samples (Goertzel), about 1 for a full-scale sine.
 inline double toneLevel(const std::vector<float>& samples, double frequency, int sampleRate)
@@ -25,4 +25,4 @@ inline double toneLevel(const std::vector<float>& samples, double frequency, int
     return 2 * std::sqrt(std::max(0.0, power)) / samples.size();
 }
 
-} // namespace bastovin::testing
+} // namespace bastovin::test

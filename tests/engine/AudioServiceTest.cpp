@@ -51,7 +51,7 @@ public:
     }
     bool waitForFrames(std::size_t frames)
     {
-        return testing::waitUntil(
+        return test::waitUntil(
             [&] {
                 std::lock_guard lock(mutex_);
                 return left_.size() >= frames;
@@ -128,7 +128,7 @@ private:
 // Record streams this process holds on the desktop's sound server.
 int ownRecordStreams()
 {
-    const QString listing = testing::run("pactl", { "list", "source-outputs" });
+    const QString listing = test::run("pactl", { "list", "source-outputs" });
     const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(getpid());
     return listing.count(mine);
 }
@@ -149,7 +149,7 @@ TEST(AudioService, StartFailsWithoutAMicrophoneOrAServer)
 {
     // A server whose only source is the monitor of its output (its default source), and no
     // server at all.
-    testing::PrivateSoundServer onlyOutput({ "module-null-sink sink_name=speakers" });
+    test::PrivateSoundServer onlyOutput({ "module-null-sink sink_name=speakers" });
     struct Case {
         QByteArray address;
         std::string id;
@@ -161,7 +161,7 @@ TEST(AudioService, StartFailsWithoutAMicrophoneOrAServer)
         { "unix:/nonexistent/native", "", "Couldn't use the microphone: Connection refused" },
     };
     for (const auto& c : cases) {
-        testing::ScopedEnvironment server("PULSE_SERVER", c.address);
+        test::ScopedEnvironment server("PULSE_SERVER", c.address);
         AudioService service;
         SerialQueue queue("mic-test");
         EXPECT_TRUE(service.devices().empty()) << c.address.constData();
@@ -182,7 +182,7 @@ TEST(AudioService, RecordsTheMicrophoneOnTheHostClock)
         test::awaitTask(service.stop());
 
         EXPECT_FALSE(recorder.offQueue());
-        EXPECT_GT(testing::toneLevel(recorder.left(), 440, 48000), 0.05) << id;
+        EXPECT_GT(test::toneLevel(recorder.left(), 440, 48000), 0.05) << id;
         const auto pieces = recorder.pieces();
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const auto& p = pieces[i];
@@ -251,10 +251,10 @@ TEST(AudioService, ATonesTimeIsWhenItWasHeard)
     // A private server whose microphone hears what plays on its output. The beacon fixture
     // reports the host time at which its tone became audible; the microphone's sound must put
     // the tone's onset at that time.
-    testing::PrivateSoundServer server({ "module-null-sink sink_name=room",
+    test::PrivateSoundServer server({ "module-null-sink sink_name=room",
         "module-remap-source source_name=mic master=room.monitor "
         "source_properties=device.description=Room-Microphone" });
-    testing::ScopedEnvironment address("PULSE_SERVER", server.address().toUtf8());
+    test::ScopedEnvironment address("PULSE_SERVER", server.address().toUtf8());
     SerialQueue queue("mic-test");
     Recorder recorder;
     AudioService service;
@@ -265,9 +265,9 @@ TEST(AudioService, ATonesTimeIsWhenItWasHeard)
     QProcess beacon;
     beacon.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
         QStringList {
-            "--title", testing::uniqueTitle("Beacon"), "--size", "64x64", "--freq", "1000", "--at", "1" });
+            "--title", test::uniqueTitle("Beacon"), "--size", "64x64", "--freq", "1000", "--at", "1" });
     std::int64_t heardNs = 0;
-    ASSERT_TRUE(testing::waitUntil(
+    ASSERT_TRUE(test::waitUntil(
         [&] {
             beacon.waitForReadyRead(50);
             static const QRegularExpression heard("heard (\\d+)");

@@ -11,11 +11,11 @@
 namespace bastovin {
 namespace {
 
-using testing::FixtureProcess;
-using testing::FixtureWindow;
-using testing::run;
-using testing::uniqueTitle;
-using testing::waitUntil;
+using test::FixtureProcess;
+using test::FixtureWindow;
+using test::run;
+using test::uniqueTitle;
+using test::waitUntil;
 
 TEST(CaptureServiceDesktop, TheCursorIsInThePicturesOnlyWhenShown)
 {
@@ -33,9 +33,9 @@ TEST(CaptureServiceDesktop, TheCursorIsInThePicturesOnlyWhenShown)
         received.copyPictures = true;
         auto service = CaptureService::create();
         service->setCallbacks(received.callbacks());
-        testing::await(service->startWindowStream(targetFor(*window), 10, hide, AudioMode::none, queue));
+        test::await(service->startWindowStream(targetFor(*window), 10, hide, AudioMode::none, queue));
         ASSERT_TRUE(waitUntil([&] { return frameCount(received) > 0; }));
-        testing::await(service->stop());
+        test::await(service->stop());
         const QImage picture = received.with([](Received& r) { return r.frames.front().picture; });
         int notRed = 0;
         for (int py = 0; py < picture.height(); ++py)
@@ -58,10 +58,10 @@ TEST(CaptureServiceDesktop, SystemSoundHoldsEveryApplication)
     Received received;
     auto service = CaptureService::create();
     service->setCallbacks(received.callbacks());
-    testing::await(service->startWindowStream(targetFor(*window), 10, true, AudioMode::system, queue));
+    test::await(service->startWindowStream(targetFor(*window), 10, true, AudioMode::system, queue));
     auto level = [&](double frequency) {
         return received.with([&](Received& r) {
-            return testing::toneLevel(lastSeconds(r.systemAudio, 48000), frequency, 48000);
+            return test::toneLevel(lastSeconds(r.systemAudio, 48000), frequency, 48000);
         });
     };
     auto frames
@@ -73,7 +73,7 @@ TEST(CaptureServiceDesktop, SystemSoundHoldsEveryApplication)
         EXPECT_TRUE(r.appAudio.empty()) << "only the system stream carries sound";
         return 0;
     });
-    testing::await(service->stop());
+    test::await(service->stop());
 }
 
 } // namespace

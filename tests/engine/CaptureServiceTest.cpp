@@ -22,12 +22,12 @@
 namespace bastovin {
 namespace {
 
-using testing::FixtureProcess;
-using testing::FixtureWindow;
-using testing::PrivateSoundServer;
-using testing::run;
-using testing::uniqueTitle;
-using testing::waitUntil;
+using test::FixtureProcess;
+using test::FixtureWindow;
+using test::PrivateSoundServer;
+using test::run;
+using test::uniqueTitle;
+using test::waitUntil;
 
 TEST(CaptureService, StreamsAWindowAtItsRateAndFollowsItsSize)
 {
@@ -40,7 +40,7 @@ TEST(CaptureService, StreamsAWindowAtItsRateAndFollowsItsSize)
     service->setCallbacks(received.callbacks());
 
     const std::int64_t started = hostclock::nowNs();
-    testing::await(service->startWindowStream(targetFor(*window), 30, true, AudioMode::none, queue));
+    test::await(service->startWindowStream(targetFor(*window), 30, true, AudioMode::none, queue));
     ASSERT_TRUE(waitUntil([&] { return frameCount(received) >= 10; }));
     // The moving square changes the window all the time: frames come at the rate asked for,
     // never faster (a generous lower bound: the test desktop is busy).
@@ -83,7 +83,7 @@ TEST(CaptureService, StreamsAWindowAtItsRateAndFollowsItsSize)
         return 0;
     });
 
-    testing::await(service->stop());
+    test::await(service->stop());
     queue.sync([] {}); // frames posted before the stop have been routed (and dropped)
     const std::size_t atStop = frameCount(received);
     waitUntil([] { return false; }, 300);
@@ -122,7 +122,7 @@ TEST(CaptureService, TheWatchTellsAClosedAndAMinimizedWindowOnce)
         const auto window = findListed(w.window->id());
         ASSERT_TRUE(window) << c.name;
         w.service->setCallbacks(w.received->callbacks());
-        testing::await(w.service->startWindowStream(targetFor(*window), 10, true, AudioMode::none, queue));
+        test::await(w.service->startWindowStream(targetFor(*window), 10, true, AudioMode::none, queue));
         watched.push_back(std::move(w));
     }
     for (std::size_t i = 0; i < watched.size(); ++i)
@@ -144,7 +144,7 @@ TEST(CaptureService, TheWatchTellsAClosedAndAMinimizedWindowOnce)
             EXPECT_FALSE(watched[i].received->with([](Received& r) { return r.windowFrames.empty(); }))
                 << "the frame on every pass that found the window";
         }
-        testing::await(watched[i].service->stop());
+        test::await(watched[i].service->stop());
     }
 }
 
@@ -154,7 +154,7 @@ TEST(CaptureService, MeasuresTheBrowserToolbarInASnapshot)
         "--toolbar", "88" });
     const auto window = findListed(browser.id());
     ASSERT_TRUE(window);
-    const auto snapshot = testing::await(CaptureService::snapshot(window->scWindow));
+    const auto snapshot = test::await(CaptureService::snapshot(window->scWindow));
     const auto result = detectToolbarHeight(snapshot.image, true, snapshot.scale, window->frame, window->id);
     EXPECT_EQ(result.note.toStdString(), "Detected 88 pt of browser toolbar.");
     EXPECT_EQ(result.heightPoints, 88);
@@ -172,7 +172,7 @@ TEST(CaptureService, AScreenSizedWindowIsFullScreenOnlyInFullScreenState)
         const auto window = findListed(browser.id());
         ASSERT_TRUE(window);
         ASSERT_EQ(window->frame.size(), (SizeD { 1920, 1080 }));
-        const auto snapshot = testing::await(CaptureService::snapshot(window->scWindow));
+        const auto snapshot = test::await(CaptureService::snapshot(window->scWindow));
         const auto result
             = detectToolbarHeight(snapshot.image, true, snapshot.scale, window->frame, window->id);
         EXPECT_EQ(result.note.toStdString(),
@@ -192,7 +192,7 @@ TEST(CaptureService, ListsTheDesktopsApplicationWindows)
     FixtureWindow minimized({ "--title", uniqueTitle("Minimized"), "--size", "300x300" });
     minimized.minimize();
 
-    const auto windows = testing::await(CaptureService::listWindows());
+    const auto windows = test::await(CaptureService::listWindows());
     auto find = [&](quint32 id) -> const CaptureWindow* {
         for (const auto& w : windows)
             if (w.id == id)
@@ -240,11 +240,11 @@ TEST(CaptureService, ListsTheDesktopsApplicationWindows)
 TEST(CaptureService, WithoutAnXDisplayCaptureIsDeclined)
 {
     // A Wayland session without XWayland looks like this to us.
-    testing::ScopedEnvironment noDisplay("DISPLAY", "");
-    testing::ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
+    test::ScopedEnvironment noDisplay("DISPLAY", "");
+    test::ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
     EXPECT_FALSE(CaptureService::canCapture());
     try {
-        testing::await(CaptureService::listWindows());
+        test::await(CaptureService::listWindows());
         FAIL() << "listed windows without a display";
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.code(), PlatformError::kCaptureDeclined);
@@ -304,18 +304,18 @@ TEST(CaptureService, PicturesOfACoveredWindowShowItsOwnPixels)
     run("xdotool", { "windowactivate", "--sync", blue.hexId() });
     const CaptureHandle handle { red.id(), 0 };
 
-    const QImage thumbnail = testing::await(CaptureService::thumbnail(handle, 520));
+    const QImage thumbnail = test::await(CaptureService::thumbnail(handle, 520));
     EXPECT_EQ(thumbnail.size(), QSize(520, 346)); // 520 × 200 / 300, whole pixels
     EXPECT_GE(countPixels(thumbnail, 0xffff0000), 520 * 346 * 99 / 100);
 
-    const auto snapshot = testing::await(CaptureService::snapshot(handle));
+    const auto snapshot = test::await(CaptureService::snapshot(handle));
     EXPECT_EQ(snapshot.scale, 1.0);
     ASSERT_EQ(snapshot.image.size(), QSize(300, 200));
     EXPECT_EQ(countPixels(snapshot.image, 0xffff0000), 300 * 200);
     EXPECT_EQ(snapshot.image.pixel(0, 0) >> 24, 0xffu) << "opaque";
 
     run("xdotool", { "windowunmap", "--sync", red.hexId() });
-    EXPECT_THROW(testing::await(CaptureService::snapshot(handle)), PlatformError);
+    EXPECT_THROW(test::await(CaptureService::snapshot(handle)), PlatformError);
 }
 
 TEST(CaptureService, RecordsTheWindowsApplicationAndNothingElse)
@@ -348,16 +348,14 @@ TEST(CaptureService, RecordsTheWindowsApplicationAndNothingElse)
         capture.received = std::make_unique<Received>();
         capture.service = CaptureService::create();
         capture.service->setCallbacks(capture.received->callbacks());
-        testing::await(
-            capture.service->startWindowStream(targetFor(*window), 10, true, AudioMode::app, queue));
+        test::await(capture.service->startWindowStream(targetFor(*window), 10, true, AudioMode::app, queue));
         captures.push_back(std::move(capture));
     }
 
     const std::size_t second = 48000;
     auto tone = [&](Received& r, double frequency) {
-        return r.with([&](Received& x) {
-            return testing::toneLevel(lastSeconds(x.appAudio, second), frequency, 48000);
-        });
+        return r.with(
+            [&](Received& x) { return test::toneLevel(lastSeconds(x.appAudio, second), frequency, 48000); });
     };
     for (std::size_t i = 0; i < captures.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -379,7 +377,7 @@ TEST(CaptureService, RecordsTheWindowsApplicationAndNothingElse)
         });
     }
     for (auto& capture : captures)
-        testing::await(capture.service->stop());
+        test::await(capture.service->stop());
 }
 
 TEST(CaptureService, SoundFailuresStopNothingLeftRunning)
@@ -405,12 +403,12 @@ TEST(CaptureService, SoundFailuresStopNothingLeftRunning)
     SerialQueue queue("capture-test");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::ScopedEnvironment server("PULSE_SERVER", c.server);
+        test::ScopedEnvironment server("PULSE_SERVER", c.server);
         Received received;
         auto service = CaptureService::create();
         service->setCallbacks(received.callbacks());
         try {
-            testing::await(service->startWindowStream(targetFor(*window), 30, true, c.mode, queue));
+            test::await(service->startWindowStream(targetFor(*window), 30, true, c.mode, queue));
             ADD_FAILURE() << "the start succeeded";
         } catch (const CaptureError& error) {
             EXPECT_EQ(error.message().toStdString(), c.text);
@@ -430,14 +428,14 @@ TEST(CaptureService, AStreamEndingOnItsOwnIsReportedOnceAndOnlyWhenNotStopping)
     SerialQueue queue("capture-test");
     for (const bool stopFirst : { false, true }) {
         SCOPED_TRACE(stopFirst ? "stopped first" : "server ends first");
-        testing::PrivateSoundServer server({ "module-null-sink sink_name=out" });
-        testing::ScopedEnvironment address("PULSE_SERVER", server.address().toUtf8());
+        test::PrivateSoundServer server({ "module-null-sink sink_name=out" });
+        test::ScopedEnvironment address("PULSE_SERVER", server.address().toUtf8());
         Received received;
         auto service = CaptureService::create();
         service->setCallbacks(received.callbacks());
-        testing::await(service->startWindowStream(targetFor(*window), 10, true, AudioMode::system, queue));
+        test::await(service->startWindowStream(targetFor(*window), 10, true, AudioMode::system, queue));
         if (stopFirst)
-            testing::await(service->stop());
+            test::await(service->stop());
         server.kill();
         auto stops = [&] { return received.with([](Received& r) { return r.stops; }); };
         if (stopFirst) {
@@ -449,7 +447,7 @@ TEST(CaptureService, AStreamEndingOnItsOwnIsReportedOnceAndOnlyWhenNotStopping)
             ASSERT_TRUE(stops()[0]);
             EXPECT_TRUE(stops()[0]->message().startsWith("The system sound stopped"))
                 << stops()[0]->message().toStdString();
-            testing::await(service->stop());
+            test::await(service->stop());
         }
     }
 }

@@ -14,7 +14,7 @@ namespace bastovin {
 
 inline std::optional<CaptureWindow> findListed(quint32 id)
 {
-    for (const auto& w : testing::await(CaptureService::listWindows()))
+    for (const auto& w : test::await(CaptureService::listWindows()))
         if (w.id == id)
             return w;
     return std::nullopt;

@@ -12,9 +12,9 @@
 namespace bastovin {
 namespace {
 
-using testing::FixtureWindow;
-using testing::run;
-using testing::waitUntil;
+using test::FixtureWindow;
+using test::run;
+using test::waitUntil;
 
 double now()
 {
@@ -23,7 +23,7 @@ double now()
 
 // A window to click and type into, so that no click lands on the window manager's root menus.
 struct Target {
-    FixtureWindow window { { "--title", testing::uniqueTitle("Tracker target"), "--size", "600x400", "--pos",
+    FixtureWindow window { { "--title", test::uniqueTitle("Tracker target"), "--size", "600x400", "--pos",
         "40,40" } };
 
     void activate() { run("xdotool", { "windowactivate", "--sync", window.hexId() }); }

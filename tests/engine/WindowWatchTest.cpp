@@ -111,7 +111,7 @@ TEST(WindowWatch, Rules)
         Script script;
         script.looks = c.looks;
         WindowWatch watch(script.desktop(), script.handlers(), std::chrono::milliseconds(5));
-        ASSERT_TRUE(testing::waitUntil([&] { return script.ended(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return script.ended(); }));
         watch.stop();
         EXPECT_EQ(script.said(), c.said);
     }
@@ -135,7 +135,7 @@ TEST(WindowWatch, EndsQuietlyWhenItsOwnerStops)
     auto handlers = script.handlers();
     handlers.keepGoing = [] { return false; }; // what a stopping or vanished service answers
     WindowWatch watch(script.desktop(), handlers, std::chrono::milliseconds(1));
-    EXPECT_FALSE(testing::waitUntil([&] { return script.passCount() > 0; }, 200));
+    EXPECT_FALSE(test::waitUntil([&] { return script.passCount() > 0; }, 200));
     EXPECT_TRUE(script.said().empty());
 }
 

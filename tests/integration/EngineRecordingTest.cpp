@@ -20,8 +20,8 @@
 namespace bastovin {
 namespace {
 
-using testing::run;
-using testing::waitUntil;
+using test::run;
+using test::waitUntil;
 
 constexpr int kToneHz = 1000;
 constexpr int kMicHz = 440; // the test desktop's microphone is a 440 Hz sine source
@@ -96,7 +96,7 @@ double toneOnset(const std::vector<float>& samples, double frequency)
 {
     const std::size_t window = 240;
     auto level = [&](std::size_t at) {
-        return testing::toneLevel(
+        return test::toneLevel(
             std::vector<float>(samples.begin() + at, samples.begin() + at + window), frequency, 48000);
     };
     if (samples.size() < 48000)
@@ -110,7 +110,7 @@ double toneOnset(const std::vector<float>& samples, double frequency)
 
 TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
 {
-    Beacon beacon(testing::uniqueTitle("Beacon"));
+    Beacon beacon(test::uniqueTitle("Beacon"));
     ASSERT_NE(beacon.id(), 0u) << "the beacon did not show its window";
     std::optional<CaptureWindow> window;
     ASSERT_TRUE(waitUntil([&] {
@@ -191,7 +191,7 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     double loudest = 0;
     for (std::size_t at = 0; at + 24000 <= sound.size(); at += 24000)
         loudest = std::max(loudest,
-            testing::toneLevel(
+            test::toneLevel(
                 std::vector<float>(sound.begin() + at, sound.begin() + at + 24000), kMicHz, 48000));
     EXPECT_GT(loudest, 0.1);
 }

@@ -17,7 +17,7 @@
 namespace bastovin::pulse {
 namespace {
 
-using bastovin::testing::waitUntil;
+using bastovin::test::waitUntil;
 
 TEST(Pulse, RecordsASourceStampedOnTheHostClock)
 {
@@ -46,7 +46,7 @@ TEST(Pulse, RecordsASourceStampedOnTheHostClock)
     }));
 
     std::lock_guard lock(mutex);
-    EXPECT_GT(testing::toneLevel(left, 440, 48000), 0.05);
+    EXPECT_GT(test::toneLevel(left, 440, 48000), 0.05);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
         EXPECT_LE(p.firstNs, p.arrivedNs) << "captured before it arrived";
@@ -88,7 +88,7 @@ TEST(Pulse, ReadPositionTime)
 TEST(Pulse, MissingServerAndDevice)
 {
     {
-        testing::ScopedEnvironment address("PULSE_SERVER", "unix:/nonexistent/native");
+        test::ScopedEnvironment address("PULSE_SERVER", "unix:/nonexistent/native");
         try {
             Context context("pulse-test");
             FAIL() << "connected";

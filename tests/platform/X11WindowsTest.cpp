@@ -9,10 +9,10 @@
 namespace bastovin::x11 {
 namespace {
 
-using bastovin::testing::FixtureWindow;
-using bastovin::testing::run;
-using bastovin::testing::uniqueTitle;
-using bastovin::testing::waitUntil;
+using bastovin::test::FixtureWindow;
+using bastovin::test::run;
+using bastovin::test::uniqueTitle;
+using bastovin::test::waitUntil;
 
 TEST(X11Windows, LooksUpAShownAMinimizedAWithdrawnAndADestroyedWindow)
 {
@@ -69,7 +69,7 @@ TEST(X11Windows, ScreenSizesAreInXPixels)
 
 TEST(X11Windows, NoDisplayIsCaptureDeclined)
 {
-    testing::ScopedEnvironment noDisplay("DISPLAY", "");
+    test::ScopedEnvironment noDisplay("DISPLAY", "");
     try {
         Connection c;
         FAIL() << "connected without a display";
