@@ -147,10 +147,10 @@ struct Composing {
     std::vector<double> times;
     int frame = 0;
 
-    Composing(WriterConfiguration config, const std::vector<VideoFrame>& pictures,
-        const std::vector<VideoFrame>& camera)
-        : pictures(pictures)
-        , camera(camera)
+    Composing(WriterConfiguration config, const std::vector<VideoFrame>& windowPictures,
+        const std::vector<VideoFrame>& cameraPictures)
+        : pictures(windowPictures)
+        , camera(cameraPictures)
     {
         InteractionTracker::Desktop fake;
         fake.mouseLocation = [d = desktop] { return d->mouse; };
@@ -205,8 +205,8 @@ struct PlainConversion {
     std::vector<double> times;
     int frame = 0;
 
-    PlainConversion(const std::vector<VideoFrame>& pictures, QSize to)
-        : pictures(pictures)
+    PlainConversion(const std::vector<VideoFrame>& windowPictures, QSize to)
+        : pictures(windowPictures)
     {
         const QSize from(pictures[0].width, pictures[0].height);
         context = media::makeBgrxToYuvScaler(from.width(), from.height(), to.width(), to.height(),
@@ -247,9 +247,9 @@ int main(int argc, char** argv)
     QString dumpDir;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--frames" && i + 1 < args.size())
+        if (args[i] == QLatin1String("--frames") && i + 1 < args.size())
             frames = std::max(1, args[++i].toInt());
-        else if (args[i] == "--dump" && i + 1 < args.size())
+        else if (args[i] == QLatin1String("--dump") && i + 1 < args.size())
             dumpDir = args[++i];
     }
     if (!dumpDir.isEmpty())

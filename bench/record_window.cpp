@@ -63,58 +63,58 @@ Options parse(const QStringList& args)
         const QString a = args[i];
         auto value = [&]() -> QString {
             if (i + 1 >= args.size())
-                usage(a + " needs a value");
+                usage(a + QStringLiteral(" needs a value"));
             return args[++i];
         };
         bool ok = true;
-        if (a == "--window") {
+        if (a == QLatin1String("--window")) {
             o.window = value();
-        } else if (a == "--seconds") {
+        } else if (a == QLatin1String("--seconds")) {
             o.seconds = value().toDouble(&ok);
             ok = ok && o.seconds > 0;
-        } else if (a == "--fps") {
+        } else if (a == QLatin1String("--fps")) {
             o.fps = value().toInt(&ok);
             ok = ok && (o.fps == 30 || o.fps == 60);
-        } else if (a == "--quality") {
+        } else if (a == QLatin1String("--quality")) {
             const auto q = fromRawValue<QualityPreset>(value());
             ok = q.has_value();
             o.quality = q.value_or(QualityPreset::p1080);
-        } else if (a == "--codec") {
+        } else if (a == QLatin1String("--codec")) {
             const auto c = fromRawValue<VideoCodec>(value());
             ok = c.has_value();
             o.codec = c.value_or(VideoCodec::h264);
-        } else if (a == "--styled") {
+        } else if (a == QLatin1String("--styled")) {
             o.styled = true;
-        } else if (a == "--audio") {
+        } else if (a == QLatin1String("--audio")) {
             const auto m = fromRawValue<AudioMode>(value());
             ok = m.has_value();
             o.audio = m.value_or(AudioMode::none);
-        } else if (a == "--mic") {
+        } else if (a == QLatin1String("--mic")) {
             const QString v = value();
-            if (v == "none")
+            if (v == QLatin1String("none"))
                 o.mic.reset();
             else
-                o.mic = v == "default" ? QString() : v;
-        } else if (a == "--clicks") {
+                o.mic = v == QLatin1String("default") ? QString() : v;
+        } else if (a == QLatin1String("--clicks")) {
             o.clicks = true;
-        } else if (a == "--cursor") {
+        } else if (a == QLatin1String("--cursor")) {
             o.cursor = true;
-        } else if (a == "--keys") {
+        } else if (a == QLatin1String("--keys")) {
             o.keys = true;
-        } else if (a == "--webcam") {
+        } else if (a == QLatin1String("--webcam")) {
             const QString v = value();
-            ok = v == "none" || v == "test";
-            o.webcam = v == "test";
-        } else if (a == "--out") {
+            ok = v == QLatin1String("none") || v == QLatin1String("test");
+            o.webcam = v == QLatin1String("test");
+        } else if (a == QLatin1String("--out")) {
             o.out = value();
-        } else if (a == "--cores") {
+        } else if (a == QLatin1String("--cores")) {
             o.cores = value().toInt(&ok);
             ok = ok && o.cores > 0;
         } else {
-            usage("unknown argument " + a);
+            usage(QStringLiteral("unknown argument ") + a);
         }
         if (!ok)
-            usage("bad value for " + a);
+            usage(QStringLiteral("bad value for ") + a);
     }
     return o;
 }
@@ -157,7 +157,9 @@ public:
     {
         title_ = QStringLiteral("record_window fixture %1").arg(QCoreApplication::applicationPid());
         process_.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
-            { "--title", title_, "--size", "1600x900", "--pos", "0,0", "--freq", "660", "--at", "0.5" });
+            { QStringLiteral("--title"), title_, QStringLiteral("--size"), QStringLiteral("1600x900"),
+                QStringLiteral("--pos"), QStringLiteral("0,0"), QStringLiteral("--freq"),
+                QStringLiteral("660"), QStringLiteral("--at"), QStringLiteral("0.5") });
         process_.waitForReadyRead(15000);
     }
     ~Fixture()
@@ -269,12 +271,17 @@ int main(int argc, char** argv)
     const int dropped = recording->droppedFrames();
 
     const QJsonObject probe = test::ffprobe(path,
-        { "-select_streams", "v:0", "-count_packets", "-show_entries",
-            "stream=nb_read_packets:format=duration" });
-    const auto streams = probe.value("streams").toArray();
-    const int written
-        = streams.isEmpty() ? -1 : streams[0].toObject().value("nb_read_packets").toString().toInt();
-    const double duration = probe.value("format").toObject().value("duration").toString().toDouble();
+        { QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-count_packets"),
+            QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets:format=duration") });
+    const auto streams = probe.value(QLatin1String("streams")).toArray();
+    const int written = streams.isEmpty()
+        ? -1
+        : streams[0].toObject().value(QLatin1String("nb_read_packets")).toString().toInt();
+    const double duration = probe.value(QLatin1String("format"))
+                                .toObject()
+                                .value(QLatin1String("duration"))
+                                .toString()
+                                .toDouble();
 
     std::printf("frames written:       %d (file %.2f s)\n", written, duration);
     std::printf("frames dropped:       %d\n", dropped);

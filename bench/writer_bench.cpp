@@ -75,35 +75,35 @@ Options parse(const QStringList& args)
             return args[++i];
         };
         bool ok = true;
-        if (a == "--size") {
-            const auto parts = value().split('x');
+        if (a == QLatin1String("--size")) {
+            const auto parts = value().split(QLatin1Char('x'));
             if (parts.size() != 2)
                 usage();
             o.width = parts[0].toInt(&ok);
             if (ok)
                 o.height = parts[1].toInt(&ok);
-        } else if (a == "--fps") {
+        } else if (a == QLatin1String("--fps")) {
             o.fps = value().toInt(&ok);
-        } else if (a == "--seconds") {
+        } else if (a == QLatin1String("--seconds")) {
             o.seconds = value().toDouble(&ok);
-        } else if (a == "--codec") {
+        } else if (a == QLatin1String("--codec")) {
             const QString c = value();
-            if (c != "h264" && c != "hevc")
+            if (c != QLatin1String("h264") && c != QLatin1String("hevc"))
                 usage();
-            o.codec = c == "hevc" ? VideoCodec::hevc : VideoCodec::h264;
-        } else if (a == "--cores") {
+            o.codec = c == QLatin1String("hevc") ? VideoCodec::hevc : VideoCodec::h264;
+        } else if (a == QLatin1String("--cores")) {
             o.cores = value().toInt(&ok);
-        } else if (a == "--preset") {
+        } else if (a == QLatin1String("--preset")) {
             o.preset = value();
-        } else if (a == "--bitrate") {
+        } else if (a == QLatin1String("--bitrate")) {
             o.bitrate = value().toLongLong(&ok);
-        } else if (a == "--runs") {
+        } else if (a == QLatin1String("--runs")) {
             o.runs = value().toInt(&ok);
-        } else if (a == "--no-realtime") {
+        } else if (a == QLatin1String("--no-realtime")) {
             o.realtime = false;
-        } else if (a == "--keep") {
+        } else if (a == QLatin1String("--keep")) {
             o.keep = value();
-        } else if (a == "--styled") {
+        } else if (a == QLatin1String("--styled")) {
             o.styled = true;
         } else {
             usage();
@@ -368,7 +368,8 @@ QString run(const QString& program, const QStringList& args, QString* errors = n
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-const char* kConversion = "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic,format=yuv420p";
+const QString kConversion
+    = QStringLiteral("scale=out_color_matrix=bt709:out_range=tv:flags=bicubic,format=yuv420p");
 
 Result runPeer(const Options& o, const QString& raw, int total, const QString& path)
 {
@@ -377,23 +378,34 @@ Result runPeer(const Options& o, const QString& raw, int total, const QString& p
         ? QString::fromLatin1(media::Mp4Writer::defaultPreset(
             o.codec == VideoCodec::hevc ? media::VideoEncoding::Hevc : media::VideoEncoding::H264))
         : o.preset;
-    QStringList args { "-hide_banner", "-nostdin", "-y", "-benchmark", "-f", "rawvideo", "-pix_fmt", "bgra",
-        "-video_size", QString("%1x%2").arg(o.width).arg(o.height), "-framerate", QString::number(o.fps),
-        "-stream_loop", "-1", "-i", raw, "-frames:v", QString::number(total), "-vf", kConversion };
+    QStringList args { QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+        QStringLiteral("-benchmark"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+        QStringLiteral("-pix_fmt"), QStringLiteral("bgra"), QStringLiteral("-video_size"),
+        QStringLiteral("%1x%2").arg(o.width).arg(o.height), QStringLiteral("-framerate"),
+        QString::number(o.fps), QStringLiteral("-stream_loop"), QStringLiteral("-1"), QStringLiteral("-i"),
+        raw, QStringLiteral("-frames:v"), QString::number(total), QStringLiteral("-vf"), kConversion };
     if (o.codec == VideoCodec::hevc) {
-        QString params = "bframes=0:open-gop=0:log-level=error";
+        QString params = QStringLiteral("bframes=0:open-gop=0:log-level=error");
         if (o.cores > 0)
-            params += QString(":pools=%1").arg(o.cores);
-        args += { "-c:v", "libx265", "-preset", preset, "-x265-params", params, "-tag:v", "hvc1" };
+            params += QStringLiteral(":pools=%1").arg(o.cores);
+        args += { QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"), preset,
+            QStringLiteral("-x265-params"), params, QStringLiteral("-tag:v"), QStringLiteral("hvc1") };
     } else {
-        args += { "-c:v", "libx264", "-preset", preset, "-profile:v", "high" };
+        args += { QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), preset,
+            QStringLiteral("-profile:v"), QStringLiteral("high") };
     }
-    args += { "-b:v", QString::number(o.bitrate), "-g", QString::number(2 * o.fps), "-bf", "0", "-colorspace",
-        "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-movflags",
-        "+empty_moov+default_base_moof+delay_moov", "-frag_duration", "5000000", path };
+    args += { QStringLiteral("-b:v"), QString::number(o.bitrate), QStringLiteral("-g"),
+        QString::number(2 * o.fps), QStringLiteral("-bf"), QStringLiteral("0"), QStringLiteral("-colorspace"),
+        QStringLiteral("bt709"), QStringLiteral("-color_primaries"), QStringLiteral("bt709"),
+        QStringLiteral("-color_trc"), QStringLiteral("bt709"), QStringLiteral("-color_range"),
+        QStringLiteral("tv"), QStringLiteral("-movflags"),
+        QStringLiteral("+empty_moov+default_base_moof+delay_moov"), QStringLiteral("-frag_duration"),
+        QStringLiteral("5000000"), path };
     QString errors;
-    run("ffmpeg", args, &errors);
-    auto m = QRegularExpression(R"(bench: utime=([0-9.]+)s stime=([0-9.]+)s rtime=([0-9.]+)s)").match(errors);
+    run(QStringLiteral("ffmpeg"), args, &errors);
+    auto m
+        = QRegularExpression(QStringLiteral(R"(bench: utime=([0-9.]+)s stime=([0-9.]+)s rtime=([0-9.]+)s)"))
+              .match(errors);
     if (!m.hasMatch())
         return r;
     r.ok = true;
@@ -404,29 +416,37 @@ Result runPeer(const Options& o, const QString& raw, int total, const QString& p
 
 double videoBitrate(const QString& path)
 {
-    const auto json = QJsonDocument::fromJson(
-        run("ffprobe", { "-v", "error", "-of", "json", "-select_streams", "v", "-show_streams", path })
-            .toUtf8());
-    return json.object()["streams"].toArray()[0].toObject()["bit_rate"].toString().toDouble();
+    const auto json = QJsonDocument::fromJson(run(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
+            QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_streams"), path })
+                                                  .toUtf8());
+    return json.object()[QLatin1String("streams")]
+        .toArray()[0]
+        .toObject()[QLatin1String("bit_rate")]
+        .toString()
+        .toDouble();
 }
 
 double ssim(const QStringList& inputs, const QString& graph)
 {
     QString errors;
-    run("ffmpeg",
-        QStringList { "-hide_banner", "-nostdin" } + inputs
-            + QStringList { "-lavfi", graph, "-f", "null", "-" },
+    run(QStringLiteral("ffmpeg"),
+        QStringList { QStringLiteral("-hide_banner"), QStringLiteral("-nostdin") } + inputs
+            + QStringList { QStringLiteral("-lavfi"), graph, QStringLiteral("-f"), QStringLiteral("null"),
+                QStringLiteral("-") },
         &errors);
-    auto m = QRegularExpression(R"(All:([0-9.]+))").match(errors);
+    auto m = QRegularExpression(QStringLiteral(R"(All:([0-9.]+))")).match(errors);
     return m.hasMatch() ? m.captured(1).toDouble() : 0;
 }
 
 double ssimAgainstSource(const Options& o, const QString& file, const QString& raw)
 {
-    return ssim({ "-i", file, "-f", "rawvideo", "-pix_fmt", "bgra", "-video_size",
-                    QString("%1x%2").arg(o.width).arg(o.height), "-framerate", QString::number(o.fps),
-                    "-stream_loop", "-1", "-i", raw },
-        QString("[1:v]%1[source];[0:v][source]ssim=shortest=1").arg(kConversion));
+    return ssim({ QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                    QStringLiteral("-pix_fmt"), QStringLiteral("bgra"), QStringLiteral("-video_size"),
+                    QStringLiteral("%1x%2").arg(o.width).arg(o.height), QStringLiteral("-framerate"),
+                    QString::number(o.fps), QStringLiteral("-stream_loop"), QStringLiteral("-1"),
+                    QStringLiteral("-i"), raw },
+        QStringLiteral("[1:v]%1[source];[0:v][source]ssim=shortest=1").arg(kConversion));
 }
 
 } // namespace
@@ -452,9 +472,9 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const QString dir = o.keep.isEmpty() ? temp.path() : o.keep;
     QDir().mkpath(dir);
-    const QString raw = dir + "/frames.raw";
-    const QString ours = dir + "/ours.mp4";
-    const QString peer = dir + "/peer.mp4";
+    const QString raw = dir + QStringLiteral("/frames.raw");
+    const QString ours = dir + QStringLiteral("/ours.mp4");
+    const QString peer = dir + QStringLiteral("/peer.mp4");
 
     const ScreenFrames frames(o.width, o.height, std::min(total, 2 * o.fps));
     if (!frames.writeRaw(raw)) {
@@ -477,13 +497,15 @@ int main(int argc, char** argv)
     }
     Result rt;
     if (o.realtime)
-        rt = runOursRealtime(o, frames, total, dir + "/ours-realtime.mp4");
+        rt = runOursRealtime(o, frames, total, dir + QStringLiteral("/ours-realtime.mp4"));
     a.bitrate = videoBitrate(ours);
     b.bitrate = videoBitrate(peer);
     // A styled recording is not the source picture: only the peer's can be compared with it.
     a.ssimSource = o.styled ? 0 : ssimAgainstSource(o, ours, raw);
     b.ssimSource = ssimAgainstSource(o, peer, raw);
-    const double crossSsim = o.styled ? 0 : ssim({ "-i", ours, "-i", peer }, "[0:v][1:v]ssim");
+    const double crossSsim = o.styled
+        ? 0
+        : ssim({ QStringLiteral("-i"), ours, QStringLiteral("-i"), peer }, QStringLiteral("[0:v][1:v]ssim"));
 
     const QString preset = o.preset.isEmpty()
         ? QString::fromLatin1(media::Mp4Writer::defaultPreset(

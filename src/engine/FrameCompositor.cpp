@@ -105,10 +105,10 @@ struct Scaling {
     media::FramePtr target = newFrame();
     std::vector<std::uint8_t> copy; // the picture's area with room behind it, when it has none
 
-    media::SwsPtr makeScaler(QSize from, QSize to, int flags) const
+    media::SwsPtr makeScaler(QSize fromSize, QSize toSize, int flags) const
     {
-        return media::makeBgrxToYuvScaler(
-            from.width(), from.height(), to.width(), to.height(), AV_PIX_FMT_YUV444P, flags, threads);
+        return media::makeBgrxToYuvScaler(fromSize.width(), fromSize.height(), toSize.width(),
+            toSize.height(), AV_PIX_FMT_YUV444P, flags, threads);
     }
 
     bool run(const VideoFrame& picture, const QRect& area, const YuvPlanes& planes, AVBufferRef* keep,

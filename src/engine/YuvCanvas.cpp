@@ -412,9 +412,9 @@ YuvOverlay YuvOverlay::fromImage(const QImage& source, QPoint origin)
     return out;
 }
 
-void YuvOverlay::blendAt(const YuvPlanes& canvas, QPoint to, const QRect& clip) const
+void YuvOverlay::blendAt(const YuvPlanes& canvas, QPoint at, const QRect& clip) const
 {
-    const QRect placed(to, rect.size());
+    const QRect placed(at, rect.size());
     const QRect r = placed & clip & canvas.rect();
     if (r.isEmpty())
         return;

@@ -14,27 +14,27 @@ QStringList backgroundPresetColors(BackgroundPreset preset)
 {
     switch (preset) {
     case BackgroundPreset::midnight:
-        return { "#0F0C29", "#302B63", "#24243E" };
+        return { QStringLiteral("#0F0C29"), QStringLiteral("#302B63"), QStringLiteral("#24243E") };
     case BackgroundPreset::sunset:
-        return { "#FF512F", "#DD2476" };
+        return { QStringLiteral("#FF512F"), QStringLiteral("#DD2476") };
     case BackgroundPreset::ocean:
-        return { "#2193B0", "#6DD5ED" };
+        return { QStringLiteral("#2193B0"), QStringLiteral("#6DD5ED") };
     case BackgroundPreset::aurora:
-        return { "#00C9FF", "#92FE9D" };
+        return { QStringLiteral("#00C9FF"), QStringLiteral("#92FE9D") };
     case BackgroundPreset::graphite:
-        return { "#232526", "#414345" };
+        return { QStringLiteral("#232526"), QStringLiteral("#414345") };
     case BackgroundPreset::peach:
-        return { "#FFECD2", "#FCB69F" };
+        return { QStringLiteral("#FFECD2"), QStringLiteral("#FCB69F") };
     case BackgroundPreset::forest:
-        return { "#134E5E", "#71B280" };
+        return { QStringLiteral("#134E5E"), QStringLiteral("#71B280") };
     case BackgroundPreset::violet:
-        return { "#8E2DE2", "#4A00E0" };
+        return { QStringLiteral("#8E2DE2"), QStringLiteral("#4A00E0") };
     case BackgroundPreset::image:
-        return { "#1F1F23", "#3A3A42" };
+        return { QStringLiteral("#1F1F23"), QStringLiteral("#3A3A42") };
     case BackgroundPreset::custom:
         break;
     }
-    return { FrameStyle::defaultColorA, FrameStyle::defaultColorB };
+    return { QString::fromLatin1(FrameStyle::defaultColorA), QString::fromLatin1(FrameStyle::defaultColorB) };
 }
 
 QStringList FrameStyle::gradientHexes() const
@@ -117,17 +117,17 @@ void FrameStyle::save(SettingsStore& store) const
 QJsonObject FrameStyle::toJson() const
 {
     return {
-        { "enabled", enabled },
-        { "background", rawValue(background) },
-        { "colorA", colorA },
-        { "colorB", colorB },
-        { "paddingPercent", paddingPercent },
-        { "cornerRadius", cornerRadius },
-        { "shadow", shadow },
-        { "borderWidth", borderWidth },
-        { "borderColor", borderColor },
-        { "titleBar", rawValue(titleBar) },
-        { "imageVersion", imageVersion },
+        { QStringLiteral("enabled"), enabled },
+        { QStringLiteral("background"), rawValue(background) },
+        { QStringLiteral("colorA"), colorA },
+        { QStringLiteral("colorB"), colorB },
+        { QStringLiteral("paddingPercent"), paddingPercent },
+        { QStringLiteral("cornerRadius"), cornerRadius },
+        { QStringLiteral("shadow"), shadow },
+        { QStringLiteral("borderWidth"), borderWidth },
+        { QStringLiteral("borderColor"), borderColor },
+        { QStringLiteral("titleBar"), rawValue(titleBar) },
+        { QStringLiteral("imageVersion"), imageVersion },
     };
 }
 
@@ -136,14 +136,16 @@ std::optional<FrameStyle> FrameStyle::fromJson(const QJsonValue& json)
     if (!json.isObject())
         return std::nullopt;
     const QJsonObject o = json.toObject();
-    const QJsonValue enabled = o.value("enabled");
-    const QJsonValue version = o.value("imageVersion");
-    const auto background = fromRawValue<BackgroundPreset>(o.value("background").toString());
-    const auto titleBar = fromRawValue<TitleBarStyle>(o.value("titleBar").toString());
-    const bool textsOk = o.value("background").isString() && o.value("titleBar").isString()
-        && o.value("colorA").isString() && o.value("colorB").isString() && o.value("borderColor").isString();
-    const bool numbersOk = o.value("paddingPercent").isDouble() && o.value("cornerRadius").isDouble()
-        && o.value("shadow").isDouble() && o.value("borderWidth").isDouble();
+    const QJsonValue enabled = o.value(QLatin1String("enabled"));
+    const QJsonValue version = o.value(QLatin1String("imageVersion"));
+    const auto background = fromRawValue<BackgroundPreset>(o.value(QLatin1String("background")).toString());
+    const auto titleBar = fromRawValue<TitleBarStyle>(o.value(QLatin1String("titleBar")).toString());
+    const bool textsOk = o.value(QLatin1String("background")).isString()
+        && o.value(QLatin1String("titleBar")).isString() && o.value(QLatin1String("colorA")).isString()
+        && o.value(QLatin1String("colorB")).isString() && o.value(QLatin1String("borderColor")).isString();
+    const bool numbersOk = o.value(QLatin1String("paddingPercent")).isDouble()
+        && o.value(QLatin1String("cornerRadius")).isDouble() && o.value(QLatin1String("shadow")).isDouble()
+        && o.value(QLatin1String("borderWidth")).isDouble();
     const double v = version.toDouble(std::numeric_limits<double>::quiet_NaN());
     const bool versionOk = version.isDouble() && std::isfinite(v) && v == std::trunc(v)
         && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
@@ -153,13 +155,13 @@ std::optional<FrameStyle> FrameStyle::fromJson(const QJsonValue& json)
     FrameStyle style;
     style.enabled = enabled.toBool();
     style.background = *background;
-    style.colorA = o.value("colorA").toString();
-    style.colorB = o.value("colorB").toString();
-    style.paddingPercent = o.value("paddingPercent").toDouble();
-    style.cornerRadius = o.value("cornerRadius").toDouble();
-    style.shadow = o.value("shadow").toDouble();
-    style.borderWidth = o.value("borderWidth").toDouble();
-    style.borderColor = o.value("borderColor").toString();
+    style.colorA = o.value(QLatin1String("colorA")).toString();
+    style.colorB = o.value(QLatin1String("colorB")).toString();
+    style.paddingPercent = o.value(QLatin1String("paddingPercent")).toDouble();
+    style.cornerRadius = o.value(QLatin1String("cornerRadius")).toDouble();
+    style.shadow = o.value(QLatin1String("shadow")).toDouble();
+    style.borderWidth = o.value(QLatin1String("borderWidth")).toDouble();
+    style.borderColor = o.value(QLatin1String("borderColor")).toString();
     style.titleBar = *titleBar;
     style.imageVersion = int(v);
     return style.withSafeNumbers();

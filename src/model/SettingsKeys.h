@@ -10,67 +10,68 @@ namespace bastovin {
 // The names of the settings. They are what the settings file holds, so they never change.
 namespace keys {
 // Registered with a default (see registeredSettings).
-inline constexpr char windowCategory[] = "windowCategory";
-inline constexpr char customCropEnabled[] = "customCropEnabled";
-inline constexpr char cropX[] = "cropX";
-inline constexpr char cropY[] = "cropY";
-inline constexpr char cropW[] = "cropW";
-inline constexpr char cropH[] = "cropH";
-inline constexpr char styleEnabled[] = "styleEnabled";
-inline constexpr char styleBackground[] = "styleBackground";
-inline constexpr char styleColorA[] = "styleColorA";
-inline constexpr char styleColorB[] = "styleColorB";
-inline constexpr char stylePadding[] = "stylePadding";
-inline constexpr char styleRadius[] = "styleRadius";
-inline constexpr char styleShadow[] = "styleShadow";
-inline constexpr char styleBorder[] = "styleBorder";
-inline constexpr char styleBorderColor[] = "styleBorderColor";
-inline constexpr char styleTitleBar[] = "styleTitleBar";
-inline constexpr char hideToolbar[] = "hideToolbar";
-inline constexpr char cropTopPoints[] = "cropTopPoints";
-inline constexpr char qualityPreset[] = "qualityPreset";
-inline constexpr char frameRate[] = "frameRate";
-inline constexpr char bitratePreset[] = "bitratePreset";
-inline constexpr char customBitrateMbps[] = "customBitrateMbps";
-inline constexpr char videoCodec[] = "videoCodec";
-inline constexpr char audioMode[] = "audioMode";
-inline constexpr char micEnabled[] = "micEnabled";
-inline constexpr char micDeviceID[] = "micDeviceID";
-inline constexpr char countdownEnabled[] = "countdownEnabled";
-inline constexpr char hideCursor[] = "hideCursor";
-inline constexpr char hotKeyEnabled[] = "hotKeyEnabled";
-inline constexpr char hotKeyChoice[] = "hotKeyChoice";
-inline constexpr char showMenuBarItem[] = "showMenuBarItem";
-inline constexpr char styleImageVersion[] = "styleImageVersion";
-inline constexpr char showClicks[] = "showClicks";
-inline constexpr char highlightCursor[] = "highlightCursor";
-inline constexpr char showKeystrokes[] = "showKeystrokes";
-inline constexpr char webcamEnabled[] = "webcamEnabled";
-inline constexpr char webcamDeviceID[] = "webcamDeviceID";
-inline constexpr char webcamSize[] = "webcamSize";
-inline constexpr char webcamCorner[] = "webcamCorner";
-inline constexpr char webcamMirror[] = "webcamMirror";
-inline constexpr char copyToClipboard[] = "copyToClipboard";
-inline constexpr char notifyOnFinish[] = "notifyOnFinish";
-inline constexpr char switchToSpace[] = "switchToSpace";
-inline constexpr char quickHotKeyEnabled[] = "quickHotKeyEnabled";
-inline constexpr char quickHotKey[] = "quickHotKey";
-inline constexpr char floatingControls[] = "floatingControls";
+inline constexpr QLatin1StringView windowCategory { "windowCategory" };
+inline constexpr QLatin1StringView customCropEnabled { "customCropEnabled" };
+inline constexpr QLatin1StringView cropX { "cropX" };
+inline constexpr QLatin1StringView cropY { "cropY" };
+inline constexpr QLatin1StringView cropW { "cropW" };
+inline constexpr QLatin1StringView cropH { "cropH" };
+inline constexpr QLatin1StringView styleEnabled { "styleEnabled" };
+inline constexpr QLatin1StringView styleBackground { "styleBackground" };
+inline constexpr QLatin1StringView styleColorA { "styleColorA" };
+inline constexpr QLatin1StringView styleColorB { "styleColorB" };
+inline constexpr QLatin1StringView stylePadding { "stylePadding" };
+inline constexpr QLatin1StringView styleRadius { "styleRadius" };
+inline constexpr QLatin1StringView styleShadow { "styleShadow" };
+inline constexpr QLatin1StringView styleBorder { "styleBorder" };
+inline constexpr QLatin1StringView styleBorderColor { "styleBorderColor" };
+inline constexpr QLatin1StringView styleTitleBar { "styleTitleBar" };
+inline constexpr QLatin1StringView hideToolbar { "hideToolbar" };
+inline constexpr QLatin1StringView cropTopPoints { "cropTopPoints" };
+inline constexpr QLatin1StringView qualityPreset { "qualityPreset" };
+inline constexpr QLatin1StringView frameRate { "frameRate" };
+inline constexpr QLatin1StringView bitratePreset { "bitratePreset" };
+inline constexpr QLatin1StringView customBitrateMbps { "customBitrateMbps" };
+inline constexpr QLatin1StringView videoCodec { "videoCodec" };
+inline constexpr QLatin1StringView audioMode { "audioMode" };
+inline constexpr QLatin1StringView micEnabled { "micEnabled" };
+inline constexpr QLatin1StringView micDeviceID { "micDeviceID" };
+inline constexpr QLatin1StringView countdownEnabled { "countdownEnabled" };
+inline constexpr QLatin1StringView hideCursor { "hideCursor" };
+inline constexpr QLatin1StringView hotKeyEnabled { "hotKeyEnabled" };
+inline constexpr QLatin1StringView hotKeyChoice { "hotKeyChoice" };
+inline constexpr QLatin1StringView showMenuBarItem { "showMenuBarItem" };
+inline constexpr QLatin1StringView styleImageVersion { "styleImageVersion" };
+inline constexpr QLatin1StringView showClicks { "showClicks" };
+inline constexpr QLatin1StringView highlightCursor { "highlightCursor" };
+inline constexpr QLatin1StringView showKeystrokes { "showKeystrokes" };
+inline constexpr QLatin1StringView webcamEnabled { "webcamEnabled" };
+inline constexpr QLatin1StringView webcamDeviceID { "webcamDeviceID" };
+inline constexpr QLatin1StringView webcamSize { "webcamSize" };
+inline constexpr QLatin1StringView webcamCorner { "webcamCorner" };
+inline constexpr QLatin1StringView webcamMirror { "webcamMirror" };
+inline constexpr QLatin1StringView copyToClipboard { "copyToClipboard" };
+inline constexpr QLatin1StringView notifyOnFinish { "notifyOnFinish" };
+inline constexpr QLatin1StringView switchToSpace { "switchToSpace" };
+inline constexpr QLatin1StringView quickHotKeyEnabled { "quickHotKeyEnabled" };
+inline constexpr QLatin1StringView quickHotKey { "quickHotKey" };
+inline constexpr QLatin1StringView floatingControls { "floatingControls" };
 
 // Stored without a registered default; absent has the meaning noted.
-inline constexpr char stylePresets[] = "stylePresets"; // no presets
-inline constexpr char cropByApp[] = "cropByApp"; // no remembered crops
-inline constexpr char saveFolderBookmark[] = "saveFolderBookmark"; // the default save folder
-inline constexpr char saveFolderPath[] = "saveFolderPath"; // the default folder's path is shown
-inline constexpr char hotKeyDefaultMigrated[] = "hotKeyDefaultMigrated"; // migration not yet run
-inline constexpr char updateChannel[] = "com.bastovin.app.updates.channel"; // the stable channel
-inline constexpr char mainWindowGeometry[] = "mainWindowGeometry"; // the first-launch size and place
+inline constexpr QLatin1StringView stylePresets { "stylePresets" }; // no presets
+inline constexpr QLatin1StringView cropByApp { "cropByApp" }; // no remembered crops
+inline constexpr QLatin1StringView saveFolderBookmark { "saveFolderBookmark" }; // the default save folder
+inline constexpr QLatin1StringView saveFolderPath { "saveFolderPath" }; // the default folder's path is shown
+inline constexpr QLatin1StringView hotKeyDefaultMigrated { "hotKeyDefaultMigrated" }; // migration not yet run
+inline constexpr QLatin1StringView updateChannel { "com.bastovin.app.updates.channel" }; // the stable channel
+// the first-launch size and place
+inline constexpr QLatin1StringView mainWindowGeometry { "mainWindowGeometry" };
 } // namespace keys
 
 enum class SettingType { boolean, integer, number, text };
 
 struct RegisteredSetting {
-    const char* key;
+    QLatin1StringView key;
     SettingType type;
     QJsonValue defaultValue;
 };

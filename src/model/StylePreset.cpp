@@ -17,9 +17,9 @@ StylePreset StylePreset::make(const QString& name, const SettingsStore& store)
 QJsonObject StylePreset::toJson() const
 {
     return {
-        { "id", id.toString(QUuid::WithoutBraces).toUpper() },
-        { "name", name },
-        { "style", style.toJson() },
+        { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("name"), name },
+        { QStringLiteral("style"), style.toJson() },
     };
 }
 
@@ -28,14 +28,15 @@ std::optional<StylePreset> StylePreset::fromJson(const QJsonValue& json)
     if (!json.isObject())
         return std::nullopt;
     const QJsonObject o = json.toObject();
-    const QString idText = o.value("id").toString();
+    const QString idText = o.value(QLatin1String("id")).toString();
     const QUuid id = QUuid::fromString(idText);
-    if (!o.value("id").isString() || idText.size() != 36 || id.isNull() || !o.value("name").isString())
+    if (!o.value(QLatin1String("id")).isString() || idText.size() != 36 || id.isNull()
+        || !o.value(QLatin1String("name")).isString())
         return std::nullopt;
-    const auto style = FrameStyle::fromJson(o.value("style"));
+    const auto style = FrameStyle::fromJson(o.value(QLatin1String("style")));
     if (!style)
         return std::nullopt;
-    return StylePreset { id, o.value("name").toString(), *style };
+    return StylePreset { id, o.value(QLatin1String("name")).toString(), *style };
 }
 
 QList<StylePreset> StylePreset::loadAll(const SettingsStore& store)

@@ -31,7 +31,7 @@ QString run(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString()
                       << " failed: " << process.readAllStandardError().toStdString();
         return {};
     }
@@ -101,28 +101,32 @@ PrivateSoundServer::PrivateSoundServer(const QStringList& modules)
     , process_(std::make_unique<QProcess>())
 {
     const QString root = folder_->path();
-    const QString socket = root + "/native";
+    const QString socket = root + QStringLiteral("/native");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", root);
-    environment.insert("XDG_RUNTIME_DIR", root);
-    environment.insert("PULSE_RUNTIME_PATH", root);
+    environment.insert(QStringLiteral("HOME"), root);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root);
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), root);
     // No bus: two servers would claim the same name on it.
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/no-bus");
-    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-bus");
-    environment.remove("PULSE_SERVER");
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("unix:path=") + root + QStringLiteral("/no-bus"));
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+        QStringLiteral("unix:path=") + root + QStringLiteral("/no-bus"));
+    environment.remove(QStringLiteral("PULSE_SERVER"));
     process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments { "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-        "--use-pid-file=no", "--log-target=stderr",
-        "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1" };
+    QStringList arguments { QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+        QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
+        QStringLiteral("--load=module-native-protocol-unix socket=") + socket
+            + QStringLiteral(" auth-anonymous=1") };
     for (const QString& module : modules)
-        arguments << "--load=" + module;
-    process_->start("pulseaudio", arguments);
-    address_ = "unix:" + socket;
+        arguments << QStringLiteral("--load=") + module;
+    process_->start(QStringLiteral("pulseaudio"), arguments);
+    address_ = QStringLiteral("unix:") + socket;
     const bool up = waitUntil(
         [&] {
             QProcess info;
-            info.start("pactl", { "-s", address_, "info" });
+            info.start(QStringLiteral("pactl"), { QStringLiteral("-s"), address_, QStringLiteral("info") });
             return info.waitForFinished(5000) && info.exitCode() == 0;
         },
         15000);
@@ -173,7 +177,7 @@ void FixtureWindow::minimize()
     x11::Connection c;
     const bool offScreen = waitUntil(
         [&] {
-            run("xdotool", { "windowminimize", hexId() });
+            run(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), hexId() });
             return waitUntil(
                 [&] {
                     const auto state = x11::lookupWindow(c, id_);

@@ -10,7 +10,10 @@ namespace bastovin::test {
 QJsonObject ffprobe(const QString& file, const QStringList& args)
 {
     QProcess process;
-    process.start("ffprobe", QStringList { "-v", "error", "-of", "json" } + args + QStringList { file });
+    process.start(QStringLiteral("ffprobe"),
+        QStringList {
+            QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json") }
+            + args + QStringList { file });
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
@@ -19,8 +22,10 @@ QJsonObject ffprobe(const QString& file, const QStringList& args)
 QByteArray ffmpegOutput(const QString& file, const QStringList& args)
 {
     QProcess process;
-    process.start(
-        "ffmpeg", QStringList { "-nostdin", "-v", "error", "-i", file } + args + QStringList { "-" });
+    process.start(QStringLiteral("ffmpeg"),
+        QStringList { QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+            QStringLiteral("-i"), file }
+            + args + QStringList { QStringLiteral("-") });
     if (!process.waitForFinished(60000))
         return {};
     return process.readAllStandardOutput();

@@ -128,7 +128,8 @@ private:
 // Record streams this process holds on the desktop's sound server.
 int ownRecordStreams()
 {
-    const QString listing = test::run("pactl", { "list", "source-outputs" });
+    const QString listing
+        = test::run(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("source-outputs") });
     const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(getpid());
     return listing.count(mine);
 }
@@ -149,7 +150,7 @@ TEST(AudioService, StartFailsWithoutAMicrophoneOrAServer)
 {
     // A server whose only source is the monitor of its output (its default source), and no
     // server at all.
-    test::PrivateSoundServer onlyOutput({ "module-null-sink sink_name=speakers" });
+    test::PrivateSoundServer onlyOutput({ QStringLiteral("module-null-sink sink_name=speakers") });
     struct Case {
         QByteArray address;
         std::string id;
@@ -251,9 +252,9 @@ TEST(AudioService, ATonesTimeIsWhenItWasHeard)
     // A private server whose microphone hears what plays on its output. The beacon fixture
     // reports the host time at which its tone became audible; the microphone's sound must put
     // the tone's onset at that time.
-    test::PrivateSoundServer server({ "module-null-sink sink_name=room",
-        "module-remap-source source_name=mic master=room.monitor "
-        "source_properties=device.description=Room-Microphone" });
+    test::PrivateSoundServer server({ QStringLiteral("module-null-sink sink_name=room"),
+        QStringLiteral("module-remap-source source_name=mic master=room.monitor "
+                       "source_properties=device.description=Room-Microphone") });
     test::ScopedEnvironment address("PULSE_SERVER", server.address().toUtf8());
     SerialQueue queue("mic-test");
     Recorder recorder;
@@ -264,13 +265,14 @@ TEST(AudioService, ATonesTimeIsWhenItWasHeard)
 
     QProcess beacon;
     beacon.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
-        QStringList {
-            "--title", test::uniqueTitle("Beacon"), "--size", "64x64", "--freq", "1000", "--at", "1" });
+        QStringList { QStringLiteral("--title"), test::uniqueTitle(QStringLiteral("Beacon")),
+            QStringLiteral("--size"), QStringLiteral("64x64"), QStringLiteral("--freq"),
+            QStringLiteral("1000"), QStringLiteral("--at"), QStringLiteral("1") });
     std::int64_t heardNs = 0;
     ASSERT_TRUE(test::waitUntil(
         [&] {
             beacon.waitForReadyRead(50);
-            static const QRegularExpression heard("heard (\\d+)");
+            static const QRegularExpression heard(QStringLiteral("heard (\\d+)"));
             const auto match = heard.match(QString::fromUtf8(beacon.peek(4096)));
             heardNs = match.hasMatch() ? match.captured(1).toLongLong() : 0;
             return heardNs != 0;

@@ -11,13 +11,13 @@ namespace {
 const std::vector<SizeD> kScreens { { 1920, 1080 }, { 1280, 1024 } };
 constexpr qint64 kOwnPid = 4000;
 
-WindowCandidate candidate(
-    QString title, double w, double h, bool onScreen = true, QString app = "org.example.Editor")
+WindowCandidate candidate(QString title, double w, double h, bool onScreen = true,
+    QString app = QStringLiteral("org.example.Editor"))
 {
     WindowCandidate c;
     c.window.id = 7;
     c.window.title = std::move(title);
-    c.window.appName = "Editor";
+    c.window.appName = QStringLiteral("Editor");
     c.window.bundleID = std::move(app);
     c.window.pid = 1234;
     c.window.frame = { 10, 20, w, h };
@@ -32,33 +32,35 @@ TEST(CaptureRules, WhichWindowsAreListed)
         WindowCandidate window;
         bool listed;
     };
-    auto notNormal = candidate("Menu", 400, 300);
+    auto notNormal = candidate(QStringLiteral("Menu"), 400, 300);
     notNormal.normalLayer = false;
-    auto ownerless = candidate("Orphan", 400, 300);
+    auto ownerless = candidate(QStringLiteral("Orphan"), 400, 300);
     ownerless.hasOwner = false;
-    auto ours = candidate("Bastovin", 400, 300);
+    auto ours = candidate(QStringLiteral("Bastovin"), 400, 300);
     ours.window.pid = kOwnPid;
-    auto nameless = candidate("Window", 400, 300);
+    auto nameless = candidate(QStringLiteral("Window"), 400, 300);
     nameless.window.appName.clear();
 
     const Case cases[] = {
-        { "ordinary window", candidate("Document", 800, 600), true },
+        { "ordinary window", candidate(QStringLiteral("Document"), 800, 600), true },
         { "panel or menu", notNormal, false },
-        { "off screen, screen-sized, titled", candidate("Slides", 1920, 1080, false), true },
-        { "off screen, within 2 of the second screen", candidate("Slides", 1281.9, 1022.1, false), true },
-        { "off screen, 2 away from a screen", candidate("Slides", 1922, 1080, false), false },
-        { "off screen, other size", candidate("Document", 800, 600, false), false },
-        { "off screen, screen-sized, untitled", candidate("", 1920, 1080, false), false },
+        { "off screen, screen-sized, titled", candidate(QStringLiteral("Slides"), 1920, 1080, false), true },
+        { "off screen, within 2 of the second screen",
+            candidate(QStringLiteral("Slides"), 1281.9, 1022.1, false), true },
+        { "off screen, 2 away from a screen", candidate(QStringLiteral("Slides"), 1922, 1080, false), false },
+        { "off screen, other size", candidate(QStringLiteral("Document"), 800, 600, false), false },
+        { "off screen, screen-sized, untitled", candidate(QStringLiteral(""), 1920, 1080, false), false },
         { "no owning process", ownerless, false },
         { "our own window", ours, false },
         { "no application name", nameless, false },
-        { "119 wide", candidate("Narrow", 119, 600), false },
-        { "120 × 80", candidate("Small", 120, 80), true },
-        { "79 tall", candidate("Flat", 600, 79), false },
-        { "untitled 250 × 180, Chrome-family", candidate("", 250, 180, true, "chromium"), true },
-        { "untitled 250 × 180, other", candidate("", 250, 180), false },
-        { "untitled 300 × 200, other", candidate("", 300, 200), true },
-        { "untitled 300 × 199, other", candidate("", 300, 199), false },
+        { "119 wide", candidate(QStringLiteral("Narrow"), 119, 600), false },
+        { "120 × 80", candidate(QStringLiteral("Small"), 120, 80), true },
+        { "79 tall", candidate(QStringLiteral("Flat"), 600, 79), false },
+        { "untitled 250 × 180, Chrome-family",
+            candidate(QStringLiteral(""), 250, 180, true, QStringLiteral("chromium")), true },
+        { "untitled 250 × 180, other", candidate(QStringLiteral(""), 250, 180), false },
+        { "untitled 300 × 200, other", candidate(QStringLiteral(""), 300, 200), true },
+        { "untitled 300 × 199, other", candidate(QStringLiteral(""), 300, 199), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(isListed(c.window, kScreens, kOwnPid), c.listed) << c.name;
@@ -78,14 +80,14 @@ TEST(CaptureRules, SortIsAStrictOrderEvenForNamesThatDifferOnlyInCase)
     // "Foo" and "foo" are the same name to a case-insensitive comparison, so the title and
     // then the id decide between their windows, whatever order they arrive in.
     const std::vector<CaptureWindow> expected {
-        listed(9, "alpha", "x"),
-        listed(4, "foo", "A"),
-        listed(2, "Foo", "b"),
-        listed(3, "Foo", "b"),
-        listed(8, "FOO", "C"),
-        listed(1, "foo", "d"),
-        listed(5, "Zeta", ""),
-        listed(6, "zeta", "Á"),
+        listed(9, QStringLiteral("alpha"), QStringLiteral("x")),
+        listed(4, QStringLiteral("foo"), QStringLiteral("A")),
+        listed(2, QStringLiteral("Foo"), QStringLiteral("b")),
+        listed(3, QStringLiteral("Foo"), QStringLiteral("b")),
+        listed(8, QStringLiteral("FOO"), QStringLiteral("C")),
+        listed(1, QStringLiteral("foo"), QStringLiteral("d")),
+        listed(5, QStringLiteral("Zeta"), QStringLiteral("")),
+        listed(6, QStringLiteral("zeta"), QStringLiteral("Á")),
     };
     std::mt19937 random(42);
     for (int round = 0; round < 50; ++round) {

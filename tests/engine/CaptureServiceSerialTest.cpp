@@ -19,13 +19,14 @@ using test::waitUntil;
 
 TEST(CaptureServiceDesktop, TheCursorIsInThePicturesOnlyWhenShown)
 {
-    FixtureWindow red(
-        { "--title", uniqueTitle("Red"), "--size", "400x300", "--pos", "300,300", "--color", "ff0000" });
+    FixtureWindow red({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Red")),
+        QStringLiteral("--size"), QStringLiteral("400x300"), QStringLiteral("--pos"),
+        QStringLiteral("300,300"), QStringLiteral("--color"), QStringLiteral("ff0000") });
     const auto window = findListed(red.id());
     ASSERT_TRUE(window);
     const int x = static_cast<int>(window->frame.midX());
     const int y = static_cast<int>(window->frame.midY());
-    run("xdotool", { "mousemove", QString::number(x), QString::number(y) });
+    run(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(x), QString::number(y) });
     SerialQueue queue("capture-test");
     for (const bool hide : { false, true }) {
         SCOPED_TRACE(hide ? "hidden" : "shown");
@@ -50,8 +51,11 @@ TEST(CaptureServiceDesktop, TheCursorIsInThePicturesOnlyWhenShown)
 
 TEST(CaptureServiceDesktop, SystemSoundHoldsEveryApplication)
 {
-    FixtureWindow player({ "--title", uniqueTitle("Player"), "--size", "300x200", "--tone", "1000" });
-    FixtureProcess other("fixture_tone", { "--freq", "3000" });
+    FixtureWindow player(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Player")), QStringLiteral("--size"),
+            QStringLiteral("300x200"), QStringLiteral("--tone"), QStringLiteral("1000") });
+    FixtureProcess other(
+        QStringLiteral("fixture_tone"), { QStringLiteral("--freq"), QStringLiteral("3000") });
     const auto window = findListed(player.id());
     ASSERT_TRUE(window);
     SerialQueue queue("capture-test");

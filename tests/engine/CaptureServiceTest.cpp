@@ -31,7 +31,9 @@ using test::waitUntil;
 
 TEST(CaptureService, StreamsAWindowAtItsRateAndFollowsItsSize)
 {
-    FixtureWindow square({ "--title", uniqueTitle("Square"), "--size", "301x201", "--pattern", "square" });
+    FixtureWindow square(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+            QStringLiteral("301x201"), QStringLiteral("--pattern"), QStringLiteral("square") });
     const auto window = findListed(square.id());
     ASSERT_TRUE(window);
     SerialQueue queue("capture-test");
@@ -65,7 +67,8 @@ TEST(CaptureService, StreamsAWindowAtItsRateAndFollowsItsSize)
         return 0;
     });
 
-    run("xdotool", { "windowsize", square.hexId(), "421", "331" });
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("windowsize"), square.hexId(), QStringLiteral("421"), QStringLiteral("331") });
     EXPECT_TRUE(waitUntil(
         [&] {
             return received.with([](Received& r) {
@@ -104,7 +107,7 @@ TEST(CaptureService, TheWatchTellsAClosedAndAMinimizedWindowOnce)
         // Unmapped by its application, the window still exists: off screen, not closed.
         { "withdrawn",
             [](FixtureWindow& w) {
-                run("xdotool", { "windowunmap", w.hexId() });
+                run(QStringLiteral("xdotool"), { QStringLiteral("windowunmap"), w.hexId() });
             },
             CaptureService::WindowEvent::minimized },
     };
@@ -117,7 +120,8 @@ TEST(CaptureService, TheWatchTellsAClosedAndAMinimizedWindowOnce)
     std::vector<Watched> watched;
     for (const auto& c : cases) {
         Watched w { std::make_unique<FixtureWindow>(
-                        QStringList { "--title", uniqueTitle(c.name), "--size", "300x200" }),
+                        QStringList { QStringLiteral("--title"), uniqueTitle(QString::fromLatin1(c.name)),
+                            QStringLiteral("--size"), QStringLiteral("300x200") }),
             std::make_unique<Received>(), CaptureService::create() };
         const auto window = findListed(w.window->id());
         ASSERT_TRUE(window) << c.name;
@@ -150,8 +154,9 @@ TEST(CaptureService, TheWatchTellsAClosedAndAMinimizedWindowOnce)
 
 TEST(CaptureService, MeasuresTheBrowserToolbarInASnapshot)
 {
-    FixtureWindow browser({ "--title", uniqueTitle("Browser"), "--size", "800x600", "--pattern", "browser",
-        "--toolbar", "88" });
+    FixtureWindow browser({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Browser")),
+        QStringLiteral("--size"), QStringLiteral("800x600"), QStringLiteral("--pattern"),
+        QStringLiteral("browser"), QStringLiteral("--toolbar"), QStringLiteral("88") });
     const auto window = findListed(browser.id());
     ASSERT_TRUE(window);
     const auto snapshot = test::await(CaptureService::snapshot(window->scWindow));
@@ -164,10 +169,12 @@ TEST(CaptureService, AScreenSizedWindowIsFullScreenOnlyInFullScreenState)
 {
     // A maximised browser fills the screen too, and keeps its toolbar.
     for (const bool fullScreen : { false, true }) {
-        QStringList arguments { "--title", uniqueTitle("Big browser"), "--size", "1920x1080", "--pos", "0,0",
-            "--undecorated", "--pattern", "browser", "--toolbar", "88" };
+        QStringList arguments { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Big browser")),
+            QStringLiteral("--size"), QStringLiteral("1920x1080"), QStringLiteral("--pos"),
+            QStringLiteral("0,0"), QStringLiteral("--undecorated"), QStringLiteral("--pattern"),
+            QStringLiteral("browser"), QStringLiteral("--toolbar"), QStringLiteral("88") };
         if (fullScreen)
-            arguments << "--fullscreen";
+            arguments << QStringLiteral("--fullscreen");
         FixtureWindow browser(arguments);
         const auto window = findListed(browser.id());
         ASSERT_TRUE(window);
@@ -183,13 +190,20 @@ TEST(CaptureService, AScreenSizedWindowIsFullScreenOnlyInFullScreenState)
 
 TEST(CaptureService, ListsTheDesktopsApplicationWindows)
 {
-    const QString title = uniqueTitle("Listed");
-    FixtureWindow plain({ "--title", title, "--size", "400x300", "--pos", "60,70" });
-    FixtureWindow noPid({ "--title", uniqueTitle("No pid"), "--size", "320x240", "--no-pid" });
-    FixtureWindow untitledBrowser({ "--untitled", "--class", "chromium,Chromium", "--size", "250x180" });
-    FixtureWindow untitledOther({ "--untitled", "--class", "xterm,XTerm", "--size", "250x180" });
-    FixtureWindow utility({ "--title", uniqueTitle("Palette"), "--type", "utility", "--size", "300x300" });
-    FixtureWindow minimized({ "--title", uniqueTitle("Minimized"), "--size", "300x300" });
+    const QString title = uniqueTitle(QStringLiteral("Listed"));
+    FixtureWindow plain({ QStringLiteral("--title"), title, QStringLiteral("--size"),
+        QStringLiteral("400x300"), QStringLiteral("--pos"), QStringLiteral("60,70") });
+    FixtureWindow noPid({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("No pid")),
+        QStringLiteral("--size"), QStringLiteral("320x240"), QStringLiteral("--no-pid") });
+    FixtureWindow untitledBrowser({ QStringLiteral("--untitled"), QStringLiteral("--class"),
+        QStringLiteral("chromium,Chromium"), QStringLiteral("--size"), QStringLiteral("250x180") });
+    FixtureWindow untitledOther({ QStringLiteral("--untitled"), QStringLiteral("--class"),
+        QStringLiteral("xterm,XTerm"), QStringLiteral("--size"), QStringLiteral("250x180") });
+    FixtureWindow utility(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Palette")), QStringLiteral("--type"),
+            QStringLiteral("utility"), QStringLiteral("--size"), QStringLiteral("300x300") });
+    FixtureWindow minimized({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Minimized")),
+        QStringLiteral("--size"), QStringLiteral("300x300") });
     minimized.minimize();
 
     const auto windows = test::await(CaptureService::listWindows());
@@ -204,15 +218,16 @@ TEST(CaptureService, ListsTheDesktopsApplicationWindows)
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->title, title);
     EXPECT_EQ(listed->pid, plain.pid());
-    EXPECT_EQ(listed->bundleID, "BastovinFixture") << "the WM_CLASS class when no desktop file names it";
-    EXPECT_EQ(listed->appName, "BastovinFixture");
+    EXPECT_EQ(listed->bundleID, QStringLiteral("BastovinFixture"))
+        << "the WM_CLASS class when no desktop file names it";
+    EXPECT_EQ(listed->appName, QStringLiteral("BastovinFixture"));
     EXPECT_EQ(listed->frame.size(), (SizeD { 400, 300 }));
     EXPECT_TRUE(listed->isOnScreen);
     EXPECT_EQ(listed->scWindow.client, plain.id());
     EXPECT_NE(listed->scWindow.frame, 0u);
 
     // The client area's position, as xwininfo (an independent reader) sees it.
-    const QString info = run("xwininfo", { "-id", plain.hexId() });
+    const QString info = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), plain.hexId() });
     const auto number = [&](const char* label) {
         const qsizetype at = info.indexOf(QLatin1String(label));
         return info.mid(at + qstrlen(label)).section(QLatin1Char('\n'), 0, 0).trimmed().toDouble();
@@ -226,7 +241,7 @@ TEST(CaptureService, ListsTheDesktopsApplicationWindows)
 
     const CaptureWindow* browser = find(untitledBrowser.id());
     ASSERT_TRUE(browser) << "an untitled browser window of 250 × 180 is listed";
-    EXPECT_EQ(browser->bundleID, "chromium");
+    EXPECT_EQ(browser->bundleID, QStringLiteral("chromium"));
     EXPECT_FALSE(find(untitledOther.id()));
     EXPECT_FALSE(find(utility.id()));
     EXPECT_FALSE(find(minimized.id())) << "off screen and not screen-sized";
@@ -259,7 +274,7 @@ TEST(CaptureService, LeavesOutOurOwnWindows)
     const xcb_window_t own = xcb_generate_id(c.get());
     xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, own, c.root(), 30, 30, 500, 400, 0,
         XCB_WINDOW_CLASS_INPUT_OUTPUT, c.screen()->root_visual, 0, nullptr);
-    const std::string title = uniqueTitle("Own window").toStdString();
+    const std::string title = uniqueTitle(QStringLiteral("Own window")).toStdString();
     xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, own, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
         title.size(), title.data());
     const std::uint32_t pid = getpid();
@@ -267,7 +282,8 @@ TEST(CaptureService, LeavesOutOurOwnWindows)
         c.get(), XCB_PROP_MODE_REPLACE, own, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     xcb_map_window(c.get(), own);
     xcb_flush(c.get());
-    FixtureWindow other({ "--title", uniqueTitle("Other"), "--size", "300x300" });
+    FixtureWindow other({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Other")),
+        QStringLiteral("--size"), QStringLiteral("300x300") });
 
     ASSERT_TRUE(findListed(other.id())) << "a window made after ours is listed, so ours had time to be";
     EXPECT_FALSE(findListed(own));
@@ -278,8 +294,9 @@ TEST(CaptureService, LeavesOutOurOwnWindows)
 TEST(CaptureService, ListsAScreenSizedWindowThatIsOffScreen)
 {
     // A full-screen window on another desktop or minimised still counts, when titled.
-    FixtureWindow big(
-        { "--title", uniqueTitle("Presentation"), "--size", "1920x1080", "--pos", "0,0", "--undecorated" });
+    FixtureWindow big({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Presentation")),
+        QStringLiteral("--size"), QStringLiteral("1920x1080"), QStringLiteral("--pos"), QStringLiteral("0,0"),
+        QStringLiteral("--undecorated") });
     big.minimize();
     const auto listed = findListed(big.id());
     ASSERT_TRUE(listed);
@@ -297,11 +314,14 @@ int countPixels(const QImage& image, QRgb colour)
 
 TEST(CaptureService, PicturesOfACoveredWindowShowItsOwnPixels)
 {
-    FixtureWindow red(
-        { "--title", uniqueTitle("Red"), "--size", "300x200", "--pos", "500,300", "--color", "ff0000" });
-    FixtureWindow blue(
-        { "--title", uniqueTitle("Blue"), "--size", "500x400", "--pos", "450,250", "--color", "0000ff" });
-    run("xdotool", { "windowactivate", "--sync", blue.hexId() });
+    FixtureWindow red({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Red")),
+        QStringLiteral("--size"), QStringLiteral("300x200"), QStringLiteral("--pos"),
+        QStringLiteral("500,300"), QStringLiteral("--color"), QStringLiteral("ff0000") });
+    FixtureWindow blue({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Blue")),
+        QStringLiteral("--size"), QStringLiteral("500x400"), QStringLiteral("--pos"),
+        QStringLiteral("450,250"), QStringLiteral("--color"), QStringLiteral("0000ff") });
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), blue.hexId() });
     const CaptureHandle handle { red.id(), 0 };
 
     const QImage thumbnail = test::await(CaptureService::thumbnail(handle, 520));
@@ -314,7 +334,7 @@ TEST(CaptureService, PicturesOfACoveredWindowShowItsOwnPixels)
     EXPECT_EQ(countPixels(snapshot.image, 0xffff0000), 300 * 200);
     EXPECT_EQ(snapshot.image.pixel(0, 0) >> 24, 0xffu) << "opaque";
 
-    run("xdotool", { "windowunmap", "--sync", red.hexId() });
+    run(QStringLiteral("xdotool"), { QStringLiteral("windowunmap"), QStringLiteral("--sync"), red.hexId() });
     EXPECT_THROW(test::await(CaptureService::snapshot(handle)), PlatformError);
 }
 
@@ -322,15 +342,19 @@ TEST(CaptureService, RecordsTheWindowsApplicationAndNothingElse)
 {
     // Another process plays 3000 Hz all along; each window's application plays 1000 Hz: from
     // its own process, from a child process, or starting only after the capture began.
-    FixtureProcess other("fixture_tone", { "--freq", "3000" });
+    FixtureProcess other(
+        QStringLiteral("fixture_tone"), { QStringLiteral("--freq"), QStringLiteral("3000") });
     struct Case {
         const char* name;
         QStringList arguments;
     };
     const Case cases[] = {
-        { "own process", { "--tone", "1000" } },
-        { "child process", { "--tone", "1000", "--tone-child" } },
-        { "starts later", { "--tone", "1000", "--tone-delay", "2" } },
+        { "own process", { QStringLiteral("--tone"), QStringLiteral("1000") } },
+        { "child process",
+            { QStringLiteral("--tone"), QStringLiteral("1000"), QStringLiteral("--tone-child") } },
+        { "starts later",
+            { QStringLiteral("--tone"), QStringLiteral("1000"), QStringLiteral("--tone-delay"),
+                QStringLiteral("2") } },
     };
     SerialQueue queue("capture-test");
     struct Capture {
@@ -342,7 +366,9 @@ TEST(CaptureService, RecordsTheWindowsApplicationAndNothingElse)
     for (const auto& c : cases) {
         Capture capture;
         capture.window = std::make_unique<FixtureWindow>(
-            QStringList { "--title", uniqueTitle(c.name), "--size", "300x200" } + c.arguments);
+            QStringList { QStringLiteral("--title"), uniqueTitle(QString::fromLatin1(c.name)),
+                QStringLiteral("--size"), QStringLiteral("300x200") }
+            + c.arguments);
         const auto window = findListed(capture.window->id());
         ASSERT_TRUE(window) << c.name;
         capture.received = std::make_unique<Received>();
@@ -382,7 +408,9 @@ TEST(CaptureService, RecordsTheWindowsApplicationAndNothingElse)
 
 TEST(CaptureService, SoundFailuresStopNothingLeftRunning)
 {
-    FixtureWindow square({ "--title", uniqueTitle("Square"), "--size", "200x200", "--pattern", "square" });
+    FixtureWindow square(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+            QStringLiteral("200x200"), QStringLiteral("--pattern"), QStringLiteral("square") });
     const auto window = findListed(square.id());
     ASSERT_TRUE(window);
     PrivateSoundServer silent({}); // a server with no output at all
@@ -422,13 +450,14 @@ TEST(CaptureService, SoundFailuresStopNothingLeftRunning)
 
 TEST(CaptureService, AStreamEndingOnItsOwnIsReportedOnceAndOnlyWhenNotStopping)
 {
-    FixtureWindow still({ "--title", uniqueTitle("Still"), "--size", "200x200" });
+    FixtureWindow still({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Still")),
+        QStringLiteral("--size"), QStringLiteral("200x200") });
     const auto window = findListed(still.id());
     ASSERT_TRUE(window);
     SerialQueue queue("capture-test");
     for (const bool stopFirst : { false, true }) {
         SCOPED_TRACE(stopFirst ? "stopped first" : "server ends first");
-        test::PrivateSoundServer server({ "module-null-sink sink_name=out" });
+        test::PrivateSoundServer server({ QStringLiteral("module-null-sink sink_name=out") });
         test::ScopedEnvironment address("PULSE_SERVER", server.address().toUtf8());
         Received received;
         auto service = CaptureService::create();
@@ -445,7 +474,7 @@ TEST(CaptureService, AStreamEndingOnItsOwnIsReportedOnceAndOnlyWhenNotStopping)
             waitUntil([] { return false; }, 300);
             ASSERT_EQ(stops().size(), 1u);
             ASSERT_TRUE(stops()[0]);
-            EXPECT_TRUE(stops()[0]->message().startsWith("The system sound stopped"))
+            EXPECT_TRUE(stops()[0]->message().startsWith(QLatin1String("The system sound stopped")))
                 << stops()[0]->message().toStdString();
             test::await(service->stop());
         }

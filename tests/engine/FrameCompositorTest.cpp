@@ -54,12 +54,12 @@ WriterConfiguration styledConfig()
     c.layout.cornerRadius = 20;
     c.style.enabled = true;
     c.style.background = BackgroundPreset::custom;
-    c.style.colorA = c.style.colorB = "#336699";
+    c.style.colorA = c.style.colorB = QStringLiteral("#336699");
     c.style.shadow = 0;
     c.style.borderWidth = 4;
-    c.style.borderColor = "#FF00FF";
+    c.style.borderColor = QStringLiteral("#FF00FF");
     c.style.titleBar = TitleBarStyle::light;
-    c.windowTitle = "Bastovin test window";
+    c.windowTitle = QStringLiteral("Bastovin test window");
     return c;
 }
 
@@ -438,7 +438,7 @@ TEST(FrameCompositorTest, StyledRecordingDecodesToTheComposedColours)
 {
     QTemporaryDir dir;
     WriterConfiguration config = styledConfig();
-    config.outputURL = dir.filePath("styled.mp4");
+    config.outputURL = dir.filePath(QStringLiteral("styled.mp4"));
     config.fps = 30;
     config.videoBitrate = 4'000'000;
     test::ManualClock clock;
@@ -454,8 +454,9 @@ TEST(FrameCompositorTest, StyledRecordingDecodesToTheComposedColours)
     clock.set(test::kSec);
     ASSERT_TRUE(test::finishWriter(*writer).path);
 
-    const QByteArray yuv
-        = test::ffmpegOutput(config.outputURL, { "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p" });
+    const QByteArray yuv = test::ffmpegOutput(config.outputURL,
+        { QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+            QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p") });
     ASSERT_EQ(yuv.size(), 480 * 300 * 3 / 2);
     auto at = [&](int x, int y) {
         auto byte = [&](int i) { return int(static_cast<unsigned char>(yuv[i])); };

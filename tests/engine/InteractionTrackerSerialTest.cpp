@@ -23,10 +23,15 @@ double now()
 
 // A window to click and type into, so that no click lands on the window manager's root menus.
 struct Target {
-    FixtureWindow window { { "--title", test::uniqueTitle("Tracker target"), "--size", "600x400", "--pos",
-        "40,40" } };
+    FixtureWindow window { { QStringLiteral("--title"), test::uniqueTitle(QStringLiteral("Tracker target")),
+        QStringLiteral("--size"), QStringLiteral("600x400"), QStringLiteral("--pos"),
+        QStringLiteral("40,40") } };
 
-    void activate() { run("xdotool", { "windowactivate", "--sync", window.hexId() }); }
+    void activate()
+    {
+        run(QStringLiteral("xdotool"),
+            { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window.hexId() });
+    }
 };
 
 TEST(InteractionTrackerDesktop, ClicksArriveWithPositionAndTime)
@@ -37,7 +42,9 @@ TEST(InteractionTrackerDesktop, ClicksArriveWithPositionAndTime)
     tracker->start({ 40, 40, 600, 400 }, std::nullopt, true, false);
 
     const double before = now();
-    run("xdotool", { "mousemove", "200", "220", "click", "1" });
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("220"), QStringLiteral("click"),
+            QStringLiteral("1") });
     const double after = now();
     // Snapshots at `before` keep every click of this test: none is older than 1.5 s then.
     ASSERT_TRUE(waitUntil([&] { return !tracker->snapshot(before).clicks.empty(); }));
@@ -48,7 +55,10 @@ TEST(InteractionTrackerDesktop, ClicksArriveWithPositionAndTime)
     EXPECT_LE(clicks[0].time, after + 0.5);
 
     // The wheel is not a click; the right button is.
-    run("xdotool", { "mousemove", "300", "250", "click", "4", "click", "5", "click", "3" });
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("250"), QStringLiteral("click"),
+            QStringLiteral("4"), QStringLiteral("click"), QStringLiteral("5"), QStringLiteral("click"),
+            QStringLiteral("3") });
     ASSERT_TRUE(waitUntil([&] { return tracker->snapshot(before).clicks.size() >= 2; }));
     clicks = tracker->snapshot(before).clicks;
     ASSERT_EQ(clicks.size(), 2u);
@@ -73,16 +83,18 @@ TEST(InteractionTrackerDesktop, ClicksArriveWithPositionAndTime)
         return w && w->onScreen;
     }));
     const auto ownFrame = x11::lookupWindow(c, own)->geometry;
-    run("xdotool",
-        { "mousemove", QString::number(ownFrame.center().x()), QString::number(ownFrame.center().y()),
-            "click", "1", "mousemove", "220", "240", "click", "1" });
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(ownFrame.center().x()),
+            QString::number(ownFrame.center().y()), QStringLiteral("click"), QStringLiteral("1"),
+            QStringLiteral("mousemove"), QStringLiteral("220"), QStringLiteral("240"),
+            QStringLiteral("click"), QStringLiteral("1") });
     ASSERT_TRUE(waitUntil([&] { return tracker->snapshot(before).clicks.size() >= 3; }));
     clicks = tracker->snapshot(before).clicks;
     ASSERT_EQ(clicks.size(), 3u);
     EXPECT_EQ(clicks[2].point, QPointF(220, 240));
 
     tracker->stop();
-    run("xdotool", { "click", "1" });
+    run(QStringLiteral("xdotool"), { QStringLiteral("click"), QStringLiteral("1") });
     EXPECT_FALSE(waitUntil([&] { return tracker->snapshot(before).clicks.size() > 3; }, 500));
     xcb_destroy_window(c.get(), own);
     xcb_flush(c.get());
@@ -96,13 +108,14 @@ TEST(InteractionTrackerDesktop, KeysMakeTheBadge)
     tracker->start({ 40, 40, 600, 400 }, std::nullopt, false, true);
     auto badge = [&] { return tracker->snapshot(now()).keyText.value_or(QString()); };
 
-    run("xdotool", { "type", "--delay", "30", "hello" });
-    EXPECT_TRUE(waitUntil([&] { return badge() == "hello"; })) << badge().toStdString();
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("hello") });
+    EXPECT_TRUE(waitUntil([&] { return badge() == QLatin1String("hello"); })) << badge().toStdString();
     // Shift is followed from the key events themselves.
-    run("xdotool", { "key", "shift+Tab" });
-    EXPECT_TRUE(waitUntil([&] { return badge() == "Shift+⇥"; })) << badge().toStdString();
-    run("xdotool", { "key", "ctrl+s" });
-    EXPECT_TRUE(waitUntil([&] { return badge() == "Ctrl+S"; })) << badge().toStdString();
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("shift+Tab") });
+    EXPECT_TRUE(waitUntil([&] { return badge() == QStringLiteral("Shift+⇥"); })) << badge().toStdString();
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+s") });
+    EXPECT_TRUE(waitUntil([&] { return badge() == QLatin1String("Ctrl+S"); })) << badge().toStdString();
     tracker->stop();
 }
 

@@ -81,28 +81,39 @@ TEST(InteractionTracker, KeyBadgeText)
 {
     const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd");
     const KeyCase cases[] = {
-        { "word", typed("hello"), "hello" },
-        { "shift keeps one letter upper case", typed("heLlo"), "heLlo" },
-        { "pause over 1.5 s starts anew", typed("ab") + typed("c", 0.125 + 1.625), "c" },
-        { "pause of exactly 1.5 s continues", typed("ab") + typed("c", 0.125 + 1.5), "abc" },
+        { "word", typed(QStringLiteral("hello")), QStringLiteral("hello") },
+        { "shift keeps one letter upper case", typed(QStringLiteral("heLlo")), QStringLiteral("heLlo") },
+        { "pause over 1.5 s starts anew",
+            typed(QStringLiteral("ab")) + typed(QStringLiteral("c"), 0.125 + 1.625), QStringLiteral("c") },
+        { "pause of exactly 1.5 s continues",
+            typed(QStringLiteral("ab")) + typed(QStringLiteral("c"), 0.125 + 1.5), QStringLiteral("abc") },
         { "the last 26 characters", typed(alphabet), alphabet.right(26) },
-        { "super shortcut", then(0, letter('s', kSuper)), "Super+S" },
-        { "control shortcut replaces typing", typed("ab") + then(0.3, letter('s', kControl)), "Ctrl+S" },
-        { "modifier order", then(0, letter('s', kSuper | kShift | kAlt | kControl)), "Ctrl+Alt+Shift+Super+S" },
-        { "shift tab", then(0, named(XKB_KEY_Tab, kShift)), "Shift+⇥" },
-        { "return replaces typing", typed("abc") + then(0.4, named(XKB_KEY_Return)), "↩" },
-        { "keypad enter", then(0, named(XKB_KEY_KP_Enter)), "↩" },
-        { "arrows and paging", then(0, named(XKB_KEY_Left)) + then(0.1, named(XKB_KEY_Next)), "⇟" },
-        { "space while typing", typed("ab c"), "ab c" },
-        { "shift space while typing", typed("ab") + then(0.3, named(XKB_KEY_space, kShift)), "ab " },
-        { "control space", typed("ab") + then(0.3, named(XKB_KEY_space, kControl)), "Ctrl+Space" },
+        { "super shortcut", then(0, letter('s', kSuper)), QStringLiteral("Super+S") },
+        { "control shortcut replaces typing", typed(QStringLiteral("ab")) + then(0.3, letter('s', kControl)),
+            QStringLiteral("Ctrl+S") },
+        { "modifier order", then(0, letter('s', kSuper | kShift | kAlt | kControl)),
+            QStringLiteral("Ctrl+Alt+Shift+Super+S") },
+        { "shift tab", then(0, named(XKB_KEY_Tab, kShift)), QStringLiteral("Shift+⇥") },
+        { "return replaces typing", typed(QStringLiteral("abc")) + then(0.4, named(XKB_KEY_Return)),
+            QStringLiteral("↩") },
+        { "keypad enter", then(0, named(XKB_KEY_KP_Enter)), QStringLiteral("↩") },
+        { "arrows and paging", then(0, named(XKB_KEY_Left)) + then(0.1, named(XKB_KEY_Next)),
+            QStringLiteral("⇟") },
+        { "space while typing", typed(QStringLiteral("ab c")), QStringLiteral("ab c") },
+        { "shift space while typing", typed(QStringLiteral("ab")) + then(0.3, named(XKB_KEY_space, kShift)),
+            QStringLiteral("ab ") },
+        { "control space", typed(QStringLiteral("ab")) + then(0.3, named(XKB_KEY_space, kControl)),
+            QStringLiteral("Ctrl+Space") },
         // A space with nothing typed before it shows its name rather than a blank badge.
-        { "first key a space", then(0, named(XKB_KEY_space)), "Space" },
-        { "space after a pause", typed("ab") + then(2.0, named(XKB_KEY_space)), "Space" },
-        { "spaces count towards the 26", typed(alphabet.left(26)) + typed("  ", 3.25),
-            alphabet.mid(2, 24) + "  " },
-        { "a dead key changes nothing", typed("ab") + then(0.3, named(XKB_KEY_dead_acute)), "ab" },
-        { "a function key changes nothing", typed("ab") + then(0.3, named(XKB_KEY_F5)), "ab" },
+        { "first key a space", then(0, named(XKB_KEY_space)), QStringLiteral("Space") },
+        { "space after a pause", typed(QStringLiteral("ab")) + then(2.0, named(XKB_KEY_space)),
+            QStringLiteral("Space") },
+        { "spaces count towards the 26", typed(alphabet.left(26)) + typed(QStringLiteral("  "), 3.25),
+            alphabet.mid(2, 24) + QStringLiteral("  ") },
+        { "a dead key changes nothing", typed(QStringLiteral("ab")) + then(0.3, named(XKB_KEY_dead_acute)),
+            QStringLiteral("ab") },
+        { "a function key changes nothing", typed(QStringLiteral("ab")) + then(0.3, named(XKB_KEY_F5)),
+            QStringLiteral("ab") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +125,7 @@ TEST(InteractionTracker, KeyBadgeText)
             fake.now = t0 + step.at;
             tracker->recordKey(step.key);
         }
-        EXPECT_EQ(tracker->snapshot(fake.now).keyText.value_or("<none>"), c.badge);
+        EXPECT_EQ(tracker->snapshot(fake.now).keyText.value_or(QStringLiteral("<none>")), c.badge);
     }
 }
 

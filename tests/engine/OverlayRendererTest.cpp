@@ -76,9 +76,9 @@ TEST(OverlayRendererTest, ClickRingIsARingNotASquare)
 TEST(OverlayRendererTest, KeystrokeBadgeIsSizedFromItsText)
 {
     const double s = 1.5;
-    const auto one = OverlayRenderer::keystrokeBadge("A", s);
-    const auto many = OverlayRenderer::keystrokeBadge("abcdefghijklmnopqrstuvwxyz", s);
-    const auto empty = OverlayRenderer::keystrokeBadge("", s);
+    const auto one = OverlayRenderer::keystrokeBadge(QStringLiteral("A"), s);
+    const auto many = OverlayRenderer::keystrokeBadge(QStringLiteral("abcdefghijklmnopqrstuvwxyz"), s);
+    const auto empty = OverlayRenderer::keystrokeBadge(QStringLiteral(""), s);
     ASSERT_TRUE(one && many && empty);
     EXPECT_GT(many->width(), one->width() + 200);
     EXPECT_EQ(one->height(), many->height());
@@ -98,8 +98,8 @@ TEST(OverlayRendererTest, KeystrokeBadgeIsSizedFromItsText)
             brightest = std::max(brightest, qGray(many->pixel(x, y)));
     EXPECT_GT(brightest, 230);
 
-    EXPECT_FALSE(OverlayRenderer::keystrokeBadge("A", 0));
-    EXPECT_FALSE(OverlayRenderer::keystrokeBadge("A", std::nan("")));
+    EXPECT_FALSE(OverlayRenderer::keystrokeBadge(QStringLiteral("A"), 0));
+    EXPECT_FALSE(OverlayRenderer::keystrokeBadge(QStringLiteral("A"), std::nan("")));
 }
 
 TEST(OverlayRendererTest, BadgeFontIsTheInstalledFamily)

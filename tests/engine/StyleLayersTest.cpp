@@ -23,8 +23,8 @@ FrameStyle plainStyle(const char* a = "#336699", const char* b = "#336699")
     FrameStyle s;
     s.enabled = true;
     s.background = BackgroundPreset::custom;
-    s.colorA = a;
-    s.colorB = b;
+    s.colorA = QString::fromLatin1(a);
+    s.colorB = QString::fromLatin1(b);
     s.shadow = 0;
     s.borderWidth = 0;
     s.titleBar = TitleBarStyle::none;
@@ -40,8 +40,8 @@ void expectColour(QRgb actual, QColor expected, int tolerance = 2)
 
 TEST(StyleLayersTest, GradientRunsFromTopLeftToBottomRight)
 {
-    const auto layers
-        = StyleLayers::build(layout({ 50, 50, 300, 200 }), plainStyle("#FF0000", "#0000FF"), "");
+    const auto layers = StyleLayers::build(
+        layout({ 50, 50, 300, 200 }), plainStyle("#FF0000", "#0000FF"), QStringLiteral(""));
     ASSERT_TRUE(layers);
     EXPECT_EQ(layers->background.size(), QSize(400, 300));
     expectColour(layers->background.pixel(0, 0), QColor(255, 0, 0), 3);
@@ -63,7 +63,7 @@ TEST(StyleLayersTest, PictureFillsTheCanvasCentred)
     QPainter(&picture).fillRect(50, 0, 50, 50, Qt::blue);
     FrameStyle style = plainStyle();
     style.background = BackgroundPreset::image;
-    const auto layers = StyleLayers::build(layout({ 50, 50, 300, 200 }), style, "", picture);
+    const auto layers = StyleLayers::build(layout({ 50, 50, 300, 200 }), style, QStringLiteral(""), picture);
     ASSERT_TRUE(layers);
     expectColour(layers->background.pixel(0, 0), Qt::red);
     expectColour(layers->background.pixel(195, 150), Qt::red);
@@ -71,7 +71,7 @@ TEST(StyleLayersTest, PictureFillsTheCanvasCentred)
     expectColour(layers->background.pixel(399, 299), Qt::blue);
 
     // Without a stored picture: the image preset's own two colours.
-    const auto fallback = StyleLayers::build(layout({ 50, 50, 300, 200 }), style, "");
+    const auto fallback = StyleLayers::build(layout({ 50, 50, 300, 200 }), style, QStringLiteral(""));
     ASSERT_TRUE(fallback);
     expectColour(fallback->background.pixel(0, 0), QColor("#1F1F23"));
     expectColour(fallback->background.pixel(399, 299), QColor("#3A3A42"));
@@ -81,7 +81,7 @@ TEST(StyleLayersTest, ShadowFallsBelowTheCardWhichIsFilledBlack)
 {
     FrameStyle style = plainStyle("#C0C0C0", "#C0C0C0");
     style.shadow = 0.6;
-    const auto layers = StyleLayers::build(layout({ 100, 60, 200, 160 }), style, "");
+    const auto layers = StyleLayers::build(layout({ 100, 60, 200, 160 }), style, QStringLiteral(""));
     ASSERT_TRUE(layers);
     const int below = qGray(layers->background.pixel(200, 230));
     const int above = qGray(layers->background.pixel(200, 50));
@@ -92,7 +92,8 @@ TEST(StyleLayersTest, ShadowFallsBelowTheCardWhichIsFilledBlack)
 
 TEST(StyleLayersTest, CornerRadiusIsCutToHalfTheShorterSide)
 {
-    const auto layers = StyleLayers::build(layout({ 100, 100, 200, 100 }, 0, 1000), plainStyle(), "");
+    const auto layers
+        = StyleLayers::build(layout({ 100, 100, 200, 100 }, 0, 1000), plainStyle(), QStringLiteral(""));
     ASSERT_TRUE(layers);
     EXPECT_GE(qAlpha(layers->mask.pixel(101, 150)), 250); // a pill: round ends
     EXPECT_EQ(qAlpha(layers->mask.pixel(100, 100)), 0);
@@ -104,8 +105,8 @@ TEST(StyleLayersTest, ThinBorderIsOnePixelJustInsideTheCard)
 {
     FrameStyle style = plainStyle();
     style.borderWidth = 0.5;
-    style.borderColor = "#FF00FF";
-    const auto layers = StyleLayers::build(layout({ 50, 50, 300, 200 }), style, "");
+    style.borderColor = QStringLiteral("#FF00FF");
+    const auto layers = StyleLayers::build(layout({ 50, 50, 300, 200 }), style, QStringLiteral(""));
     ASSERT_TRUE(layers && layers->border);
     const QImage& border = *layers->border;
     EXPECT_NEAR(qAlpha(border.pixel(200, 50)), 217, 2); // alpha 0.85 on the card's top row
@@ -117,8 +118,8 @@ TEST(StyleLayersTest, ThinBorderIsOnePixelJustInsideTheCard)
     EXPECT_NEAR(qAlpha(border.pixel(349, 150)), 217, 2);
 
     // A malformed colour draws white.
-    style.borderColor = "#12345";
-    const auto white = StyleLayers::build(layout({ 50, 50, 300, 200 }), style, "");
+    style.borderColor = QStringLiteral("#12345");
+    const auto white = StyleLayers::build(layout({ 50, 50, 300, 200 }), style, QStringLiteral(""));
     ASSERT_TRUE(white && white->border);
     EXPECT_EQ(qGreen(white->border->pixel(200, 50)), qAlpha(white->border->pixel(200, 50)));
 }
@@ -128,15 +129,18 @@ TEST(StyleLayersTest, TitleBarOnlyWhenAskedForAndTallerThanOnePixel)
     FrameStyle style = plainStyle();
     style.titleBar = TitleBarStyle::dark;
     for (double height : { 0.0, 1.0 }) {
-        const auto layers = StyleLayers::build(layout({ 50, 50, 300, 200 }, height), style, "Title");
+        const auto layers
+            = StyleLayers::build(layout({ 50, 50, 300, 200 }, height), style, QStringLiteral("Title"));
         ASSERT_TRUE(layers);
         EXPECT_FALSE(layers->titleBar) << height;
     }
     style.titleBar = TitleBarStyle::none;
-    EXPECT_FALSE(StyleLayers::build(layout({ 50, 50, 300, 200 }, 28), style, "Title")->titleBar);
+    EXPECT_FALSE(
+        StyleLayers::build(layout({ 50, 50, 300, 200 }, 28), style, QStringLiteral("Title"))->titleBar);
 
     style.titleBar = TitleBarStyle::light;
-    const auto layers = StyleLayers::build(layout({ 41, 50, 300.7, 200 }, 28.9), style, "Title");
+    const auto layers
+        = StyleLayers::build(layout({ 41, 50, 300.7, 200 }, 28.9), style, QStringLiteral("Title"));
     ASSERT_TRUE(layers && layers->titleBar);
     EXPECT_EQ(layers->titleBar->rect(), QRect(41, 50, 300, 28));
 }
@@ -144,7 +148,8 @@ TEST(StyleLayersTest, TitleBarOnlyWhenAskedForAndTallerThanOnePixel)
 TEST(StyleLayersTest, TitleBarHasItsColoursButtonsSeparatorAndTitle)
 {
     const int B = 500, h = 28;
-    const QImage dark = StyleLayers::titleBarImage(B, h, 1, TitleBarStyle::dark, "Bastovin test window");
+    const QImage dark
+        = StyleLayers::titleBarImage(B, h, 1, TitleBarStyle::dark, QStringLiteral("Bastovin test window"));
     const QColor barDark = QColor::fromRgbF(0.165f, 0.165f, 0.173f);
     expectColour(dark.pixel(80, 5), barDark, 1);
     expectColour(dark.pixel(22, 14), QColor::fromRgbF(1.0f, 0.373f, 0.341f), 2);
@@ -155,7 +160,8 @@ TEST(StyleLayersTest, TitleBarHasItsColoursButtonsSeparatorAndTitle)
     expectColour(dark.pixel(250, h - 2), barDark, 1);
 
     // Light bar: black text at 0.6 somewhere in the middle band.
-    const QImage light = StyleLayers::titleBarImage(B, h, 1, TitleBarStyle::light, "Bastovin test window");
+    const QImage light
+        = StyleLayers::titleBarImage(B, h, 1, TitleBarStyle::light, QStringLiteral("Bastovin test window"));
     int darkest = 255;
     for (int y = 0; y < h; ++y)
         for (int x = 96; x < B - 96; ++x)
@@ -166,9 +172,9 @@ TEST(StyleLayersTest, TitleBarHasItsColoursButtonsSeparatorAndTitle)
 TEST(StyleLayersTest, LongTitleStaysInsideTheMiddleBand)
 {
     const int B = 400, h = 28;
-    const QString title = QString("A very long window title ").repeated(10);
+    const QString title = QStringLiteral("A very long window title ").repeated(10);
     const QImage bar = StyleLayers::titleBarImage(B, h, 1, TitleBarStyle::dark, title);
-    const QImage empty = StyleLayers::titleBarImage(B, h, 1, TitleBarStyle::dark, "");
+    const QImage empty = StyleLayers::titleBarImage(B, h, 1, TitleBarStyle::dark, QStringLiteral(""));
     int textPixels = 0;
     for (int y = 0; y < h - 1; ++y) {
         for (int x = 0; x < B; ++x) {
@@ -188,8 +194,10 @@ TEST(StyleLayersTest, LongTitleStaysInsideTheMiddleBand)
 
 TEST(StyleLayersTest, AbsurdCanvasGivesNoLayers)
 {
-    EXPECT_FALSE(StyleLayers::build(layout({ 0, 0, 10, 10 }, 0, 0, { 1e9, 1e9 }), plainStyle(), ""));
-    EXPECT_FALSE(StyleLayers::build(layout({ 0, 0, 10, 10 }, 0, 0, { std::nan(""), 10 }), plainStyle(), ""));
+    EXPECT_FALSE(
+        StyleLayers::build(layout({ 0, 0, 10, 10 }, 0, 0, { 1e9, 1e9 }), plainStyle(), QStringLiteral("")));
+    EXPECT_FALSE(StyleLayers::build(
+        layout({ 0, 0, 10, 10 }, 0, 0, { std::nan(""), 10 }), plainStyle(), QStringLiteral("")));
 }
 
 } // namespace

@@ -18,8 +18,8 @@ namespace {
 
 QJsonObject streamOf(const QJsonObject& probe, const QString& type)
 {
-    for (const auto& s : probe["streams"].toArray())
-        if (s.toObject()["codec_type"].toString() == type)
+    for (const auto& s : probe[QLatin1String("streams")].toArray())
+        if (s.toObject()[QLatin1String("codec_type")].toString() == type)
             return s.toObject();
     return {};
 }
@@ -27,8 +27,8 @@ QJsonObject streamOf(const QJsonObject& probe, const QString& type)
 int countStreams(const QJsonObject& probe, const QString& type)
 {
     int n = 0;
-    for (const auto& s : probe["streams"].toArray())
-        n += s.toObject()["codec_type"].toString() == type;
+    for (const auto& s : probe[QLatin1String("streams")].toArray())
+        n += s.toObject()[QLatin1String("codec_type")].toString() == type;
     return n;
 }
 
@@ -50,12 +50,12 @@ void record(WriterService& writer, const ManualClock& clock, std::int64_t base, 
         while (soundAt <= pts) {
             const std::int64_t at = soundAt;
             writer.queue().post([&writer, at, base] {
-                const std::int64_t first = (at - base) * 48 / 1'000'000;
+                const std::int64_t firstSample = (at - base) * 48 / 1'000'000;
                 writer.appendAudio(
                     soundBuffer(480, at,
-                        [first](std::int64_t k) {
-                            return float(
-                                0.3 * std::sin(2 * std::numbers::pi * 1000 * double(first + k) / 48000));
+                        [firstSample](std::int64_t k) {
+                            return float(0.3
+                                * std::sin(2 * std::numbers::pi * 1000 * double(firstSample + k) / 48000));
                         }),
                     AudioSource::App);
             });
@@ -68,7 +68,7 @@ void record(WriterService& writer, const ManualClock& clock, std::int64_t base, 
 
 struct Recording {
     QTemporaryDir dir;
-    QString path = dir.filePath("Recording.mp4");
+    QString path = dir.filePath(QStringLiteral("Recording.mp4"));
     ManualClock clock;
     ManualClock throttle;
     std::shared_ptr<WriterService> writer;
@@ -97,7 +97,7 @@ TEST(WriterService, WritesTheTracksAsConfigured)
         SCOPED_TRACE(testing::Message() << rawName(c.codec) << " " << c.fps);
         const int w = 160, h = 96;
         const std::int64_t bitrate = 1'000'000;
-        Recording rec(writerConfig("", w, h, c.fps, true, c.codec, bitrate));
+        Recording rec(writerConfig(QStringLiteral(""), w, h, c.fps, true, c.codec, bitrate));
         const std::int64_t base = 1003 * kSec;
         record(*rec.writer, rec.clock, base, 0, 12, c.fps, w, h, true);
         auto result = finishWriter(*rec.writer);
@@ -105,33 +105,35 @@ TEST(WriterService, WritesTheTracksAsConfigured)
         EXPECT_EQ(*result.path, rec.path);
         EXPECT_EQ(rec.writer->droppedFrames(), 0);
 
-        auto probe = ffprobe(rec.path, { "-show_streams", "-show_format" });
-        ASSERT_EQ(countStreams(probe, "video"), 1);
-        ASSERT_EQ(countStreams(probe, "audio"), 1);
-        auto video = streamOf(probe, "video");
-        EXPECT_EQ(video["codec_name"].toString(), c.codec == VideoCodec::h264 ? "h264" : "hevc");
-        EXPECT_EQ(video["profile"].toString(), c.codec == VideoCodec::h264 ? "High" : "Main");
-        EXPECT_EQ(video["has_b_frames"].toInt(), 0);
-        EXPECT_EQ(video["width"].toInt(), w);
-        EXPECT_EQ(video["height"].toInt(), h);
-        EXPECT_EQ(video["color_primaries"].toString(), "bt709");
-        EXPECT_EQ(video["color_transfer"].toString(), "bt709");
-        EXPECT_EQ(video["color_space"].toString(), "bt709");
-        EXPECT_EQ(video["color_range"].toString(), "tv");
+        auto probe = ffprobe(rec.path, { QStringLiteral("-show_streams"), QStringLiteral("-show_format") });
+        ASSERT_EQ(countStreams(probe, QStringLiteral("video")), 1);
+        ASSERT_EQ(countStreams(probe, QStringLiteral("audio")), 1);
+        auto video = streamOf(probe, QStringLiteral("video"));
+        EXPECT_EQ(video[QLatin1String("codec_name")].toString(),
+            c.codec == VideoCodec::h264 ? QStringLiteral("h264") : QStringLiteral("hevc"));
+        EXPECT_EQ(video[QLatin1String("profile")].toString(),
+            c.codec == VideoCodec::h264 ? QStringLiteral("High") : QStringLiteral("Main"));
+        EXPECT_EQ(video[QLatin1String("has_b_frames")].toInt(), 0);
+        EXPECT_EQ(video[QLatin1String("width")].toInt(), w);
+        EXPECT_EQ(video[QLatin1String("height")].toInt(), h);
+        EXPECT_EQ(video[QLatin1String("color_primaries")].toString(), QStringLiteral("bt709"));
+        EXPECT_EQ(video[QLatin1String("color_transfer")].toString(), QStringLiteral("bt709"));
+        EXPECT_EQ(video[QLatin1String("color_space")].toString(), QStringLiteral("bt709"));
+        EXPECT_EQ(video[QLatin1String("color_range")].toString(), QStringLiteral("tv"));
         if (c.codec == VideoCodec::hevc) {
-            EXPECT_EQ(video["codec_tag_string"].toString(), "hvc1");
+            EXPECT_EQ(video[QLatin1String("codec_tag_string")].toString(), QStringLiteral("hvc1"));
         }
-        EXPECT_NEAR(video["bit_rate"].toString().toDouble(), bitrate, 0.35 * bitrate);
-        auto audio = streamOf(probe, "audio");
-        EXPECT_EQ(audio["codec_name"].toString(), "aac");
-        EXPECT_EQ(audio["profile"].toString(), "LC");
-        EXPECT_EQ(audio["sample_rate"].toString(), "48000");
-        EXPECT_EQ(audio["channels"].toInt(), 2);
+        EXPECT_NEAR(video[QLatin1String("bit_rate")].toString().toDouble(), bitrate, 0.35 * bitrate);
+        auto audio = streamOf(probe, QStringLiteral("audio"));
+        EXPECT_EQ(audio[QLatin1String("codec_name")].toString(), QStringLiteral("aac"));
+        EXPECT_EQ(audio[QLatin1String("profile")].toString(), QStringLiteral("LC"));
+        EXPECT_EQ(audio[QLatin1String("sample_rate")].toString(), QStringLiteral("48000"));
+        EXPECT_EQ(audio[QLatin1String("channels")].toInt(), 2);
         // The video ends where the recording ended; the sound where its last buffer did (its
         // encoder's lead-in sits before zero).
-        EXPECT_EQ(video["duration"].toString().toDouble(), 12.0);
-        const double soundEnd
-            = audio["start_time"].toString().toDouble() + audio["duration"].toString().toDouble();
+        EXPECT_EQ(video[QLatin1String("duration")].toString().toDouble(), 12.0);
+        const double soundEnd = audio[QLatin1String("start_time")].toString().toDouble()
+            + audio[QLatin1String("duration")].toString().toDouble();
         EXPECT_NEAR(soundEnd, 11.99, 0.022);
 
         // The colour description box carries BT.709 for primaries, transfer and matrix.
@@ -148,14 +150,17 @@ TEST(WriterService, WritesTheTracksAsConfigured)
         EXPECT_LE(fragments, 4);
 
         // First frame at zero, a key frame at least every 2 × fps frames.
-        auto packets
-            = ffprobe(rec.path, { "-select_streams", "v", "-show_entries", "packet=pts_time,flags" });
-        auto list = packets["packets"].toArray();
+        auto packets = ffprobe(rec.path,
+            { QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_entries"),
+                QStringLiteral("packet=pts_time,flags") });
+        auto list = packets[QLatin1String("packets")].toArray();
         ASSERT_EQ(list.size(), 12 * c.fps);
-        EXPECT_EQ(list[0].toObject()["pts_time"].toString().toDouble(), 0.0);
+        EXPECT_EQ(list[0].toObject()[QLatin1String("pts_time")].toString().toDouble(), 0.0);
         int sinceKey = 0, longest = 0;
         for (const auto& p : list) {
-            sinceKey = p.toObject()["flags"].toString().startsWith('K') ? 0 : sinceKey + 1;
+            sinceKey = p.toObject()[QLatin1String("flags")].toString().startsWith(QLatin1Char('K'))
+                ? 0
+                : sinceKey + 1;
             longest = std::max(longest, sinceKey + 1);
         }
         EXPECT_LE(longest, 2 * c.fps);
@@ -193,7 +198,7 @@ TEST(WriterService, RecordingTimeStartsAtTheFirstFrameAndLeavesOutPauses)
     const std::int64_t base = 1003 * kSec;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Recording rec(writerConfig("", 64, 64, fps));
+        Recording rec(writerConfig(QStringLiteral(""), 64, 64, fps));
         EXPECT_FALSE(rec.writer->hasStarted());
         std::optional<FinishResult> result;
         for (const auto& step : c.steps) {
@@ -224,13 +229,17 @@ TEST(WriterService, RecordingTimeStartsAtTheFirstFrameAndLeavesOutPauses)
         ASSERT_TRUE(result && result->path) << (result && result->error ? result->error->what() : "");
         EXPECT_EQ(rec.writer->droppedFrames(), 0);
 
-        auto probe = ffprobe(rec.path, { "-show_streams", "-show_entries", "packet=pts_time,duration_time" });
-        EXPECT_DOUBLE_EQ(streamOf(probe, "video")["duration"].toString().toDouble(), c.duration);
-        auto packets = probe["packets"].toArray();
+        auto probe = ffprobe(rec.path,
+            { QStringLiteral("-show_streams"), QStringLiteral("-show_entries"),
+                QStringLiteral("packet=pts_time,duration_time") });
+        EXPECT_DOUBLE_EQ(
+            streamOf(probe, QStringLiteral("video"))[QLatin1String("duration")].toString().toDouble(),
+            c.duration);
+        auto packets = probe[QLatin1String("packets")].toArray();
         ASSERT_EQ(packets.size(), c.frames);
         double previous = -1;
         for (const auto& p : packets) {
-            const double t = p.toObject()["pts_time"].toString().toDouble();
+            const double t = p.toObject()[QLatin1String("pts_time")].toString().toDouble();
             if (previous < 0)
                 EXPECT_EQ(t, 0.0);
             else
@@ -244,7 +253,7 @@ TEST(WriterService, FinishOutcomes)
 {
     // Nothing arrived: no file, and the text says why.
     {
-        Recording rec(writerConfig("", 64, 64, 30));
+        Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30));
         auto result = finishWriter(*rec.writer);
         ASSERT_TRUE(result.error);
         EXPECT_EQ(result.error->kind(), WriterError::Kind::NoFrames);
@@ -253,7 +262,7 @@ TEST(WriterService, FinishOutcomes)
     }
     // A second finish is refused while the first completes.
     {
-        Recording rec(writerConfig("", 64, 64, 30));
+        Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30));
         feed(*rec.writer, solidFrame(64, 64, 0, 0, 0, 5 * kSec));
         rec.clock.set(6 * kSec);
         FinishResult first, second;
@@ -272,8 +281,11 @@ TEST(WriterService, FinishOutcomes)
         ASSERT_TRUE(second.error);
         EXPECT_EQ(second.error->kind(), WriterError::Kind::Failed);
         EXPECT_STREQ(second.error->what(), "Already finishing.");
-        EXPECT_DOUBLE_EQ(
-            streamOf(ffprobe(rec.path, { "-show_streams" }), "video")["duration"].toString().toDouble(), 1.0);
+        EXPECT_DOUBLE_EQ(streamOf(ffprobe(rec.path, { QStringLiteral("-show_streams") }),
+                             QStringLiteral("video"))[QLatin1String("duration")]
+                             .toString()
+                             .toDouble(),
+            1.0);
         // A cancel that comes late leaves the finished file alone.
         rec.writer->cancel();
         onQueue(*rec.writer, [] {});
@@ -281,7 +293,7 @@ TEST(WriterService, FinishOutcomes)
     }
     // Cancel removes the file and reports nothing.
     {
-        Recording rec(writerConfig("", 64, 64, 30, true));
+        Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30, true));
         int failures = 0;
         rec.writer->setOnFailure([&](const WriterError&) { ++failures; });
         for (int i = 0; i < 200; ++i)
@@ -296,7 +308,7 @@ TEST(WriterService, FinishOutcomes)
 TEST(WriterService, FailedCreationLeavesNoFile)
 {
     QTemporaryDir dir;
-    QFile plain(dir.filePath("plain"));
+    QFile plain(dir.filePath(QStringLiteral("plain")));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
 
@@ -305,10 +317,11 @@ TEST(WriterService, FailedCreationLeavesNoFile)
         int w, h;
         const char* message; // "" for the system's own text
     };
-    for (Case c :
-        { Case { dir.filePath("plain/Recording.mp4"), 64, 64, "" }, Case { "Recording.mp4", 64, 64, "" },
-            Case { dir.filePath("odd.mp4"), 63, 63, "Couldn't configure the video track." },
-            Case { dir.filePath("empty.mp4"), 0, 0, "Couldn't configure the video track." } }) {
+    for (Case c : { Case { dir.filePath(QStringLiteral("plain/Recording.mp4")), 64, 64, "" },
+             Case { QStringLiteral("Recording.mp4"), 64, 64, "" },
+             Case { dir.filePath(QStringLiteral("odd.mp4")), 63, 63, "Couldn't configure the video track." },
+             Case {
+                 dir.filePath(QStringLiteral("empty.mp4")), 0, 0, "Couldn't configure the video track." } }) {
         SCOPED_TRACE(c.path.toStdString());
         try {
             WriterService::create(writerConfig(c.path, c.w, c.h, 30, true));
@@ -320,16 +333,17 @@ TEST(WriterService, FailedCreationLeavesNoFile)
             else
                 EXPECT_FALSE(e.message().isEmpty());
         }
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList { "plain" });
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("plain") });
     }
-    EXPECT_FALSE(QFileInfo::exists("Recording.mp4"));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Recording.mp4")));
 }
 
 TEST(WriterService, ReplacesWhatIsAtThePathWithoutFollowingALink)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("Recording.mp4");
-    const QString target = dir.filePath("elsewhere.txt");
+    const QString path = dir.filePath(QStringLiteral("Recording.mp4"));
+    const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
     {
         QFile f(target);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -353,7 +367,7 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
     const int fps = 30, w = 96, h = 64;
     qint64 secondFragment = 0, thirdFragment = 0;
     {
-        Recording rec(writerConfig("", w, h, fps, true, VideoCodec::h264, 400'000));
+        Recording rec(writerConfig(QStringLiteral(""), w, h, fps, true, VideoCodec::h264, 400'000));
         record(*rec.writer, rec.clock, 0, 0, 12, fps, w, h, true);
         ASSERT_TRUE(finishWriter(*rec.writer).path);
         int moofs = 0;
@@ -376,19 +390,19 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
         SCOPED_TRACE(c.name);
         WriterEnvironment env;
         env.outputByteLimit = c.limit;
-        Recording rec(writerConfig("", w, h, fps, true, VideoCodec::h264, 400'000), env);
+        Recording rec(writerConfig(QStringLiteral(""), w, h, fps, true, VideoCodec::h264, 400'000), env);
         int failures = 0;
         rec.writer->setOnFailure([&](const WriterError& e) {
             ++failures;
             EXPECT_EQ(e.kind(), WriterError::Kind::Failed);
-            EXPECT_EQ(e.message(), "No space left on device");
+            EXPECT_EQ(e.message(), QStringLiteral("No space left on device"));
         });
         record(*rec.writer, rec.clock, 0, 0, c.seconds, fps, w, h, true);
         auto result = finishWriter(*rec.writer);
         ASSERT_TRUE(result.error);
         EXPECT_EQ(result.error->kind(), c.kind);
         EXPECT_EQ(failures, c.failures);
-        EXPECT_EQ(result.error->message(), "No space left on device");
+        EXPECT_EQ(result.error->message(), QStringLiteral("No space left on device"));
         if (c.kind == WriterError::Kind::Partial) {
             EXPECT_EQ(result.error->url(), rec.path);
             // Cut back to the end of the first fragment, whose five seconds decode.
@@ -397,7 +411,9 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
             EXPECT_EQ(boxes.back().type, "mdat");
             EXPECT_EQ(boxes.back().offset + boxes.back().size, QFileInfo(rec.path).size());
             EXPECT_LT(QFileInfo(rec.path).size(), c.limit);
-            auto frames = ffmpegOutput(rec.path, { "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "gray" });
+            auto frames = ffmpegOutput(rec.path,
+                { QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"),
+                    QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray") });
             EXPECT_GE(frames.size() / (w * h), 5 * fps - 3);
         } else {
             EXPECT_FALSE(QFileInfo::exists(rec.path));
@@ -417,7 +433,7 @@ TEST(WriterService, FramesTheEncoderCannotTakeAreDroppedAndCounted)
             entered.set_value();
         std::lock_guard pass(gate);
     };
-    Recording rec(writerConfig("", 64, 64, 30), env);
+    Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30), env);
     auto append = [&](int i) {
         onQueue(*rec.writer,
             [&, i] { rec.writer->appendVideo(noiseFrame(64, 64, i, std::int64_t(i) * kSec / 30)); });
@@ -439,9 +455,10 @@ TEST(WriterService, FramesTheEncoderCannotTakeAreDroppedAndCounted)
     auto result = finishWriter(*rec.writer);
     ASSERT_TRUE(result.path);
     EXPECT_EQ(rec.writer->droppedFrames(), dropped);
-    auto packets
-        = ffprobe(rec.path, { "-select_streams", "v", "-show_entries", "packet=pts_time" })["packets"]
-              .toArray();
+    auto packets = ffprobe(rec.path,
+        { QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_entries"),
+            QStringLiteral("packet=pts_time") })[QLatin1String("packets")]
+                       .toArray();
     EXPECT_EQ(packets.size(), 30 - dropped);
 }
 
@@ -455,12 +472,14 @@ TEST(WriterService, FlatColoursComeBackAsTheirBt709Values)
         { Case { 255, 0, 0, 63, 102, 240 }, Case { 0, 255, 0, 173, 42, 26 }, Case { 0, 0, 255, 32, 240, 118 },
             Case { 255, 255, 255, 235, 128, 128 }, Case { 0, 0, 0, 16, 128, 128 } }) {
         SCOPED_TRACE(testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b));
-        Recording rec(writerConfig("", 64, 64, 30));
+        Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30));
         for (int i = 0; i < 5; ++i)
             feed(*rec.writer, solidFrame(64, 64, c.r, c.g, c.b, std::int64_t(i) * kSec / 30));
         rec.clock.set(kSec);
         ASSERT_TRUE(finishWriter(*rec.writer).path);
-        auto yuv = ffmpegOutput(rec.path, { "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p" });
+        auto yuv = ffmpegOutput(rec.path,
+            { QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p") });
         ASSERT_EQ(yuv.size(), 64 * 64 * 3 / 2);
         auto at = [&](int i) { return static_cast<unsigned char>(yuv[i]); };
         EXPECT_NEAR(at(32 * 64 + 32), c.y, 1);
@@ -476,7 +495,7 @@ TEST(WriterService, PreviewsAreThrottledAndAtMost960PixelsWide)
         int pw, ph;
     };
     for (Case c : { Case { 1920, 1080, 960, 540 }, Case { 640, 360, 640, 360 } }) {
-        Recording rec(writerConfig("", c.w, c.h, 30));
+        Recording rec(writerConfig(QStringLiteral(""), c.w, c.h, 30));
         std::vector<QImage> previews;
         rec.writer->setOnPreview([&](const QImage& image) { previews.push_back(image); });
         const double times[] = { 0, 0.1, 0.125, 0.2, 0.25, 0.26 };
@@ -500,7 +519,7 @@ TEST(WriterService, PreviewsAreThrottledAndAtMost960PixelsWide)
 
 TEST(WriterService, LevelIsTheLoudestPeakOverTheTop60DecibelsAtMost20TimesASecond)
 {
-    Recording rec(writerConfig("", 64, 64, 30, true));
+    Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30, true));
     std::vector<float> levels;
     rec.writer->setOnLevel([&](float level) { levels.push_back(level); });
     feed(*rec.writer, solidFrame(64, 64, 0, 0, 0, 0));
@@ -529,7 +548,7 @@ TEST(WriterService, LevelIsTheLoudestPeakOverTheTop60DecibelsAtMost20TimesASecon
 
 TEST(WriterService, SoundLandsAtItsRecordingTime)
 {
-    Recording rec(writerConfig("", 64, 64, 30, true));
+    Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30, true));
     const std::int64_t base = 50 * kSec;
     const std::int64_t ms = 1'000'000;
     auto mic = [](std::int64_t pts, std::int64_t k) {
@@ -604,13 +623,15 @@ TEST(WriterService, SoundLandsAtItsRecordingTime)
     auto result = finishWriter(*rec.writer);
     ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
 
-    auto probe = ffprobe(rec.path, { "-show_streams" });
-    EXPECT_DOUBLE_EQ(streamOf(probe, "video")["duration"].toString().toDouble(), 4.0);
-    const auto audio = streamOf(probe, "audio");
-    const double start = audio["start_time"].toString().toDouble();
-    EXPECT_NEAR(start + audio["duration"].toString().toDouble(), 4.0, 0.022);
+    auto probe = ffprobe(rec.path, { QStringLiteral("-show_streams") });
+    EXPECT_DOUBLE_EQ(
+        streamOf(probe, QStringLiteral("video"))[QLatin1String("duration")].toString().toDouble(), 4.0);
+    const auto audio = streamOf(probe, QStringLiteral("audio"));
+    const double start = audio[QLatin1String("start_time")].toString().toDouble();
+    EXPECT_NEAR(start + audio[QLatin1String("duration")].toString().toDouble(), 4.0, 0.022);
 
-    const QByteArray pcm = ffmpegOutput(rec.path, { "-map", "0:a", "-f", "f32le" });
+    const QByteArray pcm = ffmpegOutput(rec.path,
+        { QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"), QStringLiteral("f32le") });
     const auto* f = reinterpret_cast<const float*>(pcm.constData());
     const std::int64_t frames = pcm.size() / 8;
     auto index
@@ -637,9 +658,9 @@ TEST(WriterService, SoundLandsAtItsRecordingTime)
 TEST(WriterService, KilledMidwayLeavesTheCompleteFragmentsReadable)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("Recording.mp4");
+    const QString path = dir.filePath(QStringLiteral("Recording.mp4"));
     QProcess writer;
-    writer.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_writer"), { path, "12" });
+    writer.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_writer"), { path, QStringLiteral("12") });
     ASSERT_TRUE(writer.waitForReadyRead(60000));
     EXPECT_EQ(writer.readLine().trimmed(), "fed");
     // 12 s of media: two fragments reach the file, the rest is still in memory.
@@ -655,12 +676,17 @@ TEST(WriterService, KilledMidwayLeavesTheCompleteFragmentsReadable)
     ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
     writer.waitForFinished();
 
-    auto packets
-        = ffprobe(path, { "-select_streams", "v", "-show_entries", "packet=pts_time" })["packets"].toArray();
+    auto packets = ffprobe(path,
+        { QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_entries"),
+            QStringLiteral("packet=pts_time") })[QLatin1String("packets")]
+                       .toArray();
     ASSERT_GE(packets.size(), 10 * 30);
-    EXPECT_EQ(packets[0].toObject()["pts_time"].toString().toDouble(), 0.0);
-    auto frames = ffmpegOutput(path, { "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "gray" });
+    EXPECT_EQ(packets[0].toObject()[QLatin1String("pts_time")].toString().toDouble(), 0.0);
+    auto frames = ffmpegOutput(path,
+        { QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+            QStringLiteral("-pix_fmt"), QStringLiteral("gray") });
     EXPECT_GE(frames.size() / (96 * 64), 10 * 30);
-    auto sound = ffmpegOutput(path, { "-map", "0:a", "-f", "f32le" });
+    auto sound = ffmpegOutput(path,
+        { QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"), QStringLiteral("f32le") });
     EXPECT_GE(sound.size() / 8, 9 * 48000);
 }

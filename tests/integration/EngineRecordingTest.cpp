@@ -32,9 +32,10 @@ public:
     explicit Beacon(const QString& title)
     {
         process_.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
-            { "--title", title, "--size", "640x360", "--pos", "80,80", "--freq", QString::number(kToneHz),
-                "--at", "3" });
-        static const QRegularExpression shown("window 0x([0-9a-f]+)");
+            { QStringLiteral("--title"), title, QStringLiteral("--size"), QStringLiteral("640x360"),
+                QStringLiteral("--pos"), QStringLiteral("80,80"), QStringLiteral("--freq"),
+                QString::number(kToneHz), QStringLiteral("--at"), QStringLiteral("3") });
+        static const QRegularExpression shown(QStringLiteral("window 0x([0-9a-f]+)"));
         waitUntil(
             [&] {
                 process_.waitForReadyRead(20);
@@ -66,12 +67,15 @@ struct Brightness {
 Brightness pictureBrightness(const QString& file)
 {
     Brightness b;
-    const QJsonObject frames
-        = test::ffprobe(file, { "-select_streams", "v:0", "-show_entries", "frame=pts_time" });
-    for (const auto& frame : frames.value("frames").toArray())
-        b.times.push_back(frame.toObject().value("pts_time").toString().toDouble());
+    const QJsonObject frames = test::ffprobe(file,
+        { QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+            QStringLiteral("frame=pts_time") });
+    for (const auto& frame : frames.value(QLatin1String("frames")).toArray())
+        b.times.push_back(frame.toObject().value(QLatin1String("pts_time")).toString().toDouble());
     const QByteArray pixels = test::ffmpegOutput(file,
-        { "-map", "0:v:0", "-fps_mode", "passthrough", "-vf", "scale=64:36,format=gray", "-f", "rawvideo" });
+        { QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-fps_mode"),
+            QStringLiteral("passthrough"), QStringLiteral("-vf"), QStringLiteral("scale=64:36,format=gray"),
+            QStringLiteral("-f"), QStringLiteral("rawvideo") });
     const int size = 64 * 36;
     for (qsizetype at = 0; at + size <= pixels.size(); at += size) {
         double sum = 0;
@@ -84,8 +88,9 @@ Brightness pictureBrightness(const QString& file)
 
 std::vector<float> monoSound(const QString& file)
 {
-    const QByteArray bytes
-        = test::ffmpegOutput(file, { "-map", "0:a:0", "-ac", "1", "-ar", "48000", "-f", "f32le" });
+    const QByteArray bytes = test::ffmpegOutput(file,
+        { QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"), QStringLiteral("1"),
+            QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le") });
     std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
     std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
     return samples;
@@ -110,7 +115,7 @@ double toneOnset(const std::vector<float>& samples, double frequency)
 
 TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
 {
-    Beacon beacon(test::uniqueTitle("Beacon"));
+    Beacon beacon(test::uniqueTitle(QStringLiteral("Beacon")));
     ASSERT_NE(beacon.id(), 0u) << "the beacon did not show its window";
     std::optional<CaptureWindow> window;
     ASSERT_TRUE(waitUntil([&] {
@@ -123,7 +128,7 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     QTemporaryDir folder;
     test::EngineSetup setup;
     setup.window = *window;
-    setup.outputPath = folder.filePath("recording.mp4");
+    setup.outputPath = folder.filePath(QStringLiteral("recording.mp4"));
     RecordingOptions& o = setup.options;
     o.quality = QualityPreset::p720;
     o.fps = 30;
@@ -141,25 +146,31 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     QElapsedTimer clock;
     clock.start();
     // Clicks and keys on the window while it records.
-    run("xdotool", { "windowactivate", "--sync", beacon.hexId() });
-    run("xdotool", { "mousemove", "300", "240", "click", "1" });
-    run("xdotool", { "type", "--delay", "50", "hello" });
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), beacon.hexId() });
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("240"), QStringLiteral("click"),
+            QStringLiteral("1") });
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("hello") });
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 5000 - clock.elapsed())));
     const QString path = recording->finish();
     EXPECT_EQ(recording->droppedFrames(), 0);
 
     // About five seconds of picture and of sound.
-    const QJsonObject streams
-        = test::ffprobe(path, { "-show_entries", "stream=codec_type,duration,width,height,start_time" });
+    const QJsonObject streams = test::ffprobe(path,
+        { QStringLiteral("-show_entries"),
+            QStringLiteral("stream=codec_type,duration,width,height,start_time") });
     double videoSeconds = 0, audioSeconds = 0;
-    for (const auto& value : streams.value("streams").toArray()) {
+    for (const auto& value : streams.value(QLatin1String("streams")).toArray()) {
         const QJsonObject s = value.toObject();
-        const double duration = s.value("duration").toString().toDouble();
-        if (s.value("codec_type").toString() == "video") {
+        const double duration = s.value(QLatin1String("duration")).toString().toDouble();
+        if (s.value(QLatin1String("codec_type")).toString() == QLatin1String("video")) {
             videoSeconds = duration;
-            EXPECT_EQ(s.value("width").toInt(), int(recording->configuration().layout.canvas.w));
-            EXPECT_EQ(s.value("height").toInt(), 720);
-        } else if (s.value("codec_type").toString() == "audio") {
+            EXPECT_EQ(
+                s.value(QLatin1String("width")).toInt(), int(recording->configuration().layout.canvas.w));
+            EXPECT_EQ(s.value(QLatin1String("height")).toInt(), 720);
+        } else if (s.value(QLatin1String("codec_type")).toString() == QLatin1String("audio")) {
             audioSeconds = duration;
         }
     }

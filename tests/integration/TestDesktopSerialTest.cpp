@@ -58,7 +58,9 @@ TEST(TestDesktop, WindowManagerListsANewWindow)
 TEST(TestDesktop, DefaultSourceIsNotSilent)
 {
     QProcess parec;
-    parec.start("parec", { "--raw", "--format=s16le", "--rate=48000", "--channels=1" });
+    parec.start(QStringLiteral("parec"),
+        { QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+            QStringLiteral("--channels=1") });
     ASSERT_TRUE(parec.waitForStarted());
     QByteArray data;
     QElapsedTimer timer;

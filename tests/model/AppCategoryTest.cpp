@@ -16,22 +16,23 @@ TEST(AppCategory, PrefixListsThenDesktopCategories)
     };
     const Case cases[] = {
         { "com.google.Chrome.canary", {}, AppCategory::browsers },
-        { "org.mozilla.firefox", { "Game" }, AppCategory::browsers }, // prefixes win
+        { "org.mozilla.firefox", { QStringLiteral("Game") }, AppCategory::browsers }, // prefixes win
         { "us.zoom.Zoom", {}, AppCategory::meetings },
         { "io.mpv.Mpv", {}, AppCategory::media },
         { "com.jetbrainsX", {}, AppCategory::developer },
         { "com.github.someone.app", {}, AppCategory::developer },
         { "Com.google.Chrome", {}, AppCategory::other }, // case-sensitive
         { "org.videolan.VLC", {}, AppCategory::other },
-        { "chromium", { "Network", "WebBrowser" }, AppCategory::browsers },
-        { "x", { "Network", "Chat" }, AppCategory::meetings },
-        { "x", { "AudioVideo", "Player" }, AppCategory::media },
-        { "x", { "TextEditor", "Development", "IDE" }, AppCategory::developer },
-        { "xterm", { "System", "TerminalEmulator" }, AppCategory::developer },
-        { "x", { "Graphics", "Office" }, AppCategory::creative },
-        { "vim", { "Utility", "TextEditor" }, AppCategory::productivity },
-        { "x", { "Game" }, AppCategory::other },
-        { "x", { "Network" }, AppCategory::other },
+        { "chromium", { QStringLiteral("Network"), QStringLiteral("WebBrowser") }, AppCategory::browsers },
+        { "x", { QStringLiteral("Network"), QStringLiteral("Chat") }, AppCategory::meetings },
+        { "x", { QStringLiteral("AudioVideo"), QStringLiteral("Player") }, AppCategory::media },
+        { "x", { QStringLiteral("TextEditor"), QStringLiteral("Development"), QStringLiteral("IDE") },
+            AppCategory::developer },
+        { "xterm", { QStringLiteral("System"), QStringLiteral("TerminalEmulator") }, AppCategory::developer },
+        { "x", { QStringLiteral("Graphics"), QStringLiteral("Office") }, AppCategory::creative },
+        { "vim", { QStringLiteral("Utility"), QStringLiteral("TextEditor") }, AppCategory::productivity },
+        { "x", { QStringLiteral("Game") }, AppCategory::other },
+        { "x", { QStringLiteral("Network") }, AppCategory::other },
         { "x", {}, AppCategory::other },
     };
     for (const Case& c : cases)

@@ -67,9 +67,9 @@ class BackgroundImageStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { RecordingOptions::registerDefaults(settings); }
     QTemporaryDir dir;
-    SettingsStore settings { dir.filePath("settings.json") };
-    BackgroundImageStore images { settings, dir.filePath("data/Bastovin") };
-    QString stored() const { return dir.filePath("data/Bastovin/background.jpg"); }
+    SettingsStore settings { dir.filePath(QStringLiteral("settings.json")) };
+    BackgroundImageStore images { settings, dir.filePath(QStringLiteral("data/Bastovin")) };
+    QString stored() const { return dir.filePath(QStringLiteral("data/Bastovin/background.jpg")); }
 };
 
 struct FixedChooser : ImageChooser {
@@ -88,17 +88,19 @@ struct FixedChooser : ImageChooser {
 TEST_F(BackgroundImageStoreTest, ImportStoresABoundedUprightJpegAndCountsVersions)
 {
     EXPECT_TRUE(images.loadImage().isNull());
-    ASSERT_TRUE(images.importImage(writeImage(dir.filePath("big.png"), pattern(6000, 4000), "PNG")));
+    ASSERT_TRUE(
+        images.importImage(writeImage(dir.filePath(QStringLiteral("big.png")), pattern(6000, 4000), "PNG")));
     EXPECT_EQ(settings.intValue(keys::styleImageVersion), 1);
     QImageReader reader(stored());
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.size(), QSize(3840, 2560));
 
-    ASSERT_TRUE(images.importImage(writeImage(dir.filePath("small.png"), pattern(100, 50), "PNG")));
+    ASSERT_TRUE(
+        images.importImage(writeImage(dir.filePath(QStringLiteral("small.png")), pattern(100, 50), "PNG")));
     EXPECT_EQ(settings.intValue(keys::styleImageVersion), 2);
     EXPECT_EQ(images.loadImage().size(), QSize(100, 50)); // never enlarged
 
-    QFile rotated(dir.filePath("rotated.jpg"));
+    QFile rotated(dir.filePath(QStringLiteral("rotated.jpg")));
     ASSERT_TRUE(rotated.open(QIODevice::WriteOnly));
     rotated.write(rotatedJpeg(pattern(80, 40)));
     rotated.close();
@@ -111,19 +113,21 @@ TEST_F(BackgroundImageStoreTest, ImportStoresABoundedUprightJpegAndCountsVersion
 
 TEST_F(BackgroundImageStoreTest, AFailedImportChangesNothing)
 {
-    ASSERT_TRUE(images.importImage(writeImage(dir.filePath("first.png"), pattern(64, 64), "PNG")));
+    ASSERT_TRUE(
+        images.importImage(writeImage(dir.filePath(QStringLiteral("first.png")), pattern(64, 64), "PNG")));
     const QByteArray before = readAll(stored());
 
-    QFile text(dir.filePath("notes.png"));
+    QFile text(dir.filePath(QStringLiteral("notes.png")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a picture");
     text.close();
     EXPECT_FALSE(images.importImage(text.fileName()));
-    EXPECT_FALSE(images.importImage(dir.filePath("missing.png")));
+    EXPECT_FALSE(images.importImage(dir.filePath(QStringLiteral("missing.png"))));
 
     // A write that runs out of room half-way (a file size limit stands in for a full disk)
     // leaves the old picture whole.
-    const QString noisy = writeImage(dir.filePath("noisy.png"), pattern(400, 400, true), "PNG");
+    const QString noisy
+        = writeImage(dir.filePath(QStringLiteral("noisy.png")), pattern(400, 400, true), "PNG");
     struct rlimit old { };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, SIG_IGN);
@@ -141,13 +145,15 @@ TEST_F(BackgroundImageStoreTest, AFailedImportChangesNothing)
 TEST_F(BackgroundImageStoreTest, CacheHoldsOnePicture)
 {
     EXPECT_TRUE(images.cachedImage(0).isNull());
-    ASSERT_TRUE(images.importImage(writeImage(dir.filePath("a.png"), pattern(30, 20), "PNG")));
+    ASSERT_TRUE(
+        images.importImage(writeImage(dir.filePath(QStringLiteral("a.png")), pattern(30, 20), "PNG")));
     EXPECT_EQ(images.cachedImage(1).size(), QSize(30, 20));
     ASSERT_TRUE(QFile::remove(stored()));
     EXPECT_EQ(images.cachedImage(1).size(), QSize(30, 20)); // the same version is not read again
     EXPECT_TRUE(images.cachedImage(2).isNull()); // no file: nothing, and the held picture stays
     EXPECT_EQ(images.cachedImage(1).size(), QSize(30, 20));
-    ASSERT_TRUE(images.importImage(writeImage(dir.filePath("b.png"), pattern(50, 20), "PNG")));
+    ASSERT_TRUE(
+        images.importImage(writeImage(dir.filePath(QStringLiteral("b.png")), pattern(50, 20), "PNG")));
     EXPECT_EQ(images.cachedImage(2).size(), QSize(50, 20));
     EXPECT_EQ(images.cachedImage(1).size(), QSize(50, 20)); // the old version is read again too
 }
@@ -156,14 +162,14 @@ TEST_F(BackgroundImageStoreTest, ChoosingAndTheDesktopPicture)
 {
     FixedChooser chooser;
     EXPECT_FALSE(images.chooseImage(chooser)); // cancelled
-    QDir(dir.path()).mkpath("pics");
-    const QString picture = writeImage(dir.filePath("pics/wall.png"), pattern(20, 20), "PNG");
+    QDir(dir.path()).mkpath(QStringLiteral("pics"));
+    const QString picture = writeImage(dir.filePath(QStringLiteral("pics/wall.png")), pattern(20, 20), "PNG");
     EXPECT_TRUE(images.useDesktopPicture(picture, chooser));
     EXPECT_EQ(chooser.asked.size(), 1); // the wallpaper imported without asking
 
     chooser.answer = picture;
-    EXPECT_TRUE(images.useDesktopPicture(dir.filePath("pics/gone.jpg"), chooser));
-    EXPECT_EQ(chooser.asked.last(), dir.filePath("pics")); // asked in the wallpaper's folder
+    EXPECT_TRUE(images.useDesktopPicture(dir.filePath(QStringLiteral("pics/gone.jpg")), chooser));
+    EXPECT_EQ(chooser.asked.last(), dir.filePath(QStringLiteral("pics"))); // asked in the wallpaper's folder
     EXPECT_TRUE(images.useDesktopPicture(std::nullopt, chooser));
     EXPECT_EQ(chooser.asked.last(), std::nullopt);
     EXPECT_EQ(settings.intValue(keys::styleImageVersion), 3);

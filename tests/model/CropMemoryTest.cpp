@@ -32,7 +32,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    SettingsStore store { dir.filePath("settings.json") };
+    SettingsStore store { dir.filePath(QStringLiteral("settings.json")) };
     CropMemory crops { store };
 };
 
@@ -49,9 +49,9 @@ void expectRect(const RectD& actual, const RectD& expected, const char* what)
 TEST_F(CropMemoryTest, ChoosingWindowsRestoresEachApplicationsCrop)
 {
     store.set(keys::cropByApp,
-        QJsonObject { { "app.a", QJsonArray { 0.1, 0.2, 0.5, 0.6 } },
-            { "app.short", QJsonArray { 0.1, 0.2, 0.5 } },
-            { "app.text", QJsonArray { "0.1", 0.2, 0.5, 0.6 } } });
+        QJsonObject { { QStringLiteral("app.a"), QJsonArray { 0.1, 0.2, 0.5, 0.6 } },
+            { QStringLiteral("app.short"), QJsonArray { 0.1, 0.2, 0.5 } },
+            { QStringLiteral("app.text"), QJsonArray { QStringLiteral("0.1"), 0.2, 0.5, 0.6 } } });
     store.set(keys::hideToolbar, true);
 
     crops.restoreCrop(QStringLiteral("app.a"));
@@ -88,11 +88,12 @@ TEST_F(CropMemoryTest, SavingRemembersForTheRestoredApplication)
     store.set(keys::hideToolbar, true);
     crops.saveCustomCrop({ 0.25, 0, 0.5, 1 });
     EXPECT_FALSE(store.boolValue(keys::hideToolbar));
-    EXPECT_EQ(store.objectValue(keys::cropByApp).value("app.a"), QJsonValue(QJsonArray { 0.25, 0, 0.5, 1 }));
+    EXPECT_EQ(store.objectValue(keys::cropByApp).value(QLatin1String("app.a")),
+        QJsonValue(QJsonArray { 0.25, 0, 0.5, 1 }));
 
     crops.saveCustomCrop({ 0.001, 0.001, 0.998, 0.998 }); // counts as the full window
     EXPECT_FALSE(store.boolValue(keys::customCropEnabled));
-    EXPECT_FALSE(store.objectValue(keys::cropByApp).contains("app.a"));
+    EXPECT_FALSE(store.objectValue(keys::cropByApp).contains(QLatin1String("app.a")));
 }
 
 TEST_F(CropMemoryTest, CurrentCrop)
@@ -148,7 +149,8 @@ TEST_F(CropMemoryTest, MarginsKeepAGapAndBecomeTheApplicationsCrop)
         setCrop(c.start, !isFullCrop(c.start));
         crops.setCropMargin(c.edge, c.points, 800, 600);
         expectRect(storedCrop(), c.expected, c.what);
-        const QJsonArray remembered = store.objectValue(keys::cropByApp).value("app.a").toArray();
+        const QJsonArray remembered
+            = store.objectValue(keys::cropByApp).value(QLatin1String("app.a")).toArray();
         if (isFullCrop(c.expected))
             EXPECT_TRUE(remembered.isEmpty()) << c.what;
         else

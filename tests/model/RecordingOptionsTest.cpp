@@ -15,7 +15,7 @@ class RecordingOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override { RecordingOptions::registerDefaults(store); }
     QTemporaryDir dir;
-    SettingsStore store { dir.filePath("settings.json") };
+    SettingsStore store { dir.filePath(QStringLiteral("settings.json")) };
 };
 
 } // namespace
@@ -25,58 +25,58 @@ TEST(SettingsKeys, TheRegisteredTable)
     // The names are what users' settings files hold: a renamed key silently loses a setting.
     using T = SettingType;
     const std::vector<std::tuple<const char*, SettingType, QJsonValue>> expected {
-        { "windowCategory", T::text, "browsers" },
+        { "windowCategory", T::text, QStringLiteral("browsers") },
         { "customCropEnabled", T::boolean, false },
         { "cropX", T::number, 0.0 },
         { "cropY", T::number, 0.0 },
         { "cropW", T::number, 1.0 },
         { "cropH", T::number, 1.0 },
         { "styleEnabled", T::boolean, false },
-        { "styleBackground", T::text, "midnight" },
-        { "styleColorA", T::text, "#5B5BF0" },
-        { "styleColorB", T::text, "#B14AED" },
+        { "styleBackground", T::text, QStringLiteral("midnight") },
+        { "styleColorA", T::text, QStringLiteral("#5B5BF0") },
+        { "styleColorB", T::text, QStringLiteral("#B14AED") },
         { "stylePadding", T::number, 8.0 },
         { "styleRadius", T::number, 14.0 },
         { "styleShadow", T::number, 0.6 },
         { "styleBorder", T::number, 0.0 },
-        { "styleBorderColor", T::text, "#FFFFFF" },
-        { "styleTitleBar", T::text, "none" },
+        { "styleBorderColor", T::text, QStringLiteral("#FFFFFF") },
+        { "styleTitleBar", T::text, QStringLiteral("none") },
         { "hideToolbar", T::boolean, false },
         { "cropTopPoints", T::number, 88.0 },
-        { "qualityPreset", T::text, "p1080" },
+        { "qualityPreset", T::text, QStringLiteral("p1080") },
         { "frameRate", T::integer, 30 },
-        { "bitratePreset", T::text, "medium" },
+        { "bitratePreset", T::text, QStringLiteral("medium") },
         { "customBitrateMbps", T::number, 8.0 },
-        { "videoCodec", T::text, "h264" },
-        { "audioMode", T::text, "none" },
+        { "videoCodec", T::text, QStringLiteral("h264") },
+        { "audioMode", T::text, QStringLiteral("none") },
         { "micEnabled", T::boolean, false },
-        { "micDeviceID", T::text, "" },
+        { "micDeviceID", T::text, QStringLiteral("") },
         { "countdownEnabled", T::boolean, true },
         { "hideCursor", T::boolean, false },
         { "hotKeyEnabled", T::boolean, true },
-        { "hotKeyChoice", T::text, "ctrlOptR" },
+        { "hotKeyChoice", T::text, QStringLiteral("ctrlOptR") },
         { "showMenuBarItem", T::boolean, true },
         { "styleImageVersion", T::integer, 0 },
         { "showClicks", T::boolean, false },
         { "highlightCursor", T::boolean, false },
         { "showKeystrokes", T::boolean, false },
         { "webcamEnabled", T::boolean, false },
-        { "webcamDeviceID", T::text, "" },
-        { "webcamSize", T::text, "medium" },
-        { "webcamCorner", T::text, "bottomRight" },
+        { "webcamDeviceID", T::text, QStringLiteral("") },
+        { "webcamSize", T::text, QStringLiteral("medium") },
+        { "webcamCorner", T::text, QStringLiteral("bottomRight") },
         { "webcamMirror", T::boolean, true },
         { "copyToClipboard", T::boolean, false },
         { "notifyOnFinish", T::boolean, true },
         { "switchToSpace", T::boolean, true },
         { "quickHotKeyEnabled", T::boolean, true },
-        { "quickHotKey", T::text, "ctrlOptSpace" },
+        { "quickHotKey", T::text, QStringLiteral("ctrlOptSpace") },
         { "floatingControls", T::boolean, true },
     };
     const auto& table = registeredSettings();
     ASSERT_EQ(table.size(), expected.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
         const auto& [key, type, value] = expected[i];
-        EXPECT_STREQ(table[i].key, key);
+        EXPECT_STREQ(table[i].key.data(), key);
         EXPECT_EQ(table[i].type, type) << key;
         EXPECT_EQ(table[i].defaultValue, value) << key;
     }
@@ -103,13 +103,13 @@ TEST_F(RecordingOptionsTest, AnEmptyStoreReadsEveryDefault)
     EXPECT_EQ(o.style.colorA, QStringLiteral("#5B5BF0"));
     // Every registered key reads its default, whatever reads it.
     for (const RegisteredSetting& setting : registeredSettings())
-        EXPECT_EQ(store.value(setting.key), setting.defaultValue) << setting.key;
+        EXPECT_EQ(store.value(setting.key), setting.defaultValue) << setting.key.data();
 }
 
 TEST_F(RecordingOptionsTest, StoredValuesAndTheirFallbacks)
 {
     struct Case {
-        const char* key;
+        QLatin1StringView key;
         QJsonValue stored;
         std::function<bool(const RecordingOptions&)> check;
     };
@@ -117,16 +117,22 @@ TEST_F(RecordingOptionsTest, StoredValuesAndTheirFallbacks)
         { keys::frameRate, 60, [](auto& o) { return o.fps == 60; } },
         { keys::frameRate, 45, [](auto& o) { return o.fps == 30; } },
         { keys::frameRate, 120, [](auto& o) { return o.fps == 30; } },
-        { keys::videoCodec, "hevc", [](auto& o) { return o.codec == VideoCodec::hevc; } },
-        { keys::videoCodec, "HEVC", [](auto& o) { return o.codec == VideoCodec::h264; } },
-        { keys::webcamSize, "Large", [](auto& o) { return o.webcamSize == WebcamSize::medium; } },
-        { keys::webcamSize, "small", [](auto& o) { return o.webcamSize == WebcamSize::small; } },
-        { keys::audioMode, "App", [](auto& o) { return o.audioMode == AudioMode::none; } },
-        { keys::audioMode, "system", [](auto& o) { return o.audioMode == AudioMode::system; } },
-        { keys::qualityPreset, "4k", [](auto& o) { return o.quality == QualityPreset::p1080; } },
-        { keys::qualityPreset, "native", [](auto& o) { return o.quality == QualityPreset::native; } },
-        { keys::bitratePreset, "custom", [](auto& o) { return o.bitratePreset == BitratePreset::custom; } },
-        { keys::webcamCorner, "topleft",
+        { keys::videoCodec, QStringLiteral("hevc"), [](auto& o) { return o.codec == VideoCodec::hevc; } },
+        { keys::videoCodec, QStringLiteral("HEVC"), [](auto& o) { return o.codec == VideoCodec::h264; } },
+        { keys::webcamSize, QStringLiteral("Large"),
+            [](auto& o) { return o.webcamSize == WebcamSize::medium; } },
+        { keys::webcamSize, QStringLiteral("small"),
+            [](auto& o) { return o.webcamSize == WebcamSize::small; } },
+        { keys::audioMode, QStringLiteral("App"), [](auto& o) { return o.audioMode == AudioMode::none; } },
+        { keys::audioMode, QStringLiteral("system"),
+            [](auto& o) { return o.audioMode == AudioMode::system; } },
+        { keys::qualityPreset, QStringLiteral("4k"),
+            [](auto& o) { return o.quality == QualityPreset::p1080; } },
+        { keys::qualityPreset, QStringLiteral("native"),
+            [](auto& o) { return o.quality == QualityPreset::native; } },
+        { keys::bitratePreset, QStringLiteral("custom"),
+            [](auto& o) { return o.bitratePreset == BitratePreset::custom; } },
+        { keys::webcamCorner, QStringLiteral("topleft"),
             [](auto& o) { return o.webcamCorner == WebcamCorner::bottomRight; } },
         { keys::customBitrateMbps, 900.0, [](auto& o) { return o.customMbps == 900.0; } }, // not clamped here
         { keys::cropTopPoints, 120.0, [](auto& o) { return o.cropTop == 0; } }, // the toolbar cut is off
@@ -139,7 +145,7 @@ TEST_F(RecordingOptionsTest, StoredValuesAndTheirFallbacks)
     for (const Case& c : cases) {
         ASSERT_TRUE(store.set(c.key, c.stored));
         EXPECT_TRUE(c.check(RecordingOptions::load(store)))
-            << c.key << " " << c.stored.toVariant().toString().toStdString();
+            << c.key.data() << " " << c.stored.toVariant().toString().toStdString();
         store.remove(c.key);
     }
     store.set(keys::hideToolbar, true);

@@ -26,7 +26,7 @@ struct FakeBookmarks : FolderBookmarks {
         if (refuse)
             return std::nullopt;
         stale.removeAll(folder);
-        return ("bookmark:" + folder).toUtf8();
+        return (QStringLiteral("bookmark:") + folder).toUtf8();
     }
     std::optional<Resolved> resolve(const QByteArray& bookmark) override
     {
@@ -44,19 +44,19 @@ protected:
     void SetUp() override { QDir().mkpath(chosen); }
 
     QTemporaryDir dir;
-    QString home = dir.filePath("home/user");
-    QString chosen = dir.filePath("home/user/Clips");
-    QString defaultFolder = dir.filePath("home/user/Videos/Bastovin");
-    SettingsStore store { dir.filePath("settings.json") };
+    QString home = dir.filePath(QStringLiteral("home/user"));
+    QString chosen = dir.filePath(QStringLiteral("home/user/Clips"));
+    QString defaultFolder = dir.filePath(QStringLiteral("home/user/Videos/Bastovin"));
+    SettingsStore store { dir.filePath(QStringLiteral("settings.json")) };
     FakeBookmarks bookmarks;
     SaveFolder folder { store, bookmarks, defaultFolder, home };
 
     QString expectedWarning(const QString& what) const
     {
         return what
-            + " isn't available (moved, deleted or on a disk that isn't connected), so recordings are being "
-              "saved "
-              "to ~/Videos/Bastovin. Choose a folder again in Settings.";
+            + QStringLiteral(
+                " isn't available (moved, deleted or on a disk that isn't connected), so recordings are "
+                "being saved to ~/Videos/Bastovin. Choose a folder again in Settings.");
     }
 };
 
@@ -82,7 +82,7 @@ TEST_F(SaveFolderTest, AChosenFolderAndItsFallbacks)
     // Gone: the default folder, a warning naming the chosen one, and the choice is kept.
     ASSERT_TRUE(QDir(chosen).removeRecursively());
     EXPECT_EQ(folder.resolve(), defaultFolder);
-    EXPECT_EQ(folder.lastWarning(), expectedWarning("~/Clips"));
+    EXPECT_EQ(folder.lastWarning(), expectedWarning(QStringLiteral("~/Clips")));
     EXPECT_TRUE(folder.isCustom());
 
     // Now a regular file: the same fallback, not a failure.
@@ -94,7 +94,7 @@ TEST_F(SaveFolderTest, AChosenFolderAndItsFallbacks)
     EXPECT_TRUE(error.isEmpty());
     store.remove(keys::saveFolderPath);
     EXPECT_EQ(folder.resolve(), defaultFolder);
-    EXPECT_EQ(folder.lastWarning(), expectedWarning("the folder you chose"));
+    EXPECT_EQ(folder.lastWarning(), expectedWarning(QStringLiteral("the folder you chose")));
 
     // Back again: the warning goes with the next resolve.
     ASSERT_TRUE(QFile::remove(chosen));
@@ -113,7 +113,7 @@ TEST_F(SaveFolderTest, AStaleBookmarkIsMadeAgain)
     ASSERT_TRUE(folder.set(chosen));
     bookmarks.stale.append(chosen);
     const auto before = store.dataValue(keys::saveFolderBookmark);
-    store.set(keys::saveFolderPath, "/old/place");
+    store.set(keys::saveFolderPath, QStringLiteral("/old/place"));
     EXPECT_EQ(folder.resolve(), chosen);
     EXPECT_FALSE(bookmarks.stale.contains(chosen)); // bookmarked afresh
     EXPECT_EQ(store.dataValue(keys::saveFolderBookmark), before);
@@ -122,7 +122,7 @@ TEST_F(SaveFolderTest, AStaleBookmarkIsMadeAgain)
 
 TEST_F(SaveFolderTest, AccessIsHeldForOneFolderAtATime)
 {
-    const QString other = dir.filePath("elsewhere");
+    const QString other = dir.filePath(QStringLiteral("elsewhere"));
     QDir().mkpath(other);
     ASSERT_TRUE(folder.set(chosen));
     folder.resolve();
@@ -143,13 +143,14 @@ TEST_F(SaveFolderTest, AccessIsHeldForOneFolderAtATime)
 
 TEST_F(SaveFolderTest, OnlyAFolderThatCannotBeMadeFails)
 {
-    QDir().mkpath(dir.filePath("home/user/Videos"));
+    QDir().mkpath(dir.filePath(QStringLiteral("home/user/Videos")));
     QFile blocker(defaultFolder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QString error;
     EXPECT_EQ(folder.resolve(&error), std::nullopt);
-    EXPECT_TRUE(error.startsWith("Couldn't create the folder ~/Videos/Bastovin")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QLatin1String("Couldn't create the folder ~/Videos/Bastovin")))
+        << error.toStdString();
 }
 
 TEST(SaveFolder, TildeAbbreviation)
@@ -164,7 +165,8 @@ TEST(SaveFolder, TildeAbbreviation)
         { "/srv/x", "/", "/srv/x" },
     };
     for (const auto& [path, home, expected] : cases)
-        EXPECT_EQ(SaveFolder::abbreviateWithTilde(path, home), QString::fromLatin1(expected))
+        EXPECT_EQ(SaveFolder::abbreviateWithTilde(QString::fromLatin1(path), QString::fromLatin1(home)),
+            QString::fromLatin1(expected))
             << path << " " << home;
 }
 
@@ -185,11 +187,12 @@ TEST(SaveFolder, FileNamesAreLocalTimeAndNeverTaken)
 
     QTemporaryDir dir;
     const QString first = SaveFolder::nextRecordingPath(dir.path(), afternoon);
-    EXPECT_EQ(first, dir.filePath("Recording 2025-03-05 14.07.09.mp4"));
-    for (const QString& taken : { first, dir.filePath("Recording 2025-03-05 14.07.09 2.mp4") }) {
+    EXPECT_EQ(first, dir.filePath(QStringLiteral("Recording 2025-03-05 14.07.09.mp4")));
+    for (const QString& taken :
+        { first, dir.filePath(QStringLiteral("Recording 2025-03-05 14.07.09 2.mp4")) }) {
         QFile file(taken);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     EXPECT_EQ(SaveFolder::nextRecordingPath(dir.path(), afternoon),
-        dir.filePath("Recording 2025-03-05 14.07.09 3.mp4"));
+        dir.filePath(QStringLiteral("Recording 2025-03-05 14.07.09 3.mp4")));
 }

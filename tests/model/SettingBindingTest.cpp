@@ -19,7 +19,7 @@ using namespace bastovin;
 TEST(SettingBinding, ControlsShowWriteAndFollowTheirKey)
 {
     QTemporaryDir dir;
-    SettingsStore store(dir.filePath("settings.json"));
+    SettingsStore store(dir.filePath(QStringLiteral("settings.json")));
     RecordingOptions::registerDefaults(store);
 
     QCheckBox countdown;
@@ -27,7 +27,7 @@ TEST(SettingBinding, ControlsShowWriteAndFollowTheirKey)
     padding.setRange(0, 30);
     QLineEdit mic;
     QComboBox codec;
-    codec.addItems({ "H.264", "HEVC" });
+    codec.addItems({ QStringLiteral("H.264"), QStringLiteral("HEVC") });
     bindSetting(store, keys::countdownEnabled, &countdown, "checked");
     bindSetting(store, keys::stylePadding, &padding, "value");
     bindSetting(store, keys::micDeviceID, &mic, "text");
@@ -44,16 +44,16 @@ TEST(SettingBinding, ControlsShowWriteAndFollowTheirKey)
     countdown.setChecked(false);
     padding.setValue(12.5);
     codec.setCurrentIndex(1);
-    mic.setText("alsa_input.usb");
+    mic.setText(QStringLiteral("alsa_input.usb"));
     EXPECT_EQ(store.storedValue(keys::countdownEnabled), QJsonValue(false));
     EXPECT_EQ(store.storedValue(keys::stylePadding), QJsonValue(12.5));
-    EXPECT_EQ(store.storedValue(keys::videoCodec), QJsonValue("hevc"));
+    EXPECT_EQ(store.storedValue(keys::videoCodec), QJsonValue(QStringLiteral("hevc")));
     EXPECT_EQ(store.stringValue(keys::micDeviceID), QStringLiteral("alsa_input.usb"));
     EXPECT_EQ(changed.count(), 4); // one write per edit, no echo from the refresh
 
     // A change from elsewhere shows; an unknown stored choice shows the fallback.
     store.set(keys::countdownEnabled, true);
-    store.set(keys::videoCodec, "av1");
+    store.set(keys::videoCodec, QStringLiteral("av1"));
     EXPECT_TRUE(countdown.isChecked());
     EXPECT_EQ(codec.currentIndex(), 0);
     store.remove(keys::stylePadding);
@@ -63,7 +63,7 @@ TEST(SettingBinding, ControlsShowWriteAndFollowTheirKey)
 TEST(SettingBinding, EndsWithTheControlOrTheStore)
 {
     QTemporaryDir dir;
-    auto store = std::make_unique<SettingsStore>(dir.filePath("settings.json"));
+    auto store = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json")));
     RecordingOptions::registerDefaults(*store);
     auto box = std::make_unique<QCheckBox>();
     bindSetting(*store, keys::showClicks, box.get(), "checked");

@@ -71,8 +71,8 @@ TEST(ChromeBundleIDs, ExactMembership)
 
 TEST(RecordingItem, EqualityLeavesOutTheDateAndThePixels)
 {
-    RecordingItem a { "/v/Recording 1.mp4", QDateTime::currentDateTime(), 100, std::nullopt, std::nullopt,
-        false };
+    RecordingItem a { QStringLiteral("/v/Recording 1.mp4"), QDateTime::currentDateTime(), 100, std::nullopt,
+        std::nullopt, false };
     RecordingItem b = a;
     b.date = a.date.addDays(-3);
     EXPECT_EQ(a, b);
@@ -93,13 +93,17 @@ TEST(RecordingItem, EqualityLeavesOutTheDateAndThePixels)
 
 TEST(SmallModels, NoticePlayerItemAndDiskSpace)
 {
-    const Notice first = Notice::make(Notice::Kind::warning, "Title", "Message");
-    const Notice second = Notice::make(Notice::Kind::warning, "Title", "Message");
+    const Notice first
+        = Notice::make(Notice::Kind::warning, QStringLiteral("Title"), QStringLiteral("Message"));
+    const Notice second
+        = Notice::make(Notice::Kind::warning, QStringLiteral("Title"), QStringLiteral("Message"));
     EXPECT_NE(first.id, second.id);
     EXPECT_NE(first, second);
 
-    EXPECT_EQ(PlayerItem::forFile("/v/./a/../Recording.mp4"), PlayerItem::forFile("/v/Recording.mp4"));
-    EXPECT_NE(PlayerItem::forFile("/v/Recording.mp4"), PlayerItem::forFile("/v/Recording 2.mp4"));
+    EXPECT_EQ(PlayerItem::forFile(QStringLiteral("/v/./a/../Recording.mp4")),
+        PlayerItem::forFile(QStringLiteral("/v/Recording.mp4")));
+    EXPECT_NE(PlayerItem::forFile(QStringLiteral("/v/Recording.mp4")),
+        PlayerItem::forFile(QStringLiteral("/v/Recording 2.mp4")));
 
     EXPECT_EQ(DiskSpace::fromCapacities(0, 5, 5), std::nullopt);
     EXPECT_EQ(DiskSpace::fromCapacities(std::nullopt, 5, 5), std::nullopt);

@@ -17,26 +17,26 @@ class StylePresetTest : public ::testing::Test {
 protected:
     void SetUp() override { RecordingOptions::registerDefaults(store); }
     QTemporaryDir dir;
-    SettingsStore store { dir.filePath("settings.json") };
+    SettingsStore store { dir.filePath(QStringLiteral("settings.json")) };
 };
 
 } // namespace
 
 TEST_F(StylePresetTest, RoundTripKeepsOrderAndIds)
 {
-    store.set(keys::styleBackground, "ocean");
+    store.set(keys::styleBackground, QStringLiteral("ocean"));
     store.set(keys::styleImageVersion, 4);
-    const StylePreset first = StylePreset::make("First", store);
+    const StylePreset first = StylePreset::make(QStringLiteral("First"), store);
     EXPECT_TRUE(first.style.enabled); // switched on, whatever the setting holds
     EXPECT_EQ(first.style.background, BackgroundPreset::ocean);
-    StylePreset second = StylePreset::make("Second", store);
+    StylePreset second = StylePreset::make(QStringLiteral("Second"), store);
     second.style.titleBar = TitleBarStyle::light;
     EXPECT_NE(first.id, second.id);
 
     ASSERT_TRUE(StylePreset::saveAll(store, { second, first }));
     const QJsonArray stored = store.arrayValue(keys::stylePresets);
-    EXPECT_EQ(
-        stored[0].toObject().value("id").toString(), second.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(stored[0].toObject().value(QLatin1String("id")).toString(),
+        second.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(StylePreset::loadAll(store), (QList<StylePreset> { second, first }));
 
     // Applying a preset keeps the current picture.
@@ -49,20 +49,21 @@ TEST_F(StylePresetTest, RoundTripKeepsOrderAndIds)
 
 TEST_F(StylePresetTest, AnUnreadableEntryIsSkippedAndKept)
 {
-    const StylePreset good = StylePreset::make("Good", store);
-    QJsonObject lowerCaseId = StylePreset::make("Lower", store).toJson();
-    lowerCaseId.insert("id", lowerCaseId.value("id").toString().toLower());
+    const StylePreset good = StylePreset::make(QStringLiteral("Good"), store);
+    QJsonObject lowerCaseId = StylePreset::make(QStringLiteral("Lower"), store).toJson();
+    lowerCaseId.insert(QStringLiteral("id"), lowerCaseId.value(QLatin1String("id")).toString().toLower());
     QJsonObject future = good.toJson();
-    future.insert("id", "0F8E2D4C-1111-4222-8333-944455556666");
-    QJsonObject style = future.value("style").toObject();
-    style.insert("background", "nebula"); // a background of a newer version
-    future.insert("style", style);
+    future.insert(QStringLiteral("id"), QStringLiteral("0F8E2D4C-1111-4222-8333-944455556666"));
+    QJsonObject style = future.value(QLatin1String("style")).toObject();
+    style.insert(QStringLiteral("background"), QStringLiteral("nebula")); // a background of a newer version
+    future.insert(QStringLiteral("style"), style);
     QJsonObject noVersion = good.toJson();
-    style = noVersion.value("style").toObject();
-    style.remove("imageVersion");
-    noVersion.insert("style", style);
+    style = noVersion.value(QLatin1String("style")).toObject();
+    style.remove(QStringLiteral("imageVersion"));
+    noVersion.insert(QStringLiteral("style"), style);
     QJsonObject braces = good.toJson();
-    braces.insert("id", "{" + good.id.toString(QUuid::WithoutBraces) + "}");
+    braces.insert(QStringLiteral("id"),
+        QStringLiteral("{") + good.id.toString(QUuid::WithoutBraces) + QStringLiteral("}"));
     store.set(keys::stylePresets, QJsonArray { good.toJson(), future, lowerCaseId, noVersion, braces, 7 });
 
     const QList<StylePreset> loaded = StylePreset::loadAll(store);
@@ -82,10 +83,10 @@ TEST_F(StylePresetTest, AnUnreadableEntryIsSkippedAndKept)
 
 TEST_F(StylePresetTest, ANumberJsonCannotHoldStoresNothing)
 {
-    const StylePreset good = StylePreset::make("Good", store);
+    const StylePreset good = StylePreset::make(QStringLiteral("Good"), store);
     ASSERT_TRUE(StylePreset::saveAll(store, { good }));
     const QJsonValue before = store.storedValue(keys::stylePresets);
-    StylePreset bad = StylePreset::make("Bad", store);
+    StylePreset bad = StylePreset::make(QStringLiteral("Bad"), store);
     bad.style.paddingPercent = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(StylePreset::saveAll(store, { good, bad }));
     EXPECT_EQ(store.storedValue(keys::stylePresets), before);

@@ -37,35 +37,40 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
-        const QString user = root.filePath("user/applications");
-        const QString system = root.filePath("system/applications");
-        writeFile(system + "/chromium.desktop",
+        const QString user = root.filePath(QStringLiteral("user/applications"));
+        const QString system = root.filePath(QStringLiteral("system/applications"));
+        writeFile(system + QStringLiteral("/chromium.desktop"),
             desktopFile("Chromium Web Browser", "Network;WebBrowser;", "/usr/bin/chromium %U", "chromium"));
-        writeFile(system + "/debian-xterm.desktop",
+        writeFile(system + QStringLiteral("/debian-xterm.desktop"),
             desktopFile("XTerm", "System;TerminalEmulator;", "xterm", "XTerm"));
-        writeFile(system + "/vim.desktop", desktopFile("Vim", "Utility;TextEditor;", "vim %F"));
-        writeFile(system + "/editor.desktop",
+        writeFile(
+            system + QStringLiteral("/vim.desktop"), desktopFile("Vim", "Utility;TextEditor;", "vim %F"));
+        writeFile(system + QStringLiteral("/editor.desktop"),
             desktopFile("Editor", "TextEditor;Development;IDE;", "env A=1 \"/opt/ed/ed bin\" %f"));
-        writeFile(system + "/game.desktop", desktopFile("Game", "Game;", "game"));
-        writeFile(system + "/hidden.desktop", desktopFile("Shown", "Office;", "hidden"));
-        writeFile(
-            user + "/hidden.desktop", desktopFile("Hidden", "Office;", "hidden", nullptr, "Hidden=true\n"));
-        writeFile(system + "/vendor/tool.desktop", desktopFile("Vendor Tool", "Graphics;", "vtool"));
-        writeFile(
-            system + "/org.example.Viewer.desktop", desktopFile("Viewer", "AudioVideo;Player;", "viewer"));
-        writeFile(user + "/vim.desktop", desktopFile("My Vim", "Development;", "vim"));
-        writeFile(system + "/link.desktop", "[Desktop Entry]\nType=Link\nName=L\nURL=x\n");
-        entries = std::make_unique<DesktopEntries>(QStringList { user, system, root.filePath("missing") });
+        writeFile(system + QStringLiteral("/game.desktop"), desktopFile("Game", "Game;", "game"));
+        writeFile(system + QStringLiteral("/hidden.desktop"), desktopFile("Shown", "Office;", "hidden"));
+        writeFile(user + QStringLiteral("/hidden.desktop"),
+            desktopFile("Hidden", "Office;", "hidden", nullptr, "Hidden=true\n"));
+        writeFile(system + QStringLiteral("/vendor/tool.desktop"),
+            desktopFile("Vendor Tool", "Graphics;", "vtool"));
+        writeFile(system + QStringLiteral("/org.example.Viewer.desktop"),
+            desktopFile("Viewer", "AudioVideo;Player;", "viewer"));
+        writeFile(user + QStringLiteral("/vim.desktop"), desktopFile("My Vim", "Development;", "vim"));
+        writeFile(system + QStringLiteral("/link.desktop"), "[Desktop Entry]\nType=Link\nName=L\nURL=x\n");
+        entries = std::make_unique<DesktopEntries>(
+            QStringList { user, system, root.filePath(QStringLiteral("missing")) });
 
-        proc = root.filePath("proc");
-        writeFile(proc + "/100/cgroup",
+        proc = root.filePath(QStringLiteral("proc"));
+        writeFile(proc + QStringLiteral("/100/cgroup"),
             "0::/user.slice/user-0.slice/user@0.service/app.slice/"
             "app-flatpak-org.example.Viewer-4242.scope\n");
-        writeFile(proc + "/101/cgroup", "0::/user.slice/session-2.scope\n");
-        writeFile(proc + "/101/cmdline", QByteArray("/opt/ed/ed bin\0--flag\0", 22));
-        writeFile(proc + "/102/cgroup", "0::/user.slice/session-2.scope\n");
-        QDir().mkpath(proc + "/102");
-        ASSERT_EQ(::symlink("/usr/lib/thing/thingd", QFile::encodeName(proc + "/102/exe").constData()), 0);
+        writeFile(proc + QStringLiteral("/101/cgroup"), "0::/user.slice/session-2.scope\n");
+        writeFile(proc + QStringLiteral("/101/cmdline"), QByteArray("/opt/ed/ed bin\0--flag\0", 22));
+        writeFile(proc + QStringLiteral("/102/cgroup"), "0::/user.slice/session-2.scope\n");
+        QDir().mkpath(proc + QStringLiteral("/102"));
+        ASSERT_EQ(::symlink("/usr/lib/thing/thingd",
+                      QFile::encodeName(proc + QStringLiteral("/102/exe")).constData()),
+            0);
     }
 
     QTemporaryDir root;
@@ -77,15 +82,16 @@ protected:
 
 TEST_F(ApplicationIdentityTest, DesktopFilesAreFoundByIdInPrecedenceOrder)
 {
-    ASSERT_TRUE(entries->find("vim"));
-    EXPECT_EQ(entries->find("vim")->name, QStringLiteral("My Vim")); // the user's file wins
-    EXPECT_EQ(entries->find("hidden"), nullptr); // Hidden=true hides the system file too
-    ASSERT_TRUE(entries->find("vendor-tool"));
-    EXPECT_EQ(entries->find("vendor-tool")->name, QStringLiteral("Vendor Tool"));
-    EXPECT_EQ(entries->find("link"), nullptr);
-    ASSERT_TRUE(entries->find("editor"));
-    EXPECT_EQ(entries->find("editor")->execName, QStringLiteral("ed bin"));
-    EXPECT_EQ(entries->find("chromium")->categories, (QStringList { "Network", "WebBrowser" }));
+    ASSERT_TRUE(entries->find(QStringLiteral("vim")));
+    EXPECT_EQ(entries->find(QStringLiteral("vim"))->name, QStringLiteral("My Vim")); // the user's file wins
+    EXPECT_EQ(entries->find(QStringLiteral("hidden")), nullptr); // Hidden=true hides the system file too
+    ASSERT_TRUE(entries->find(QStringLiteral("vendor-tool")));
+    EXPECT_EQ(entries->find(QStringLiteral("vendor-tool"))->name, QStringLiteral("Vendor Tool"));
+    EXPECT_EQ(entries->find(QStringLiteral("link")), nullptr);
+    ASSERT_TRUE(entries->find(QStringLiteral("editor")));
+    EXPECT_EQ(entries->find(QStringLiteral("editor"))->execName, QStringLiteral("ed bin"));
+    EXPECT_EQ(entries->find(QStringLiteral("chromium"))->categories,
+        (QStringList { QStringLiteral("Network"), QStringLiteral("WebBrowser") }));
 }
 
 TEST_F(ApplicationIdentityTest, CategoriesComeFromTheDesktopFile)
@@ -109,17 +115,26 @@ TEST_F(ApplicationIdentityTest, WindowsAreNamedAfterTheirApplication)
         ApplicationInfo expected;
     };
     const Case cases[] = {
-        { { "org.gnome.Maps", {}, "maps", "Maps", 0 }, { "org.gnome.Maps", "Maps" } },
-        { { {}, "/usr/share/applications/vim.desktop", {}, {}, 0 }, { "vim", "My Vim" } },
-        { { {}, {}, "chromium", "Chromium", 0 }, { "chromium", "Chromium Web Browser" } },
-        { { {}, {}, "chromium (/tmp/profile)", "Chromium", 0 }, { "chromium", "Chromium Web Browser" } },
-        { { {}, {}, "xterm", "XTerm", 0 }, { "debian-xterm", "XTerm" } },
-        { { {}, {}, "Vim", "Gvim", 0 }, { "vim", "My Vim" } }, // desktop id equal to the class, any case
-        { { {}, {}, "viewer", "Viewer", 100 }, { "org.example.Viewer", "Viewer" } }, // Flatpak scope
-        { { {}, {}, {}, {}, 101 }, { "editor", "Editor" } }, // the program's Exec= name
-        { { {}, {}, "thing", "Thing", 102 }, { "Thing", "Thing" } },
-        { { {}, {}, {}, {}, 102 }, { "thingd", "thingd" } },
-        { { {}, {}, {}, {}, 0 }, { "unknown", "unknown" } },
+        { { QStringLiteral("org.gnome.Maps"), {}, QStringLiteral("maps"), QStringLiteral("Maps"), 0 },
+            { QStringLiteral("org.gnome.Maps"), QStringLiteral("Maps") } },
+        { { {}, QStringLiteral("/usr/share/applications/vim.desktop"), {}, {}, 0 },
+            { QStringLiteral("vim"), QStringLiteral("My Vim") } },
+        { { {}, {}, QStringLiteral("chromium"), QStringLiteral("Chromium"), 0 },
+            { QStringLiteral("chromium"), QStringLiteral("Chromium Web Browser") } },
+        { { {}, {}, QStringLiteral("chromium (/tmp/profile)"), QStringLiteral("Chromium"), 0 },
+            { QStringLiteral("chromium"), QStringLiteral("Chromium Web Browser") } },
+        { { {}, {}, QStringLiteral("xterm"), QStringLiteral("XTerm"), 0 },
+            { QStringLiteral("debian-xterm"), QStringLiteral("XTerm") } },
+        { { {}, {}, QStringLiteral("Vim"), QStringLiteral("Gvim"), 0 },
+            { QStringLiteral("vim"), QStringLiteral("My Vim") } }, // desktop id equal to the class, any case
+        { { {}, {}, QStringLiteral("viewer"), QStringLiteral("Viewer"), 100 },
+            { QStringLiteral("org.example.Viewer"), QStringLiteral("Viewer") } }, // Flatpak scope
+        { { {}, {}, {}, {}, 101 },
+            { QStringLiteral("editor"), QStringLiteral("Editor") } }, // the program's Exec= name
+        { { {}, {}, QStringLiteral("thing"), QStringLiteral("Thing"), 102 },
+            { QStringLiteral("Thing"), QStringLiteral("Thing") } },
+        { { {}, {}, {}, {}, 102 }, { QStringLiteral("thingd"), QStringLiteral("thingd") } },
+        { { {}, {}, {}, {}, 0 }, { QStringLiteral("unknown"), QStringLiteral("unknown") } },
     };
     const ApplicationIdentifier identifier(*entries, proc);
     for (const Case& c : cases) {
@@ -131,8 +146,9 @@ TEST_F(ApplicationIdentityTest, WindowsAreNamedAfterTheirApplication)
 
 TEST(DesktopEntriesSystem, InstalledChromiumIsABrowser)
 {
-    if (!QFile::exists("/usr/share/applications/chromium.desktop"))
+    if (!QFile::exists(QStringLiteral("/usr/share/applications/chromium.desktop")))
         GTEST_SKIP() << "Chromium is not installed";
     EXPECT_EQ(cachedAppCategory(QStringLiteral("chromium")), AppCategory::browsers);
-    EXPECT_EQ(identifyApplication({ {}, {}, "chromium", "Chromium", 0 }).id, QStringLiteral("chromium"));
+    EXPECT_EQ(identifyApplication({ {}, {}, QStringLiteral("chromium"), QStringLiteral("Chromium"), 0 }).id,
+        QStringLiteral("chromium"));
 }

@@ -16,7 +16,7 @@ TEST(Mp4Writer, SoundKeepsItsTimeLineWhenAChunkIsMissingOrRepeated)
 {
     QTemporaryDir dir;
     Mp4WriterSettings settings;
-    settings.path = dir.filePath("sound.mp4").toStdString();
+    settings.path = dir.filePath(QStringLiteral("sound.mp4")).toStdString();
     settings.video = { VideoEncoding::H264, 64, 64, 30, 200'000, {}, 0 };
     settings.audio = AudioTrackSettings {};
     Mp4Writer writer(settings);
@@ -47,12 +47,15 @@ TEST(Mp4Writer, SoundKeepsItsTimeLineWhenAChunkIsMissingOrRepeated)
     ASSERT_EQ(writer.status(), Mp4Writer::Status::Completed) << writer.errorMessage();
 
     const QString path = QString::fromStdString(settings.path);
-    const double start = ffprobe(path, { "-select_streams", "a", "-show_streams" })["streams"]
+    const double start = ffprobe(path,
+        { QStringLiteral("-select_streams"), QStringLiteral("a"),
+            QStringLiteral("-show_streams") })[QLatin1String("streams")]
                              .toArray()[0]
-                             .toObject()["start_time"]
+                             .toObject()[QLatin1String("start_time")]
                              .toString()
                              .toDouble();
-    const QByteArray pcm = ffmpegOutput(path, { "-map", "0:a", "-f", "f32le" });
+    const QByteArray pcm = ffmpegOutput(path,
+        { QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"), QStringLiteral("f32le") });
     const auto* f = reinterpret_cast<const float*>(pcm.constData());
     const std::int64_t frames = pcm.size() / 8;
     auto at = [&](double t) {

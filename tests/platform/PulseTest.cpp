@@ -111,7 +111,7 @@ TEST(Pulse, MissingServerAndDevice)
 TEST(Pulse, ProcessTree)
 {
     QProcess child;
-    child.start("sleep", { "30" });
+    child.start(QStringLiteral("sleep"), { QStringLiteral("30") });
     ASSERT_TRUE(child.waitForStarted());
     EXPECT_TRUE(isSameOrDescendant(child.processId(), getpid()));
     EXPECT_TRUE(isSameOrDescendant(getpid(), getpid()));

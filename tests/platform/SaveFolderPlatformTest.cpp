@@ -15,10 +15,10 @@ using namespace bastovin;
 TEST(PathBookmarks, FindTheChosenFolderOrNoticeItIsGone)
 {
     QTemporaryDir dir;
-    const QString folder = dir.filePath("Clips");
+    const QString folder = dir.filePath(QStringLiteral("Clips"));
     ASSERT_TRUE(QDir().mkpath(folder));
     PathBookmarks bookmarks;
-    EXPECT_EQ(bookmarks.create(dir.filePath("missing")), std::nullopt);
+    EXPECT_EQ(bookmarks.create(dir.filePath(QStringLiteral("missing"))), std::nullopt);
 
     const auto bookmark = bookmarks.create(folder);
     ASSERT_TRUE(bookmark);
@@ -28,7 +28,7 @@ TEST(PathBookmarks, FindTheChosenFolderOrNoticeItIsGone)
     EXPECT_FALSE(resolved->stale);
 
     // Another folder made at the same path (the old one kept aside, so its inode stays taken).
-    ASSERT_TRUE(QDir().rename(folder, dir.filePath("Clips.old")));
+    ASSERT_TRUE(QDir().rename(folder, dir.filePath(QStringLiteral("Clips.old"))));
     ASSERT_TRUE(QDir().mkpath(folder));
     resolved = bookmarks.resolve(*bookmark);
     ASSERT_TRUE(resolved);
@@ -44,25 +44,27 @@ TEST(PathBookmarks, FindTheChosenFolderOrNoticeItIsGone)
     EXPECT_EQ(bookmarks.resolve("not a bookmark"), std::nullopt);
 
     // A folder that was a disk's mount point and now is a plain folder of the parent disk.
-    QJsonObject blob = QJsonDocument::fromJson(*bookmarks.create(dir.filePath("Clips.old"))).object();
-    blob.insert("mountRoot", true);
+    QJsonObject blob
+        = QJsonDocument::fromJson(*bookmarks.create(dir.filePath(QStringLiteral("Clips.old")))).object();
+    blob.insert(QStringLiteral("mountRoot"), true);
     EXPECT_EQ(bookmarks.resolve(QJsonDocument(blob).toJson()), std::nullopt);
-    EXPECT_TRUE(bookmarks.resolve(*bookmarks.create("/")));
+    EXPECT_TRUE(bookmarks.resolve(*bookmarks.create(QStringLiteral("/"))));
 }
 
 TEST(PathBookmarks, SaveFolderFallsBackWhenTheFolderIsGone)
 {
     QTemporaryDir dir;
-    SettingsStore store(dir.filePath("settings.json"));
+    SettingsStore store(dir.filePath(QStringLiteral("settings.json")));
     PathBookmarks bookmarks;
-    SaveFolder folder(store, bookmarks, dir.filePath("Videos/Bastovin"), dir.path());
-    const QString chosen = dir.filePath("Clips");
+    SaveFolder folder(store, bookmarks, dir.filePath(QStringLiteral("Videos/Bastovin")), dir.path());
+    const QString chosen = dir.filePath(QStringLiteral("Clips"));
     ASSERT_TRUE(QDir().mkpath(chosen));
     ASSERT_TRUE(folder.set(chosen));
     EXPECT_EQ(folder.resolve(), QFileInfo(chosen).canonicalFilePath());
     ASSERT_TRUE(QDir(chosen).removeRecursively());
-    EXPECT_EQ(folder.resolve(), dir.filePath("Videos/Bastovin"));
-    EXPECT_TRUE(folder.lastWarning().value_or(QString()).startsWith("~/Clips isn't available"));
+    EXPECT_EQ(folder.resolve(), dir.filePath(QStringLiteral("Videos/Bastovin")));
+    EXPECT_TRUE(
+        folder.lastWarning().value_or(QString()).startsWith(QLatin1String("~/Clips isn't available")));
 }
 
 TEST(VolumeCapacity, ReadsWhatAnUnprivilegedWriteCanUse)
@@ -73,7 +75,7 @@ TEST(VolumeCapacity, ReadsWhatAnUnprivilegedWriteCanUse)
     EXPECT_GT(space->total, 0);
     EXPECT_LE(space->free, space->total);
     EXPECT_EQ(space->available, space->free);
-    EXPECT_EQ(diskSpaceFor(dir.filePath("missing")), std::nullopt);
+    EXPECT_EQ(diskSpaceFor(dir.filePath(QStringLiteral("missing"))), std::nullopt);
 
     struct statvfs figures { };
     figures.f_frsize = 4096;

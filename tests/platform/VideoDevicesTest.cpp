@@ -63,7 +63,7 @@ TEST(CameraInput, ADamagedPictureIsLeftOutAndTheNextOneComes)
     for (qsizetype i = damaged.size() / 3; i < damaged.size() - 2; ++i)
         damaged[i] = static_cast<char>(0x55);
     QTemporaryDir dir;
-    const QString path = dir.filePath("feed.mjpeg");
+    const QString path = dir.filePath(QStringLiteral("feed.mjpeg"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(jpeg(Qt::red) + damaged + jpeg(Qt::blue));

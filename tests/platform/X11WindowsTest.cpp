@@ -16,12 +16,17 @@ using bastovin::test::waitUntil;
 
 TEST(X11Windows, LooksUpAShownAMinimizedAWithdrawnAndADestroyedWindow)
 {
-    FixtureWindow shown({ "--title", uniqueTitle("Shown"), "--size", "310x210" });
-    FixtureWindow minimized({ "--title", uniqueTitle("Minimized"), "--size", "300x200" });
-    FixtureWindow withdrawn({ "--title", uniqueTitle("Withdrawn"), "--size", "300x200" });
-    FixtureWindow destroyed({ "--title", uniqueTitle("Destroyed"), "--size", "300x200" });
+    FixtureWindow shown({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Shown")),
+        QStringLiteral("--size"), QStringLiteral("310x210") });
+    FixtureWindow minimized({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Minimized")),
+        QStringLiteral("--size"), QStringLiteral("300x200") });
+    FixtureWindow withdrawn({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Withdrawn")),
+        QStringLiteral("--size"), QStringLiteral("300x200") });
+    FixtureWindow destroyed({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Destroyed")),
+        QStringLiteral("--size"), QStringLiteral("300x200") });
     minimized.minimize();
-    run("xdotool", { "windowunmap", "--sync", withdrawn.hexId() });
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("windowunmap"), QStringLiteral("--sync"), withdrawn.hexId() });
     const qint64 destroyedPid = destroyed.pid();
     destroyed.end();
 
@@ -50,11 +55,13 @@ TEST(X11Windows, LooksUpAShownAMinimizedAWithdrawnAndADestroyedWindow)
 
 TEST(X11Windows, TheProcessOfTheWindowInFront)
 {
-    FixtureWindow front({ "--title", uniqueTitle("Front"), "--size", "300x200" });
+    FixtureWindow front({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Front")),
+        QStringLiteral("--size"), QStringLiteral("300x200") });
     Connection c;
     // Other tests open windows that take the focus too: activate until ours is in front.
     EXPECT_TRUE(waitUntil([&] {
-        run("xdotool", { "windowactivate", "--sync", front.hexId() });
+        run(QStringLiteral("xdotool"),
+            { QStringLiteral("windowactivate"), QStringLiteral("--sync"), front.hexId() });
         return activeWindowPid(c) == front.pid();
     }));
 }
@@ -75,7 +82,7 @@ TEST(X11Windows, NoDisplayIsCaptureDeclined)
         FAIL() << "connected without a display";
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.code(), PlatformError::kCaptureDeclined);
-        EXPECT_EQ(error.message(), "Window capture needs an X11 session.");
+        EXPECT_EQ(error.message(), QStringLiteral("Window capture needs an X11 session."));
     }
 }
 

@@ -8,7 +8,7 @@ TEST(MainWindow, OpensWithItsTitleAndSizes)
 {
     MainWindow window;
     window.show();
-    EXPECT_EQ(window.windowTitle(), "Bastovin");
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Bastovin"));
     EXPECT_EQ(window.size(), QSize(1240, 800));
     EXPECT_EQ(window.minimumSize(), QSize(1040, 720));
 }

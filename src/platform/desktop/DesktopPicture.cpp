@@ -13,7 +13,9 @@ std::optional<QString> desktopPicturePath()
     if (gsettings.isEmpty())
         return std::nullopt;
     QProcess process;
-    process.start(gsettings, { "get", "org.gnome.desktop.background", "picture-uri" });
+    process.start(gsettings,
+        { QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+            QStringLiteral("picture-uri") });
     if (!process.waitForFinished(2000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
         process.kill();

@@ -41,10 +41,10 @@ std::optional<QByteArray> PathBookmarks::create(const QString& folder)
     if (!identity)
         return std::nullopt;
     const QJsonObject blob {
-        { "path", path },
-        { "device", QString::number(identity->device) },
-        { "inode", QString::number(identity->inode) },
-        { "mountRoot", identity->mountRoot },
+        { QStringLiteral("path"), path },
+        { QStringLiteral("device"), QString::number(identity->device) },
+        { QStringLiteral("inode"), QString::number(identity->inode) },
+        { QStringLiteral("mountRoot"), identity->mountRoot },
     };
     return QJsonDocument(blob).toJson(QJsonDocument::Compact);
 }
@@ -52,16 +52,16 @@ std::optional<QByteArray> PathBookmarks::create(const QString& folder)
 std::optional<FolderBookmarks::Resolved> PathBookmarks::resolve(const QByteArray& bookmark)
 {
     const QJsonObject blob = QJsonDocument::fromJson(bookmark).object();
-    const QString path = blob.value("path").toString();
+    const QString path = blob.value(QLatin1String("path")).toString();
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return std::nullopt;
     const auto identity = identify(path);
     if (!identity)
         return std::nullopt;
-    if (blob.value("mountRoot").toBool() && !identity->mountRoot)
+    if (blob.value(QLatin1String("mountRoot")).toBool() && !identity->mountRoot)
         return std::nullopt;
-    const bool same = blob.value("device").toString() == QString::number(identity->device)
-        && blob.value("inode").toString() == QString::number(identity->inode);
+    const bool same = blob.value(QLatin1String("device")).toString() == QString::number(identity->device)
+        && blob.value(QLatin1String("inode")).toString() == QString::number(identity->inode);
     return Resolved { path, !same };
 }
 
