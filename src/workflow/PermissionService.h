@@ -1,0 +1,87 @@
+#pragma once
+
+#include "workflow/PermissionProbes.h"
+#include "workflow/Relaunch.h"
+#include "workflow/SettingsLinks.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+namespace bastovin {
+
+// What this session allows the recorder: window capture, the microphone, the camera and
+// global input. Main thread only; each property tells its observers only of a real change.
+// Nothing here throws.
+class PermissionService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool screenGranted READ screenGranted NOTIFY screenGrantedChanged)
+    Q_PROPERTY(bool captureDenied READ captureDenied WRITE setCaptureDenied NOTIFY captureDeniedChanged)
+    Q_PROPERTY(AccessStatus cameraStatus READ cameraStatus NOTIFY cameraStatusChanged)
+    Q_PROPERTY(bool inputMonitoringGranted READ inputMonitoringGranted NOTIFY inputMonitoringGrantedChanged)
+    Q_PROPERTY(AccessStatus micStatus READ micStatus NOTIFY micStatusChanged)
+public:
+    // Reads every state at once.
+    PermissionService(std::shared_ptr<IPermissionProbes> probes, std::shared_ptr<IUrlOpener> opener,
+        std::shared_ptr<IRelauncher> relauncher, QObject* parent = nullptr);
+    // The desktop's probes, opener and relauncher; `requestQuit` is the shell's quit path.
+    static std::unique_ptr<PermissionService> forDesktop(
+        std::function<void()> requestQuit = {}, QObject* parent = nullptr);
+
+    bool screenGranted() const { return screenGranted_; }
+    // The last window listing was refused for lack of permission. Set and cleared only by the
+    // window refresh.
+    bool captureDenied() const { return captureDenied_; }
+    AccessStatus cameraStatus() const { return cameraStatus_; }
+    bool inputMonitoringGranted() const { return inputMonitoringGranted_; }
+    AccessStatus micStatus() const { return micStatus_; }
+
+    void setCaptureDenied(bool denied);
+
+    // Reads screen capture, the microphone, the camera and input monitoring again, in this
+    // order; captureDenied stays as it is.
+    void refresh();
+    // The new screenGranted.
+    bool requestScreenAccess();
+    // Whether the camera (microphone) may be used now. Asks the user only when the status is
+    // not yet determined; a denied or restricted status gives false at once.
+    QCoro::Task<bool> requestCamera();
+    QCoro::Task<bool> requestMicrophone();
+
+    // Opens one of the settingslinks keys through the fixed table, or any other valid URL
+    // through the desktop. An empty or invalid string, or a privacy link not in the table,
+    // does nothing.
+    void openSettings(const QString& urlString);
+
+    // Starts a new instance of the program and then quits this one. When the new one cannot be
+    // started this one keeps running and tells relaunchFailed.
+    void relaunch();
+
+signals:
+    void screenGrantedChanged(bool granted);
+    void captureDeniedChanged(bool denied);
+    void cameraStatusChanged(AccessStatus status);
+    void inputMonitoringGrantedChanged(bool granted);
+    void micStatusChanged(AccessStatus status);
+    // For a dialog: the title and the message.
+    void relaunchFailed(const QString& title, const QString& message);
+
+private:
+    void setScreenGranted(bool granted);
+    void setCameraStatus(AccessStatus status);
+    void setInputMonitoringGranted(bool granted);
+    void setMicStatus(AccessStatus status);
+
+    std::shared_ptr<IPermissionProbes> probes_;
+    std::shared_ptr<IUrlOpener> opener_;
+    std::shared_ptr<IRelauncher> relauncher_;
+
+    bool screenGranted_ = false;
+    bool captureDenied_ = false;
+    AccessStatus cameraStatus_ = AccessStatus::notDetermined;
+    bool inputMonitoringGranted_ = false;
+    AccessStatus micStatus_ = AccessStatus::notDetermined;
+};
+
+} // namespace bastovin

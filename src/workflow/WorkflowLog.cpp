@@ -1,0 +1,7 @@
+#include "workflow/WorkflowLog.h"
+
+namespace bastovin {
+
+Q_LOGGING_CATEGORY(workflowLog, "bastovin.workflow")
+
+} // namespace bastovin
