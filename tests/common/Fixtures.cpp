@@ -64,6 +64,22 @@ void FixtureProcess::end()
     }
 }
 
+QByteArray FixtureProcess::waitForLine(const QByteArray& prefix, int timeoutMs)
+{
+    QByteArray found;
+    waitUntil(
+        [&] {
+            while (found.isEmpty() && process_->canReadLine()) {
+                const QByteArray line = process_->readLine().trimmed();
+                if (line.startsWith(prefix))
+                    found = line;
+            }
+            return !found.isEmpty();
+        },
+        timeoutMs);
+    return found;
+}
+
 FixtureWindow::FixtureWindow(const QStringList& arguments)
     : FixtureProcess(QStringLiteral("fixture_window"), arguments)
 {

@@ -35,6 +35,9 @@ public:
     bool running() const { return process_->state() == QProcess::Running; }
     // Ends the program and waits for it.
     void end();
+    // The next line of its output that starts with `prefix` (the lines before it are read and
+    // dropped); empty when none came within `timeoutMs`.
+    QByteArray waitForLine(const QByteArray& prefix, int timeoutMs = 5000);
 
 protected:
     std::unique_ptr<QProcess> process_;

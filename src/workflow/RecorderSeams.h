@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/InteractionTracker.h"
+#include "engine/WriterConfiguration.h"
+#include "model/AppCategory.h"
+#include "model/DiskSpace.h"
+#include "workflow/Clock.h"
+#include "workflow/CountdownOverlay.h"
+#include "workflow/DesktopActions.h"
+#include "workflow/RecordingParts.h"
+#include "workflow/TabService.h"
+#include "workflow/WindowSource.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace bastovin {
+
+class CropMemory;
+class SaveFolder;
+class SettingsStore;
+
+// Everything the recorder model reaches outside itself, handed in at creation so tests can
+// replace any of it. The settings store, the crop memory and the save folder belong to the
+// application model and outlive the recorder.
+struct RecorderSeams {
+    SettingsStore* settings = nullptr;
+    CropMemory* crops = nullptr;
+    SaveFolder* saveFolder = nullptr;
+
+    std::shared_ptr<IClock> clock;
+    std::shared_ptr<IWindowSource> windowSource;
+    std::shared_ptr<IDeviceCatalog> devices;
+    std::shared_ptr<ITabService> tabs;
+    std::shared_ptr<ICountdownOverlay> countdown;
+    // The category of an application id, memoised for the process.
+    std::function<AppCategory(const QString& applicationId)> categoryOf;
+    // Whether this program is the active application (the periodic refresh runs only then).
+    std::function<bool()> isApplicationActive;
+    // The capacity of the volume that holds a folder; no value when it cannot be read.
+    std::function<std::optional<DiskSpace>(const QString& folder)> diskSpace;
+
+    // The parts of one recording, made by the start. makeWriter throws WriterError.
+    std::function<std::shared_ptr<IWriter>(const WriterConfiguration&)> makeWriter;
+    std::function<std::shared_ptr<ICaptureStream>()> makeCapture;
+    std::function<std::shared_ptr<IMicrophone>()> makeMicrophone;
+    std::function<std::shared_ptr<ICamera>()> makeCamera;
+    std::function<std::shared_ptr<InteractionTracker>()> makeTracker;
+
+    // The desktop around a recording; none while the desktop layers are not wired.
+    std::shared_ptr<IWindowActivator> activator;
+    std::shared_ptr<INotifier> notifier;
+    std::shared_ptr<IClipboard> clipboard;
+
+    // The real desktop: the X server, the sound server, the video devices, the engine.
+    static RecorderSeams forDesktop(SettingsStore& settings, CropMemory& crops, SaveFolder& saveFolder);
+};
+
+} // namespace bastovin

@@ -1,0 +1,298 @@
+#pragma once
+
+#include "engine/AudioService.h"
+#include "model/AppCategory.h"
+#include "model/CaptureWindow.h"
+#include "model/Notice.h"
+#include "model/RecordingOptions.h"
+#include "workflow/RecorderSeams.h"
+#include "workflow/RecorderState.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+namespace bastovin {
+
+class PermissionService;
+
+// The one recorder of the process: takes the user from a chosen window (and, for a browser, a
+// tab) to a saved file. Every surface that starts, watches or stops a recording talks to it.
+// Lives on the main thread; every observed property has its own change signal, emitted only on
+// a real change (storing one picture into `thumbnails` or `tabThumbnails` always tells).
+//
+// Operations called in a state where they do not apply do nothing and report nothing; the
+// model reports failures only through `notice`.
+class RecorderViewModel : public QObject {
+    Q_OBJECT
+public:
+    using State = RecorderState;
+    using Step = RecorderStep;
+    using Windows = QList<CaptureWindow>;
+    using Thumbnails = QHash<quint32, QImage>;
+    using TabThumbnails = QHash<QString, QImage>;
+    using Microphones = std::vector<AudioService::Device>;
+    using ChromeWindow = ITabService::ChromeWindow;
+    using Tab = ITabService::Tab;
+    using WindowID = std::optional<quint32>;
+    using OptionalNotice = std::optional<Notice>;
+    using OptionalText = std::optional<QString>;
+    using OptionalProgress = std::optional<TabPreviewProgress>;
+    using OptionalChromeWindow = std::optional<ChromeWindow>;
+
+private:
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
+    Q_PROPERTY(Windows windows READ windows NOTIFY windowsChanged)
+    Q_PROPERTY(Thumbnails thumbnails READ thumbnails NOTIFY thumbnailsChanged)
+    Q_PROPERTY(WindowID selectedWindowID READ selectedWindowID NOTIFY selectedWindowIDChanged)
+    Q_PROPERTY(bool isLoadingWindows READ isLoadingWindows NOTIFY isLoadingWindowsChanged)
+    Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsedChanged)
+    Q_PROPERTY(qint64 fileSize READ fileSize NOTIFY fileSizeChanged)
+    Q_PROPERTY(float audioLevel READ audioLevel NOTIFY audioLevelChanged)
+    Q_PROPERTY(QImage livePreview READ livePreview NOTIFY livePreviewChanged)
+    Q_PROPERTY(OptionalNotice notice READ notice NOTIFY noticeChanged)
+    Q_PROPERTY(OptionalText lastRecording READ lastRecording NOTIFY lastRecordingChanged)
+    Q_PROPERTY(bool isDetectingToolbar READ isDetectingToolbar NOTIFY isDetectingToolbarChanged)
+    Q_PROPERTY(OptionalText toolbarNote READ toolbarNote NOTIFY toolbarNoteChanged)
+    Q_PROPERTY(Microphones microphones READ microphones NOTIFY microphonesChanged)
+    Q_PROPERTY(TabsState tabsState READ tabsState NOTIFY tabsStateChanged)
+    Q_PROPERTY(Step step READ step NOTIFY stepChanged)
+    Q_PROPERTY(OptionalText activatingTabID READ activatingTabID NOTIFY activatingTabIDChanged)
+    Q_PROPERTY(bool isCapturingTabPreviews READ isCapturingTabPreviews NOTIFY isCapturingTabPreviewsChanged)
+    Q_PROPERTY(TabThumbnails tabThumbnails READ tabThumbnails NOTIFY tabThumbnailsChanged)
+    Q_PROPERTY(OptionalProgress tabPreviewProgress READ tabPreviewProgress NOTIFY tabPreviewProgressChanged)
+    Q_PROPERTY(OptionalChromeWindow chromeTabs READ chromeTabs NOTIFY chromeTabsChanged)
+
+public:
+    // Idle on the window step, nothing listed yet. `permissions` is shared with the application
+    // model and outlives the recorder.
+    RecorderViewModel(PermissionService& permissions, RecorderSeams seams, QObject* parent = nullptr);
+    ~RecorderViewModel() override;
+
+    // ---- Observed ----
+    State state() const { return state_; }
+    const Windows& windows() const { return windows_; }
+    const Thumbnails& thumbnails() const { return thumbnails_; }
+    WindowID selectedWindowID() const { return selectedWindowID_; }
+    bool isLoadingWindows() const { return isLoadingWindows_; }
+    // Recorded seconds, paused time left out.
+    double elapsed() const { return elapsed_; }
+    // Bytes of the file being written, real or estimated.
+    qint64 fileSize() const { return fileSize_; }
+    // 0 to 1.
+    float audioLevel() const { return audioLevel_; }
+    // The newest composed frame; null when there is none.
+    const QImage& livePreview() const { return livePreview_; }
+    const OptionalNotice& notice() const { return notice_; }
+    // The path of the last file saved.
+    const OptionalText& lastRecording() const { return lastRecording_; }
+    bool isDetectingToolbar() const { return isDetectingToolbar_; }
+    const OptionalText& toolbarNote() const { return toolbarNote_; }
+    const Microphones& microphones() const { return microphones_; }
+    const TabsState& tabsState() const { return tabsState_; }
+    Step step() const { return step_; }
+    const OptionalText& activatingTabID() const { return activatingTabID_; }
+    bool isCapturingTabPreviews() const { return isCapturingTabPreviews_; }
+    const TabThumbnails& tabThumbnails() const { return tabThumbnails_; }
+    const OptionalProgress& tabPreviewProgress() const { return tabPreviewProgress_; }
+    const OptionalChromeWindow& chromeTabs() const { return chromeTabs_; }
+
+    // ---- Derived (they follow the observed fields they are made of) ----
+    QString statusText() const { return state_.statusText(); }
+    // The listed window with the selected id.
+    std::optional<CaptureWindow> selectedWindow() const;
+    // The steps the pager shows: window, tab, options for a chosen browser window; window,
+    // options otherwise.
+    QList<Step> visibleSteps() const;
+    static bool isBrowserWindow(const CaptureWindow& window);
+    // The listed windows of a category, in listing order (`all`: every one).
+    Windows windowsInCategory(AppCategory category) const;
+    qsizetype windowCount(AppCategory category) const;
+    // The file being written while the recorder holds a writer, for the library to leave out.
+    std::optional<QString> activeRecordingPath() const;
+
+    PermissionService& permissions() const { return permissions_; }
+
+    // ---- Hooks of the application model (called on the main thread) ----
+    // After a recording's file was kept; the writer is still held.
+    void setOnRecordingFinished(std::function<void()> hook) { onRecordingFinished_ = std::move(hook); }
+    // After the start checks refused a start (the notice is set), and after an area selection.
+    void setBringAppToFront(std::function<void()> hook) { bringAppToFront_ = std::move(hook); }
+    void bringAppToFront() const
+    {
+        if (bringAppToFront_)
+            bringAppToFront_();
+    }
+
+    // ---- Recording ----
+    // The one start-or-stop request: idle starts, recording or paused stops (both after this
+    // returns), a countdown is cancelled at once, starting and stopping ignore it.
+    void toggleRecording();
+    // Only when idle and no other start is being prepared.
+    QCoro::Task<> start();
+    // Only while recording or paused with a writer. Awaitable, so quitting can wait for it.
+    QCoro::Task<> stop();
+    // Only while recording, and only once the writer has its first frame: a writer ignores a
+    // pause before that, and the recorder must not say "Paused" while frames are still written.
+    void pause();
+    // Only while paused.
+    void resume();
+    // The banner's close button.
+    void dismissNotice() { setNotice(std::nullopt); }
+    // Explains how to let the program reach the browser's tabs.
+    void openAutomationSettings();
+
+    // ---- Windows, thumbnails and steps ----
+    // Lists windows and microphones again, keeps the selection valid, updates thumbnails and,
+    // for a chosen browser window, its tabs. A refresh while one runs returns at once.
+    QCoro::Task<> refreshWindows();
+    // Chooses a window without leaving the step (idle only).
+    void selectWindow(const CaptureWindow& window);
+    // Chooses a window and moves to the next step (idle only).
+    void pickWindow(const CaptureWindow& window);
+    // Thumbnails, 520 pixels wide, for the first 36 shown windows of the picker's category and
+    // the chosen window when it is not shown: at most 6 at a time, each stored as it arrives.
+    QCoro::Task<> loadThumbnails();
+    // A refresh every 60 s while idle on the window step with the program active, and one when
+    // the program becomes active more than 10 s after the last. Until stopLiveUpdates.
+    void startLiveUpdates();
+    void stopLiveUpdates();
+    // Ignored for a step the pager does not show, except the window step.
+    void setStep(Step step);
+    // One shown step back (idle only).
+    void goBack();
+
+    // ---- Browser tabs and the toolbar cut ----
+    QCoro::Task<> loadTabs();
+    // Measures the chosen window's toolbar and moves the crop's top edge below it.
+    QCoro::Task<> detectToolbar();
+
+    // ---- The countdown: 3, 2, 1 over the chosen window ----
+    // True when it ran to its end (the state is still countdown(1)), false when cancelled.
+    QCoro::Task<bool> runCountdown();
+
+signals:
+    void stateChanged(RecorderState state);
+    void windowsChanged();
+    // One window's picture was stored.
+    void thumbnailChanged(quint32 windowID);
+    // Any change of the pictures, one stored or several dropped.
+    void thumbnailsChanged();
+    void selectedWindowIDChanged();
+    void isLoadingWindowsChanged(bool loading);
+    void elapsedChanged(double seconds);
+    void fileSizeChanged(qint64 bytes);
+    void audioLevelChanged(float level);
+    void livePreviewChanged();
+    void noticeChanged();
+    void lastRecordingChanged();
+    void isDetectingToolbarChanged(bool detecting);
+    void toolbarNoteChanged();
+    void microphonesChanged();
+    void tabsStateChanged();
+    void stepChanged(RecorderStep step);
+    void activatingTabIDChanged();
+    void isCapturingTabPreviewsChanged(bool capturing);
+    void tabThumbnailChanged(const QString& previewKey);
+    void tabThumbnailsChanged();
+    void tabPreviewProgressChanged();
+    void chromeTabsChanged();
+
+private:
+    friend struct RecorderTestAccess;
+    struct PreparingStart;
+    struct LoadingWindows;
+
+    // The one place the state changes.
+    void setState(State state);
+    void setWindows(const Windows& windows);
+    // Every assignment, equal or not, restores the crop of the chosen window's application.
+    void setSelectedWindowID(WindowID id);
+    void setIsLoadingWindows(bool loading);
+    void setElapsed(double seconds);
+    void setFileSize(qint64 bytes);
+    void setAudioLevel(float level);
+    void setLivePreview(const QImage& image);
+    void setNotice(const OptionalNotice& notice);
+    void setLastRecording(const OptionalText& path);
+    void setIsDetectingToolbar(bool detecting);
+    void setToolbarNote(const OptionalText& note);
+    void setMicrophones(const Microphones& microphones);
+    void setTabsState(const TabsState& state);
+    void setActivatingTabID(const OptionalText& id);
+    void setIsCapturingTabPreviews(bool capturing);
+    void setTabPreviewProgress(const OptionalProgress& progress);
+    void setChromeTabs(const OptionalChromeWindow& window);
+    void storeThumbnail(quint32 windowID, const QImage& image);
+    void storeTabThumbnail(const QString& previewKey, const QImage& image);
+    void pruneThumbnails();
+
+    // The recording runs from here: clocks reset, the state becomes recording.
+    void recordingBegan(std::shared_ptr<IWriter> writer);
+    // The part of a start after the countdown: the services and the file.
+    QCoro::Task<> beginRecording(RecordingOptions options);
+    // Posted work of the live updates.
+    QCoro::Task<> livePass(QPointer<QTimer> timer);
+    void applicationBecameActive();
+
+    static QCoro::Task<> takeThumbnail(
+        QPointer<RecorderViewModel> model, std::shared_ptr<IWindowSource> source, CaptureWindow window);
+
+    PermissionService& permissions_;
+    RecorderSeams seams_;
+
+    // Observed.
+    State state_ = State::idle();
+    Windows windows_;
+    Thumbnails thumbnails_;
+    WindowID selectedWindowID_;
+    bool isLoadingWindows_ = false;
+    double elapsed_ = 0;
+    qint64 fileSize_ = 0;
+    float audioLevel_ = 0;
+    QImage livePreview_;
+    OptionalNotice notice_;
+    OptionalText lastRecording_;
+    bool isDetectingToolbar_ = false;
+    OptionalText toolbarNote_;
+    Microphones microphones_;
+    TabsState tabsState_ = TabsState::idle();
+    Step step_ = Step::window;
+    OptionalText activatingTabID_;
+    bool isCapturingTabPreviews_ = false;
+    TabThumbnails tabThumbnails_;
+    OptionalProgress tabPreviewProgress_;
+    OptionalChromeWindow chromeTabs_;
+
+    // Plain.
+    std::function<void()> onRecordingFinished_;
+    std::function<void()> bringAppToFront_;
+    std::shared_ptr<ICaptureStream> capture_;
+    std::shared_ptr<IMicrophone> audio_;
+    std::shared_ptr<IWriter> writer_;
+    std::shared_ptr<ICamera> camera_;
+    std::shared_ptr<InteractionTracker> tracker_;
+    qint64 tickCount_ = 0;
+    bool isPreparingStart_ = false;
+    QPointer<QTimer> liveTimer_;
+    QMetaObject::Connection activeObserver_;
+    std::optional<IClock::TimePoint> lastWindowRefresh_; // none: never
+    IClock::TimePoint recordingStart_;
+    double pausedAccum_ = 0;
+    std::optional<IClock::TimePoint> pauseBegan_;
+    qint64 estimatedBitrate_ = 0;
+    std::optional<QString> stopReason_;
+};
+
+} // namespace bastovin

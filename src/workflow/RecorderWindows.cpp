@@ -1,0 +1,354 @@
+// The recorder's window list, thumbnails, set-up steps and live updates, and the browser
+// parts that hang off a chosen window.
+#include "workflow/RecorderViewModel.h"
+
+#include "engine/ToolbarDetector.h"
+#include "model/CropMemory.h"
+#include "model/SettingsKeys.h"
+#include "model/SettingsStore.h"
+#include "platform/PlatformError.h"
+#include "workflow/Detach.h"
+#include "workflow/ObservedProperty.h"
+#include "workflow/PermissionService.h"
+#include "workflow/WorkflowLog.h"
+#include "workflow/WorkflowTexts.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
+
+namespace bastovin {
+
+namespace texts = workflow::texts;
+using Kind = RecorderState::Kind;
+
+namespace {
+
+constexpr int kThumbnailWidth = 520;
+constexpr qsizetype kThumbnailWindows = 36;
+constexpr qsizetype kThumbnailsAtOnce = 6;
+constexpr std::chrono::seconds kLiveInterval { 60 };
+constexpr double kActivationAge = 10; // seconds since the last listing
+
+} // namespace
+
+// Clears isLoadingWindows on every way out of a refresh.
+struct RecorderViewModel::LoadingWindows {
+    QPointer<RecorderViewModel> model;
+    ~LoadingWindows()
+    {
+        if (model)
+            model->setIsLoadingWindows(false);
+    }
+};
+
+RecorderViewModel::Windows RecorderViewModel::windowsInCategory(AppCategory category) const
+{
+    if (category == AppCategory::all)
+        return windows_;
+    Windows matching;
+    for (const CaptureWindow& window : windows_)
+        if (seams_.categoryOf(window.bundleID) == category)
+            matching.append(window);
+    return matching;
+}
+
+qsizetype RecorderViewModel::windowCount(AppCategory category) const
+{
+    return category == AppCategory::all ? windows_.size() : windowsInCategory(category).size();
+}
+
+void RecorderViewModel::pruneThumbnails()
+{
+    bool dropped = false;
+    for (auto it = thumbnails_.begin(); it != thumbnails_.end();) {
+        const quint32 id = it.key();
+        const bool listed
+            = std::any_of(windows_.cbegin(), windows_.cend(), [id](const CaptureWindow& w) { return w.id == id; });
+        if (listed) {
+            ++it;
+        } else {
+            it = thumbnails_.erase(it);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        emit thumbnailsChanged();
+}
+
+QCoro::Task<> RecorderViewModel::refreshWindows()
+{
+    if (isLoadingWindows_)
+        co_return;
+    QPointer<RecorderViewModel> self(this);
+    auto source = seams_.windowSource;
+    auto devices = seams_.devices;
+    lastWindowRefresh_ = seams_.clock->now();
+    setIsLoadingWindows(true);
+    const LoadingWindows loading { this };
+
+    Microphones microphones;
+    try {
+        microphones = co_await devices->microphones();
+    } catch (const std::exception& e) {
+        qCInfo(workflowLog) << "no microphones listed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    setMicrophones(microphones);
+
+    std::vector<CaptureWindow> listed;
+    std::optional<PlatformError> failure;
+    try {
+        listed = co_await source->listWindows();
+    } catch (const PlatformError& e) {
+        failure = e;
+    } catch (const std::exception& e) {
+        failure = PlatformError(QStringLiteral("capture"), 0, QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+
+    if (!failure) {
+        // A listing that worked proves capture is allowed.
+        permissions_.refresh();
+        permissions_.setCaptureDenied(false);
+        setWindows(Windows(listed.begin(), listed.end()));
+        if (selectedWindowID_ && !selectedWindow() && !state_.isRunning()) {
+            setSelectedWindowID(std::nullopt);
+            if (step_ != Step::window && state_.is(Kind::idle))
+                setStep(Step::window);
+        }
+        pruneThumbnails();
+    } else {
+        if (failure->code() == PlatformError::kCaptureDeclined)
+            permissions_.setCaptureDenied(true);
+        permissions_.refresh();
+        if (!permissions_.screenGranted() || permissions_.captureDenied())
+            setWindows({});
+        else
+            setNotice(Notice::make(Notice::Kind::error, texts::listWindowsFailedTitle, failure->message()));
+    }
+    co_await loadThumbnails();
+    if (!self)
+        co_return;
+
+    const auto selected = selectedWindow();
+    if (state_.is(Kind::idle) && selected && isBrowserWindow(*selected)
+        && !tabsState_.is(TabsState::Kind::needsPermission)) {
+        co_await loadTabs();
+    }
+}
+
+void RecorderViewModel::selectWindow(const CaptureWindow& window)
+{
+    if (!state_.is(Kind::idle))
+        return;
+    setSelectedWindowID(window.id);
+    setChromeTabs(std::nullopt);
+    const bool browser = isBrowserWindow(window);
+    setTabsState(browser ? TabsState::loading() : TabsState::idle());
+    if (browser)
+        post(this, [this] { detach(loadTabs()); });
+}
+
+void RecorderViewModel::pickWindow(const CaptureWindow& window)
+{
+    if (!state_.is(Kind::idle))
+        return;
+    setSelectedWindowID(window.id);
+    setToolbarNote(std::nullopt);
+    setChromeTabs(std::nullopt);
+    const bool browser = isBrowserWindow(window);
+    setTabsState(browser ? TabsState::loading() : TabsState::idle());
+    if (browser)
+        post(this, [this] { detach(loadTabs()); });
+    setStep(browser ? Step::tab : Step::options);
+    if (browser && seams_.settings->boolValue(QLatin1String(keys::hideToolbar)))
+        post(this, [this] { detach(detectToolbar()); });
+}
+
+void RecorderViewModel::setStep(Step step)
+{
+    if (step != Step::window && !visibleSteps().contains(step))
+        return;
+    // The pager animates the change; the model only says where to go.
+    setObserved(this, step_, step, &RecorderViewModel::stepChanged);
+}
+
+void RecorderViewModel::goBack()
+{
+    if (!state_.is(Kind::idle))
+        return;
+    const QList<Step> steps = visibleSteps();
+    const qsizetype at = steps.indexOf(step_);
+    if (at <= 0)
+        return;
+    setStep(steps[at - 1]);
+}
+
+QCoro::Task<> RecorderViewModel::takeThumbnail(
+    QPointer<RecorderViewModel> model, std::shared_ptr<IWindowSource> source, CaptureWindow window)
+{
+    QImage image;
+    try {
+        image = co_await source->thumbnail(window, kThumbnailWidth);
+    } catch (const std::exception&) {
+        co_return; // the window keeps the picture it had, if any
+    }
+    if (model && !image.isNull())
+        model->storeThumbnail(window.id, image);
+}
+
+QCoro::Task<> RecorderViewModel::loadThumbnails()
+{
+    QPointer<RecorderViewModel> self(this);
+    auto source = seams_.windowSource;
+    const auto category = seams_.settings->choice<AppCategory>(QLatin1String(keys::windowCategory), AppCategory::browsers);
+
+    std::vector<CaptureWindow> candidates;
+    for (const CaptureWindow& window : windowsInCategory(category)) {
+        if (qsizetype(candidates.size()) == kThumbnailWindows)
+            break;
+        if (window.isOnScreen)
+            candidates.push_back(window);
+    }
+    if (const auto selected = selectedWindow(); selected && !selected->isOnScreen)
+        candidates.push_back(*selected);
+
+    // Batches one after the other; within a batch each picture is stored as soon as it comes.
+    for (size_t first = 0; first < candidates.size(); first += kThumbnailsAtOnce) {
+        const size_t end = std::min(candidates.size(), first + size_t(kThumbnailsAtOnce));
+        std::vector<QCoro::Task<>> batch;
+        for (size_t i = first; i < end; ++i)
+            batch.push_back(takeThumbnail(self, source, candidates[i]));
+        for (QCoro::Task<>& child : batch)
+            co_await std::move(child);
+        if (!self)
+            co_return;
+    }
+}
+
+void RecorderViewModel::startLiveUpdates()
+{
+    stopLiveUpdates();
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(kLiveInterval);
+    connect(timer, &QTimer::timeout, this, [this, guarded = QPointer<QTimer>(timer)] { detach(livePass(guarded)); });
+    liveTimer_ = timer;
+    timer->start();
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        activeObserver_ = connect(app, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState applicationState) {
+                if (applicationState == Qt::ApplicationActive)
+                    applicationBecameActive();
+            });
+    }
+}
+
+void RecorderViewModel::stopLiveUpdates()
+{
+    if (liveTimer_) {
+        liveTimer_->stop();
+        liveTimer_->deleteLater();
+        liveTimer_ = nullptr;
+    }
+    disconnect(activeObserver_);
+    activeObserver_ = {};
+}
+
+QCoro::Task<> RecorderViewModel::livePass(QPointer<QTimer> timer)
+{
+    QPointer<RecorderViewModel> self(this);
+    if (state_.is(Kind::idle) && step_ == Step::window && seams_.isApplicationActive()) {
+        co_await refreshWindows();
+        if (!self)
+            co_return;
+    }
+    // The next pass is timed from the end of this one; a stop or a new start meanwhile ends it.
+    if (timer && timer == liveTimer_)
+        timer->start();
+}
+
+void RecorderViewModel::applicationBecameActive()
+{
+    post(this, [this] {
+        const bool stale = !lastWindowRefresh_
+            || secondsBetween(*lastWindowRefresh_, seams_.clock->now()) > kActivationAge;
+        if (state_.is(Kind::idle) && step_ == Step::window && stale)
+            detach(refreshWindows());
+    });
+}
+
+// ---- Browser tabs and the toolbar cut ----
+
+QCoro::Task<> RecorderViewModel::loadTabs()
+{
+    const auto window = selectedWindow();
+    if (!window || !isBrowserWindow(*window)) {
+        setChromeTabs(std::nullopt);
+        setTabsState(TabsState::idle());
+        co_return;
+    }
+    if (!chromeTabs_)
+        setTabsState(TabsState::loading());
+    QPointer<RecorderViewModel> self(this);
+    auto tabs = seams_.tabs;
+    const CaptureWindow remembered = *window;
+
+    std::optional<ITabService::TabError> failure;
+    try {
+        co_await tabs->windows(remembered.bundleID);
+    } catch (const ITabService::TabError& e) {
+        failure = e;
+    } catch (const std::exception& e) {
+        failure = ITabService::TabError::failed(QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setChromeTabs(std::nullopt);
+        setTabsState(failure->kind() == ITabService::TabError::Kind::notAuthorized
+                ? TabsState::needsPermission()
+                : TabsState::unavailable(failure->description()));
+        co_return;
+    }
+    if (selectedWindowID_ != remembered.id)
+        co_return; // another window was chosen meanwhile
+    // Telling which of the browser's windows is the captured one comes with the tab step.
+    setChromeTabs(std::nullopt);
+    setTabsState(TabsState::unavailable(texts::unmatchedBrowserWindow));
+}
+
+QCoro::Task<> RecorderViewModel::detectToolbar()
+{
+    const auto window = selectedWindow();
+    if (!window || isDetectingToolbar_)
+        co_return;
+    QPointer<RecorderViewModel> self(this);
+    auto source = seams_.windowSource;
+    setIsDetectingToolbar(true);
+
+    std::optional<CaptureService::Screenshot> shot;
+    try {
+        shot = co_await source->snapshot(*window);
+    } catch (const std::exception& e) {
+        qCInfo(workflowLog) << "no snapshot for the toolbar:" << e.what();
+    }
+    if (!self)
+        co_return;
+    if (!shot) {
+        setToolbarNote(texts::toolbarSnapshotFailed);
+        setIsDetectingToolbar(false);
+        co_return;
+    }
+    const ToolbarDetection found
+        = detectToolbarHeight(shot->image, isBrowserWindow(*window), shot->scale, window->frame, window->id);
+    seams_.settings->set(QLatin1String(keys::cropTopPoints), found.heightPoints);
+    seams_.crops->setCropMargin(CropEdge::top, found.heightPoints, window->frame.width(), window->frame.height());
+    setToolbarNote(found.note);
+    setIsDetectingToolbar(false);
+}
+
+} // namespace bastovin

@@ -1,0 +1,118 @@
+#include "workflow/WorkflowFakes.h"
+
+#include "common/Fixtures.h"
+#include "engine/WriterTestSupport.h"
+#include "model/SaveFolder.h"
+#include "platform/desktop/PathBookmarks.h"
+#include "workflow/EngineAdapters.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace bastovin::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using State = RecorderState;
+
+// The recorder and the real writer agree on a pause asked for before the first frame: the
+// writer would ignore it, so the recorder does not say "Paused" while frames are written.
+TEST(EngineWriter, APauseBeforeTheFirstFrameLeavesTheRecordingRunning)
+{
+    QTemporaryDir folder;
+    auto writer = EngineWriter::create(writerConfig(folder.filePath(u"pause.mp4"_s), 64, 64, 10));
+    writer->start();
+    RecorderHarness h;
+    RecorderTestAccess::recordingBegan(*h.model, writer);
+
+    h.model->pause();
+    EXPECT_EQ(h.model->state(), State::recording());
+    EXPECT_FALSE(writer->hasStarted());
+
+    // A frame through the recorder's side of the writer, on its queue, as the capture delivers.
+    const VideoFrame frame = solidFrame(64, 64, 200, 0, 0, hostclock::nowNs());
+    writer->queue().post([writer, frame] { writer->appendVideo(frame); });
+    ASSERT_TRUE(waitUntil([&] { return writer->hasStarted(); }));
+    h.model->pause();
+    EXPECT_EQ(h.model->state(), State::paused());
+
+    test::await(h.model->stop());
+    EXPECT_EQ(h.model->state(), State::idle());
+    EXPECT_GT(QFileInfo(folder.filePath(u"pause.mp4"_s)).size(), 0);
+}
+
+// The recorder over the real X desktop: fixture windows listed with their application ids,
+// sorted, followed as they are minimised and closed, and photographed.
+TEST(RecorderOnTheDesktop, FollowsTheFixtureWindows)
+{
+    FixtureWindow alpha({ u"--title"_s, uniqueTitle(u"Alpha"_s), u"--class"_s, u"alpha,WorkflowAlpha"_s,
+        u"--size"_s, u"400x300"_s, u"--color"_s, u"00ff00"_s });
+    // Screen-sized, so that it stays listed when minimised (as a full-screen window would).
+    FixtureWindow mike({ u"--title"_s, uniqueTitle(u"Mike"_s), u"--class"_s, u"mike,WorkflowMike"_s,
+        u"--size"_s, u"1920x1080"_s, u"--pos"_s, u"0,0"_s, u"--undecorated"_s });
+    FixtureWindow zulu({ u"--title"_s, uniqueTitle(u"Zulu"_s), u"--class"_s, u"zulu,WorkflowZulu"_s,
+        u"--size"_s, u"300x200"_s, u"--color"_s, u"0000ff"_s });
+
+    QTemporaryDir folder;
+    SettingsStore settings(folder.filePath(u"settings.json"_s));
+    RecordingOptions::registerDefaults(settings);
+    settings.set(QLatin1String(keys::windowCategory), u"all"_s);
+    CropMemory crops(settings);
+    PathBookmarks bookmarks;
+    SaveFolder saveFolder(settings, bookmarks, folder.filePath(u"Recordings"_s), folder.path());
+    auto permissions = PermissionService::forDesktop();
+    RecorderViewModel model(*permissions, RecorderSeams::forDesktop(settings, crops, saveFolder));
+
+    auto indexOf = [&](quint32 id) {
+        const auto& windows = model.windows();
+        for (qsizetype i = 0; i < windows.size(); ++i)
+            if (windows[i].id == id)
+                return i;
+        return qsizetype(-1);
+    };
+
+    test::await(model.refreshWindows());
+    const qsizetype a = indexOf(alpha.id()), m = indexOf(mike.id()), z = indexOf(zulu.id());
+    ASSERT_GE(a, 0);
+    ASSERT_GE(m, 0);
+    ASSERT_GE(z, 0);
+    EXPECT_LT(a, m) << "sorted by application";
+    EXPECT_LT(m, z);
+    EXPECT_EQ(model.windows()[a].bundleID, u"WorkflowAlpha"_s);
+    EXPECT_EQ(model.windows()[z].bundleID, u"WorkflowZulu"_s);
+    EXPECT_TRUE(model.windows()[m].isOnScreen);
+    EXPECT_TRUE(permissions->screenGranted());
+    EXPECT_FALSE(permissions->captureDenied());
+
+    for (const FixtureWindow* window : { &alpha, &mike, &zulu }) {
+        const QImage picture = model.thumbnails().value(window->id());
+        ASSERT_FALSE(picture.isNull()) << window->hexId().toStdString();
+        EXPECT_EQ(picture.width(), 520);
+        const CaptureWindow& listed = model.windows()[indexOf(window->id())];
+        EXPECT_NEAR(picture.height(), 520 * listed.frame.height() / listed.frame.width(), 1.5);
+    }
+    EXPECT_EQ(model.thumbnails().value(alpha.id()).pixelColor(260, 100), QColor(0, 255, 0));
+
+    // Minimised while chosen: off screen at the next refresh, and its picture, which cannot be
+    // taken again, stays as it was.
+    model.selectWindow(model.windows()[m]);
+    const qint64 mikePicture = model.thumbnails().value(mike.id()).cacheKey();
+    mike.minimize();
+    QSignalSpy windowsChanged(&model, &RecorderViewModel::windowsChanged);
+    test::await(model.refreshWindows());
+    ASSERT_GE(indexOf(mike.id()), 0);
+    EXPECT_FALSE(model.windows()[indexOf(mike.id())].isOnScreen);
+    EXPECT_GE(windowsChanged.count(), 1);
+    EXPECT_EQ(model.thumbnails().value(mike.id()).cacheKey(), mikePicture);
+
+    zulu.end();
+    EXPECT_TRUE(waitUntil([&] {
+        test::await(model.refreshWindows());
+        return indexOf(zulu.id()) < 0;
+    }));
+    EXPECT_FALSE(model.thumbnails().contains(zulu.id())) << "the closed window's picture goes too";
+}
+
+} // namespace
+} // namespace bastovin::test

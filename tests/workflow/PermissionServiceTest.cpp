@@ -1,0 +1,227 @@
+#include "workflow/WorkflowFakes.h"
+
+#include "common/Fixtures.h"
+#include "workflow/WorkflowTexts.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace bastovin::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+namespace texts = workflow::texts;
+
+struct PermissionHarness {
+    std::shared_ptr<FakeProbes> probes = std::make_shared<FakeProbes>();
+    std::shared_ptr<FakeOpener> opener = std::make_shared<FakeOpener>();
+    std::shared_ptr<FakeRelauncher> relauncher = std::make_shared<FakeRelauncher>();
+    std::unique_ptr<PermissionService> service;
+
+    explicit PermissionHarness(AccessStatus camera = AccessStatus::authorized, AccessStatus mic = AccessStatus::authorized)
+    {
+        probes->cam = camera;
+        probes->mic = mic;
+        service = std::make_unique<PermissionService>(probes, opener, relauncher);
+        probes->calls.clear();
+    }
+};
+
+TEST(PermissionService, RefreshReadsInOrderAndNeverClearsTheDeclinedCapture)
+{
+    PermissionHarness h;
+    h.service->setCaptureDenied(true);
+    h.service->refresh();
+    EXPECT_EQ(h.probes->calls, (QStringList { u"screen"_s, u"microphone"_s, u"camera"_s, u"input"_s }));
+    EXPECT_TRUE(h.service->captureDenied());
+}
+
+TEST(PermissionService, PropertiesTellOnlyRealChanges)
+{
+    PermissionHarness h;
+    QSignalSpy screen(h.service.get(), &PermissionService::screenGrantedChanged);
+    QSignalSpy mic(h.service.get(), &PermissionService::micStatusChanged);
+    QSignalSpy denied(h.service.get(), &PermissionService::captureDeniedChanged);
+    h.service->refresh();
+    h.service->setCaptureDenied(false);
+    EXPECT_EQ(screen.count() + mic.count() + denied.count(), 0);
+
+    h.probes->screen = false;
+    h.probes->mic = AccessStatus::denied;
+    h.service->refresh();
+    h.service->refresh();
+    EXPECT_EQ(screen.count(), 1);
+    EXPECT_EQ(mic.count(), 1);
+    EXPECT_FALSE(h.service->screenGranted());
+    EXPECT_EQ(h.service->micStatus(), AccessStatus::denied);
+}
+
+// Camera and microphone requests: a prompt only while undecided, and the status read again.
+TEST(PermissionService, RequestsAskOnlyWhileUndecided)
+{
+    const struct {
+        AccessStatus before;
+        AccessStatus afterPrompt;
+        bool granted;
+        bool prompted;
+        AccessStatus after;
+    } rows[] = {
+        { AccessStatus::authorized, AccessStatus::authorized, true, false, AccessStatus::authorized },
+        { AccessStatus::denied, AccessStatus::authorized, false, false, AccessStatus::denied },
+        { AccessStatus::restricted, AccessStatus::authorized, false, false, AccessStatus::restricted },
+        { AccessStatus::notDetermined, AccessStatus::authorized, true, true, AccessStatus::authorized },
+        { AccessStatus::notDetermined, AccessStatus::denied, false, true, AccessStatus::denied },
+    };
+    for (const auto& row : rows) {
+        for (const bool camera : { true, false }) {
+            PermissionHarness h(row.before, row.before);
+            h.probes->afterPrompt = row.afterPrompt;
+            const bool granted = test::await(camera ? h.service->requestCamera() : h.service->requestMicrophone());
+            const QString prompt = camera ? u"prompt camera"_s : u"prompt microphone"_s;
+            const std::string label = std::to_string(int(row.before)) + (camera ? " camera" : " microphone");
+            EXPECT_EQ(granted, row.granted) << label;
+            EXPECT_EQ(h.probes->calls.count(prompt), row.prompted ? 1 : 0) << label;
+            EXPECT_EQ(camera ? h.service->cameraStatus() : h.service->micStatus(), row.after) << label;
+        }
+    }
+}
+
+TEST(PermissionService, SettingsLinksGoThroughTheFixedTable)
+{
+    const struct {
+        QString link;
+        QStringList installed;
+        QStringList expected;
+    } rows[] = {
+        { {}, {}, {} },
+        { u"not a link at all"_s, {}, {} },
+        { u"::::"_s, {}, {} },
+        { u"https://example.org/help"_s, {}, { u"open https://example.org/help"_s } },
+        { settingslinks::automation, {}, { u"help "_s + texts::browserHelpTitle } },
+        { settingslinks::screenCapture, {}, { u"help "_s + texts::screenHelpTitle } },
+        { settingslinks::inputMonitoring, {}, { u"help "_s + texts::inputHelpTitle } },
+        { settingslinks::camera, { u"gnome-control-center"_s }, { u"help "_s + texts::cameraHelpTitle } },
+        { settingslinks::microphone, {}, { u"help "_s + texts::microphoneHelpTitle } },
+        { settingslinks::microphone, { u"pavucontrol"_s, u"gnome-control-center"_s }, { u"run /usr/bin/pavucontrol"_s } },
+        { settingslinks::microphone, { u"gnome-control-center"_s }, { u"run /usr/bin/gnome-control-center sound"_s } },
+        // A privacy pane the table does not know leads nowhere.
+        { u"x-apple.systempreferences:com.apple.preference.security?Privacy_Photos"_s, {}, {} },
+    };
+    for (const auto& row : rows) {
+        PermissionHarness h;
+        h.opener->installed = row.installed;
+        h.service->openSettings(row.link);
+        EXPECT_EQ(h.opener->calls, row.expected) << row.link.toStdString();
+    }
+    EXPECT_EQ(settingsLinks().size(), 5u);
+}
+
+TEST(PermissionService, RelaunchQuitsOnlyOnceTheNewInstanceRuns)
+{
+    {
+        PermissionHarness h;
+        h.service->relaunch();
+        EXPECT_EQ(h.relauncher->calls, QStringList { u"start"_s }) << "the quit comes after relaunch returns";
+        drainEvents();
+        EXPECT_EQ(h.relauncher->calls, (QStringList { u"start"_s, u"quit"_s }));
+    }
+    {
+        PermissionHarness h;
+        h.relauncher->canStart = false;
+        QSignalSpy failed(h.service.get(), &PermissionService::relaunchFailed);
+        h.service->relaunch();
+        drainEvents();
+        EXPECT_EQ(h.relauncher->calls, QStringList { u"start"_s }) << "this instance keeps running";
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toString(), texts::relaunchFailedTitle);
+        EXPECT_EQ(failed.at(0).at(1).toString(), texts::relaunchFailedMessage(u"No such file or directory"_s));
+    }
+}
+
+TEST(Relaunch, TheNewInstanceLearnsWhomToWaitFor)
+{
+    EXPECT_EQ(relaunch::argumentsFor({}, 42), QStringList { u"--after-pid=42"_s });
+    EXPECT_EQ(relaunch::argumentsFor({ u"--verbose"_s, u"--after-pid=7"_s }, 42),
+        (QStringList { u"--verbose"_s, u"--after-pid=42"_s }))
+        << "an earlier wait is replaced";
+    EXPECT_EQ(relaunch::predecessor({ u"/usr/bin/bastovin"_s, u"--after-pid=1234"_s }), 1234);
+    EXPECT_FALSE(relaunch::predecessor({ u"/usr/bin/bastovin"_s }));
+    EXPECT_FALSE(relaunch::predecessor({ u"--after-pid=abc"_s }));
+    EXPECT_FALSE(relaunch::predecessor({ u"--after-pid=-5"_s }));
+}
+
+TEST(Relaunch, WaitsUntilThePredecessorHasGone)
+{
+    QProcess sleeper;
+    sleeper.start(u"sleep"_s, { u"30"_s });
+    ASSERT_TRUE(sleeper.waitForStarted());
+    const qint64 pid = sleeper.processId();
+    EXPECT_FALSE(relaunch::waitUntilGone(pid, std::chrono::milliseconds(200)));
+    sleeper.kill();
+    sleeper.waitForFinished();
+    EXPECT_TRUE(relaunch::waitUntilGone(pid, std::chrono::seconds(10)));
+}
+
+TEST(Relaunch, AProgramThatCannotStartIsReported)
+{
+    ProcessRelauncher relauncher({}, u"/nonexistent/bastovin"_s);
+    QString error;
+    EXPECT_FALSE(relauncher.startNewInstance(error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PermissionProbes, CameraStatusFromTheDevicesThatOpen)
+{
+    const struct {
+        std::vector<int> opens;
+        AccessStatus status;
+    } rows[] = {
+        { {}, AccessStatus::authorized }, // no camera: the start says none was found
+        { { 0 }, AccessStatus::authorized },
+        { { EACCES }, AccessStatus::denied },
+        { { EACCES, EPERM }, AccessStatus::denied },
+        { { EACCES, 0 }, AccessStatus::authorized },
+        { { EBUSY }, AccessStatus::authorized }, // in use elsewhere is not a refusal
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(cameraStatusFromOpens(row.opens), row.status) << row.opens.size();
+}
+
+// The probes of this desktop (the test desktop: Xvfb, a sound server, no camera).
+TEST(PermissionProbes, TheTestDesktopAllowsCaptureInputAndSound)
+{
+    SystemPermissionProbes probes;
+    EXPECT_TRUE(probes.screenCapture());
+    EXPECT_TRUE(probes.inputMonitoring());
+    EXPECT_EQ(probes.microphone(), AccessStatus::authorized);
+    EXPECT_EQ(probes.camera(), AccessStatus::authorized) << "no video device counts as allowed";
+
+    QTemporaryDir devices;
+    QFile node(devices.filePath(u"video0"_s));
+    ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    node.close();
+    EXPECT_EQ(SystemPermissionProbes(devices.path()).camera(), AccessStatus::authorized);
+}
+
+TEST(PermissionProbes, WithoutADisplayNothingCanBeCapturedOrWatched)
+{
+    const ScopedEnvironment noDisplay("DISPLAY", QByteArray());
+    SystemPermissionProbes probes;
+    EXPECT_FALSE(probes.screenCapture());
+    EXPECT_FALSE(probes.inputMonitoring());
+}
+
+TEST(PermissionProbes, ASoundServerThatDoesNotAnswerDeniesTheMicrophone)
+{
+    const ScopedEnvironment nowhere("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+    PermissionHarness h;
+    auto service = std::make_unique<PermissionService>(
+        std::make_shared<SystemPermissionProbes>(), h.opener, h.relauncher);
+    EXPECT_EQ(service->micStatus(), AccessStatus::denied);
+    EXPECT_FALSE(test::await(service->requestMicrophone()));
+}
+
+} // namespace
+} // namespace bastovin::test

@@ -1,0 +1,579 @@
+#include "workflow/WorkflowFakes.h"
+
+#include "workflow/Detach.h"
+#include "workflow/WorkflowTexts.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace bastovin::test {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using State = RecorderState;
+using Step = RecorderStep;
+namespace texts = workflow::texts;
+
+QList<State> states(const QSignalSpy& spy)
+{
+    QList<State> seen;
+    for (const QList<QVariant>& arguments : spy)
+        seen << arguments.at(0).value<State>();
+    return seen;
+}
+
+TEST(RecorderState, StatusTextOfEveryState)
+{
+    const struct {
+        State state;
+        QString text;
+    } rows[] = {
+        { State::countdown(3), QStringLiteral("Starting in 3\u2026") },
+        { State::countdown(1), QStringLiteral("Starting in 1\u2026") },
+        { State::idle(), QStringLiteral("Ready") },
+        { State::starting(), QStringLiteral("Starting\u2026") },
+        { State::recording(), QStringLiteral("Recording") },
+        { State::paused(), QStringLiteral("Paused") },
+        { State::stopping(), QStringLiteral("Saving\u2026") },
+    };
+    RecorderHarness h;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.state.statusText(), row.text);
+        RecorderTestAccess::setState(*h.model, row.state);
+        EXPECT_EQ(h.model->statusText(), row.text);
+    }
+}
+
+// Every entry point in every state: what the state becomes and what was started on the way.
+TEST(RecorderViewModel, EntryPointsInEveryState)
+{
+    enum class Op { toggle, start, stop, pause, resume };
+    const struct {
+        State from;
+        Op op;
+        State to;
+        QStringList writer; // the writer's calls
+        int listings; // window listings started
+        QStringList overlay;
+    } rows[] = {
+        { State::idle(), Op::toggle, State::countdown(3), {}, 0, { u"show(3)"_s } },
+        { State::idle(), Op::start, State::countdown(3), {}, 0, { u"show(3)"_s } },
+        { State::idle(), Op::stop, State::idle(), {}, 0, {} },
+        { State::idle(), Op::pause, State::idle(), {}, 0, {} },
+        { State::idle(), Op::resume, State::idle(), {}, 0, {} },
+        { State::countdown(2), Op::toggle, State::idle(), {}, 0, { u"hide()"_s } },
+        { State::countdown(2), Op::start, State::countdown(2), {}, 0, {} },
+        { State::countdown(2), Op::stop, State::countdown(2), {}, 0, {} },
+        { State::countdown(2), Op::pause, State::countdown(2), {}, 0, {} },
+        { State::countdown(2), Op::resume, State::countdown(2), {}, 0, {} },
+        { State::starting(), Op::toggle, State::starting(), {}, 0, {} },
+        { State::starting(), Op::start, State::starting(), {}, 0, {} },
+        { State::starting(), Op::stop, State::starting(), {}, 0, {} },
+        { State::starting(), Op::pause, State::starting(), {}, 0, {} },
+        { State::starting(), Op::resume, State::starting(), {}, 0, {} },
+        { State::recording(), Op::toggle, State::idle(), { u"finish"_s }, 1, {} },
+        { State::recording(), Op::start, State::recording(), {}, 0, {} },
+        { State::recording(), Op::stop, State::idle(), { u"finish"_s }, 1, {} },
+        { State::recording(), Op::pause, State::paused(), { u"pause"_s }, 0, {} },
+        { State::recording(), Op::resume, State::recording(), {}, 0, {} },
+        { State::paused(), Op::toggle, State::idle(), { u"finish"_s }, 1, {} },
+        { State::paused(), Op::start, State::paused(), {}, 0, {} },
+        { State::paused(), Op::stop, State::idle(), { u"finish"_s }, 1, {} },
+        { State::paused(), Op::pause, State::paused(), {}, 0, {} },
+        { State::paused(), Op::resume, State::recording(), { u"resume"_s }, 0, {} },
+        { State::stopping(), Op::toggle, State::stopping(), {}, 0, {} },
+        { State::stopping(), Op::start, State::stopping(), {}, 0, {} },
+        { State::stopping(), Op::stop, State::stopping(), {}, 0, {} },
+        { State::stopping(), Op::pause, State::stopping(), {}, 0, {} },
+        { State::stopping(), Op::resume, State::stopping(), {}, 0, {} },
+    };
+    for (const auto& row : rows) {
+        RecorderHarness h;
+        auto writer = std::make_shared<FakeWriter>();
+        if (row.from.isRunning()) {
+            RecorderTestAccess::recordingBegan(*h.model, writer);
+            if (row.from == State::paused())
+                h.model->pause();
+        } else {
+            RecorderTestAccess::setState(*h.model, row.from);
+        }
+        writer->calls.clear();
+        const std::string label = row.from.statusText().toStdString() + " op " + std::to_string(int(row.op));
+
+        switch (row.op) {
+        case Op::toggle:
+            h.model->toggleRecording();
+            break;
+        case Op::start:
+            detach(h.model->start());
+            break;
+        case Op::stop:
+            detach(h.model->stop());
+            break;
+        case Op::pause:
+            h.model->pause();
+            break;
+        case Op::resume:
+            h.model->resume();
+            break;
+        }
+        drainEvents();
+
+        EXPECT_EQ(h.model->state(), row.to) << label << ": " << h.model->statusText().toStdString();
+        EXPECT_EQ(writer->calls, row.writer) << label;
+        EXPECT_EQ(h.source->listCalls, row.listings) << label;
+        EXPECT_EQ(h.countdown->calls, row.overlay) << label;
+        EXPECT_FALSE(h.model->notice()) << label;
+        h.clock->advance(3s); // lets a countdown that was started run out
+    }
+}
+
+TEST(RecorderViewModel, StartCountsDownOverTheChosenWindow)
+{
+    RecorderHarness h;
+    h.source->windows = { fakeWindow(7, QStringLiteral("org.example.Editor")) };
+    h.refresh();
+    h.model->selectWindow(h.source->windows[0]);
+    QSignalSpy spy(h.model.get(), &RecorderViewModel::stateChanged);
+
+    detach(h.model->start());
+    EXPECT_EQ(h.model->state(), State::countdown(3));
+    h.clock->advance(1s);
+    EXPECT_EQ(h.model->state(), State::countdown(2));
+    h.clock->advance(1s);
+    EXPECT_EQ(h.model->state(), State::countdown(1));
+    h.clock->advance(1s);
+
+    EXPECT_EQ(h.countdown->calls, (QStringList { u"show(3)"_s, u"show(2)"_s, u"show(1)"_s, u"hide()"_s }));
+    ASSERT_TRUE(h.countdown->lastOver);
+    EXPECT_EQ(*h.countdown->lastOver, h.source->windows[0].frame);
+    // The start goes on from countdown(1); until the services are built here it ends idle.
+    EXPECT_EQ(states(spy).mid(0, 4), (QList<State> { State::countdown(3), State::countdown(2), State::countdown(1), State::starting() }));
+    EXPECT_FALSE(RecorderTestAccess::isPreparingStart(*h.model));
+}
+
+TEST(RecorderViewModel, StartWithoutCountdownShowsNoBadge)
+{
+    RecorderHarness h;
+    h.set(keys::countdownEnabled, false);
+    QSignalSpy spy(h.model.get(), &RecorderViewModel::stateChanged);
+    detach(h.model->start());
+    drainEvents();
+    EXPECT_TRUE(h.countdown->calls.isEmpty());
+    ASSERT_FALSE(states(spy).isEmpty());
+    EXPECT_EQ(states(spy).first(), State::starting());
+}
+
+TEST(RecorderViewModel, CancelledCountdownEndsQuietlyAndBlocksAStartUntilItsSecondIsOver)
+{
+    RecorderHarness h;
+    detach(h.model->start());
+    h.clock->advance(1s);
+    ASSERT_EQ(h.model->state(), State::countdown(2));
+
+    h.model->toggleRecording();
+    EXPECT_EQ(h.model->state(), State::idle()) << "cancelled at once";
+    EXPECT_EQ(h.countdown->calls.last(), QStringLiteral("hide()"));
+
+    // The loop is still in its second: another start is refused.
+    detach(h.model->start());
+    drainEvents();
+    EXPECT_EQ(h.model->state(), State::idle());
+    EXPECT_TRUE(RecorderTestAccess::isPreparingStart(*h.model));
+
+    h.clock->advance(1s);
+    EXPECT_EQ(h.countdown->calls, (QStringList { u"show(3)"_s, u"show(2)"_s, u"hide()"_s, u"hide()"_s }));
+    EXPECT_FALSE(h.model->notice());
+    EXPECT_EQ(h.source->listCalls, 0) << "a cancelled start lists no windows";
+    EXPECT_FALSE(RecorderTestAccess::isPreparingStart(*h.model));
+
+    detach(h.model->start());
+    EXPECT_EQ(h.model->state(), State::countdown(3)) << "a new start works once the loop has ended";
+    h.clock->advance(3s);
+}
+
+// A writer ignores a pause before its first frame; the model must not say "Paused" then.
+TEST(RecorderViewModel, PauseWaitsForTheWritersFirstFrame)
+{
+    RecorderHarness h;
+    auto writer = std::make_shared<FakeWriter>();
+    writer->started = false;
+    RecorderTestAccess::recordingBegan(*h.model, writer);
+
+    h.model->pause();
+    EXPECT_EQ(h.model->state(), State::recording());
+    EXPECT_TRUE(writer->calls.isEmpty()) << "no pause asked of a writer that would ignore it";
+
+    writer->started = true;
+    h.model->pause();
+    EXPECT_EQ(h.model->state(), State::paused());
+    EXPECT_EQ(writer->calls, QStringList { u"pause"_s });
+}
+
+TEST(RecorderViewModel, PausedTimeAddsUpOnTheMonotonicClock)
+{
+    RecorderHarness h;
+    RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeWriter>());
+    h.clock->advance(10s);
+    h.model->pause();
+    h.clock->advance(5s);
+    h.model->resume();
+    EXPECT_DOUBLE_EQ(RecorderTestAccess::pausedAccum(*h.model), 5.0);
+    h.clock->advance(2s);
+    h.model->pause();
+    h.clock->advance(500ms);
+    h.model->resume();
+    EXPECT_DOUBLE_EQ(RecorderTestAccess::pausedAccum(*h.model), 5.5);
+}
+
+TEST(RecorderViewModel, ChangeSignalsOnlyOnARealChange)
+{
+    RecorderHarness h;
+    h.devices->list = { { "mic1", "Microphone" } };
+    h.source->windows = { fakeWindow(1, QStringLiteral("a")), fakeWindow(2, QStringLiteral("b")) };
+    QSignalSpy windows(h.model.get(), &RecorderViewModel::windowsChanged);
+    QSignalSpy microphones(h.model.get(), &RecorderViewModel::microphonesChanged);
+    QSignalSpy loading(h.model.get(), &RecorderViewModel::isLoadingWindowsChanged);
+    QSignalSpy step(h.model.get(), &RecorderViewModel::stepChanged);
+
+    h.refresh();
+    h.refresh();
+    EXPECT_EQ(windows.count(), 1);
+    EXPECT_EQ(microphones.count(), 1);
+    EXPECT_EQ(loading.count(), 4) << "true and false for each refresh";
+
+    // Fields that plain equality leaves out must still show.
+    h.source->windows[1].isOnScreen = false;
+    h.refresh();
+    EXPECT_EQ(windows.count(), 2) << "a window going off screen";
+    h.source->windows[0].appName = QStringLiteral("Renamed");
+    h.refresh();
+    EXPECT_EQ(windows.count(), 3) << "another application name";
+    h.source->windows[0].title = QStringLiteral("New title");
+    h.refresh();
+    EXPECT_EQ(windows.count(), 4) << "a changed title";
+
+    h.model->setStep(Step::options);
+    h.model->setStep(Step::options);
+    EXPECT_EQ(step.count(), 1);
+
+    QSignalSpy selected(h.model.get(), &RecorderViewModel::selectedWindowIDChanged);
+    h.model->selectWindow(h.source->windows[0]);
+    h.model->selectWindow(h.source->windows[0]);
+    EXPECT_EQ(selected.count(), 1);
+}
+
+TEST(RecorderViewModel, DerivedFieldsFollowTheListAndTheSelection)
+{
+    RecorderHarness h;
+    h.categories = { { QStringLiteral("chromium"), AppCategory::browsers },
+        { QStringLiteral("org.example.Editor"), AppCategory::developer } };
+    const CaptureWindow browser = fakeWindow(1, QStringLiteral("chromium"));
+    const CaptureWindow editor = fakeWindow(2, QStringLiteral("org.example.Editor"));
+    const CaptureWindow other = fakeWindow(3, QStringLiteral("org.example.Other"));
+    h.source->windows = { browser, editor, other };
+    h.refresh();
+
+    EXPECT_FALSE(h.model->selectedWindow());
+    EXPECT_EQ(h.model->visibleSteps(), (QList<Step> { Step::window, Step::options }));
+    h.model->selectWindow(browser);
+    ASSERT_TRUE(h.model->selectedWindow());
+    EXPECT_EQ(h.model->selectedWindow()->id, 1u);
+    EXPECT_EQ(h.model->visibleSteps(), (QList<Step> { Step::window, Step::tab, Step::options }));
+    h.model->selectWindow(editor);
+    EXPECT_EQ(h.model->visibleSteps(), (QList<Step> { Step::window, Step::options }));
+    EXPECT_EQ(h.crops.lastCropApp(), QStringLiteral("org.example.Editor")) << "the chosen application's crop";
+
+    EXPECT_EQ(h.model->windowsInCategory(AppCategory::all).size(), 3);
+    EXPECT_EQ(h.model->windowsInCategory(AppCategory::developer), (QList<CaptureWindow> { editor }));
+    EXPECT_EQ(h.model->windowCount(AppCategory::other), 1);
+    EXPECT_EQ(h.model->windowCount(AppCategory::media), 0);
+    drainEvents();
+}
+
+TEST(RecorderViewModel, ASecondRefreshWhileOneRunsReturnsAtOnce)
+{
+    RecorderHarness h;
+    h.source->holdListing = true;
+    detach(h.model->refreshWindows());
+    drainEvents();
+    ASSERT_TRUE(h.model->isLoadingWindows());
+    const auto stamped = RecorderTestAccess::lastWindowRefresh(*h.model);
+
+    h.clock->advance(2s);
+    test::await(h.model->refreshWindows());
+    EXPECT_EQ(h.source->listCalls, 1);
+    EXPECT_EQ(RecorderTestAccess::lastWindowRefresh(*h.model), stamped) << "not even the time stamp";
+
+    h.source->listingGate.open();
+    drainEvents();
+    EXPECT_FALSE(h.model->isLoadingWindows());
+}
+
+TEST(RecorderViewModel, ListingFailuresAndTheDeclinedCapture)
+{
+    RecorderHarness h;
+    h.source->windows = { fakeWindow(1, QStringLiteral("a")) };
+    h.refresh();
+    ASSERT_EQ(h.model->windows().size(), 1);
+
+    // Declined: the list goes, no notice.
+    h.source->listError = PlatformError(QStringLiteral("x11"), PlatformError::kCaptureDeclined, QStringLiteral("no X"));
+    h.refresh();
+    EXPECT_TRUE(h.permissions->captureDenied());
+    EXPECT_TRUE(h.model->windows().isEmpty());
+    EXPECT_FALSE(h.model->notice());
+
+    // Neither another failure nor the permission refresh clears the declined flag.
+    h.source->listError = PlatformError(QStringLiteral("x11"), 5, QStringLiteral("Broken pipe"));
+    h.refresh();
+    h.permissions->refresh();
+    EXPECT_TRUE(h.permissions->captureDenied());
+    EXPECT_TRUE(h.model->windows().isEmpty());
+
+    // A listing that works clears it.
+    h.source->listError.reset();
+    h.refresh();
+    EXPECT_FALSE(h.permissions->captureDenied());
+    EXPECT_EQ(h.model->windows().size(), 1);
+
+    // Another failure while capture is allowed keeps the list and says why.
+    h.source->listError = PlatformError(QStringLiteral("x11"), 5, QStringLiteral("Broken pipe"));
+    h.refresh();
+    EXPECT_EQ(h.model->windows().size(), 1);
+    ASSERT_TRUE(h.model->notice());
+    EXPECT_EQ(h.model->notice()->kind, Notice::Kind::error);
+    EXPECT_EQ(h.model->notice()->title, texts::listWindowsFailedTitle);
+    EXPECT_EQ(h.model->notice()->message, QStringLiteral("Broken pipe"));
+    EXPECT_FALSE(h.model->notice()->fileURL);
+
+    // Without screen capture a failure empties the list too.
+    h.probes->screen = false;
+    h.model->dismissNotice();
+    h.refresh();
+    EXPECT_TRUE(h.model->windows().isEmpty());
+    EXPECT_FALSE(h.model->notice());
+}
+
+TEST(RecorderViewModel, AChosenWindowThatVanishes)
+{
+    {
+        RecorderHarness h;
+        h.source->windows = { fakeWindow(1, QStringLiteral("a")), fakeWindow(2, QStringLiteral("b")) };
+        h.refresh();
+        h.model->pickWindow(h.source->windows[1]);
+        ASSERT_EQ(h.model->step(), Step::options);
+        h.source->windows.pop_back();
+        h.refresh();
+        EXPECT_FALSE(h.model->selectedWindowID()) << "idle: the selection goes";
+        EXPECT_EQ(h.model->step(), Step::window);
+    }
+    {
+        RecorderHarness h;
+        h.source->windows = { fakeWindow(1, QStringLiteral("a")), fakeWindow(2, QStringLiteral("b")) };
+        h.refresh();
+        h.model->pickWindow(h.source->windows[1]);
+        RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeWriter>());
+        h.source->windows.pop_back();
+        h.refresh();
+        EXPECT_EQ(h.model->selectedWindowID(), 2u) << "recording: the selection stays";
+        EXPECT_EQ(h.model->step(), Step::options);
+    }
+}
+
+TEST(RecorderViewModel, ThumbnailsComeInBatchesOfSixAndAreStoredAsTheyFinish)
+{
+    RecorderHarness h;
+    h.categories = { { QStringLiteral("chromium"), AppCategory::browsers } };
+    for (quint32 id = 1; id <= 40; ++id)
+        h.source->windows.push_back(fakeWindow(id, QStringLiteral("chromium")));
+    h.source->windows.push_back(fakeWindow(99, QStringLiteral("org.example.Hidden"), false));
+    h.source->windows.push_back(fakeWindow(98, QStringLiteral("chromium"), false)); // off screen, not chosen
+    h.refresh();
+    h.model->selectWindow(h.source->windows[40]);
+    drainEvents();
+    h.source->thumbnailCalls.clear();
+    h.source->maxInFlight = 0;
+
+    h.source->holdThumbnails = true;
+    h.source->failing = { 3 };
+    QSignalSpy stored(h.model.get(), &RecorderViewModel::thumbnailChanged);
+    const QImage before = h.model->thumbnails().value(3);
+    ASSERT_FALSE(before.isNull());
+    bool finished = false;
+    QCoro::connect(h.model->loadThumbnails(), h.model.get(), [&] { finished = true; });
+    drainEvents();
+
+    QList<quint32> storedOrder;
+    int batches = 0;
+    while (!h.source->heldThumbnails().isEmpty()) {
+        ++batches;
+        QList<quint32> batch = h.source->heldThumbnails();
+        std::sort(batch.begin(), batch.end(), std::greater<>());
+        EXPECT_LE(batch.size(), 6);
+        const std::size_t calledBefore = h.source->thumbnailCalls.size();
+        // Finish them backwards; the next batch waits for the whole of this one.
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            EXPECT_EQ(h.source->thumbnailCalls.size(), calledBefore) << "batch " << batches;
+            h.source->finishThumbnail(batch[i]);
+            drainEvents();
+            if (batch[i] != 3)
+                storedOrder << batch[i];
+        }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(batches, 7);
+    EXPECT_EQ(h.source->thumbnailCalls.size(), 37u) << "the first 36 shown browsers and the chosen hidden window";
+    EXPECT_EQ(h.source->thumbnailCalls.back(), 99u);
+    EXPECT_LE(h.source->maxInFlight, 6);
+
+    QList<quint32> signalled;
+    for (const QList<QVariant>& arguments : stored)
+        signalled << arguments.at(0).toUInt();
+    EXPECT_EQ(signalled, storedOrder) << "each picture is stored as it finishes";
+    EXPECT_EQ(h.model->thumbnails().value(3), before) << "a failed picture keeps the old one";
+    EXPECT_EQ(h.model->thumbnails().value(99).width(), 520);
+}
+
+TEST(RecorderViewModel, AnUnknownPickerCategoryMeansBrowsers)
+{
+    RecorderHarness h;
+    h.categories = { { QStringLiteral("chromium"), AppCategory::browsers } };
+    h.source->windows = { fakeWindow(1, QStringLiteral("chromium")), fakeWindow(2, QStringLiteral("org.example.Other")) };
+    h.set(keys::windowCategory, QStringLiteral("no such category"));
+    h.refresh();
+    EXPECT_EQ(h.source->thumbnailCalls, std::vector<quint32> { 1 });
+
+    h.set(keys::windowCategory, QStringLiteral("all"));
+    h.source->thumbnailCalls.clear();
+    test::await(h.model->loadThumbnails());
+    EXPECT_EQ(h.source->thumbnailCalls, (std::vector<quint32> { 1, 2 }));
+}
+
+TEST(RecorderViewModel, StepsMoveOnlyWhereThePagerGoes)
+{
+    RecorderHarness h;
+    h.source->windows = { fakeWindow(1, QStringLiteral("org.example.Editor")) };
+    h.refresh();
+    h.model->selectWindow(h.source->windows[0]);
+
+    h.model->setStep(Step::tab);
+    EXPECT_EQ(h.model->step(), Step::window) << "no tab step for a non-browser window";
+    h.model->setStep(Step::options);
+    EXPECT_EQ(h.model->step(), Step::options);
+    h.model->goBack();
+    EXPECT_EQ(h.model->step(), Step::window);
+    h.model->goBack();
+    EXPECT_EQ(h.model->step(), Step::window) << "nothing before the window step";
+
+    h.model->setStep(Step::options);
+    RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeWriter>());
+    h.model->goBack();
+    EXPECT_EQ(h.model->step(), Step::options) << "no going back while recording";
+    h.model->setStep(Step::window);
+    EXPECT_EQ(h.model->step(), Step::window) << "the window step is always accepted";
+}
+
+TEST(RecorderViewModel, PickingABrowserWindowStartsTabsAndToolbarAfterReturning)
+{
+    RecorderHarness h;
+    QStringList log;
+    h.source->log = &log;
+    h.tabs->log = &log;
+    h.set(keys::hideToolbar, true);
+    h.source->windows = { fakeWindow(1, QStringLiteral("chromium")) };
+    h.refresh();
+    log.clear();
+
+    h.model->pickWindow(h.source->windows[0]);
+    EXPECT_EQ(h.model->step(), Step::tab);
+    EXPECT_EQ(h.model->tabsState(), TabsState::loading());
+    EXPECT_TRUE(log.isEmpty()) << "both begin after pickWindow has returned";
+    drainEvents();
+    EXPECT_EQ(log, (QStringList { u"tabs"_s, u"snapshot"_s }));
+    EXPECT_EQ(h.model->toolbarNote(), texts::toolbarSnapshotFailed);
+    EXPECT_FALSE(h.model->isDetectingToolbar());
+    EXPECT_EQ(h.model->tabsState(), TabsState::unavailable(texts::browserNotRunning));
+
+    // Choosing the same window from elsewhere keeps the step and measures nothing.
+    log.clear();
+    h.model->setStep(Step::options);
+    h.model->selectWindow(h.source->windows[0]);
+    drainEvents();
+    EXPECT_EQ(h.model->step(), Step::options);
+    EXPECT_EQ(log, QStringList { u"tabs"_s });
+}
+
+TEST(RecorderViewModel, TabListingFailures)
+{
+    RecorderHarness h;
+    h.source->windows = { fakeWindow(1, QStringLiteral("chromium")) };
+    h.refresh();
+    h.tabs->error = ITabService::TabError::notAuthorized();
+    h.model->selectWindow(h.source->windows[0]);
+    drainEvents();
+    EXPECT_EQ(h.model->tabsState(), TabsState::needsPermission());
+    EXPECT_FALSE(h.model->chromeTabs());
+
+    // While the permission is missing a refresh leaves the browser alone.
+    const int asked = h.tabs->windowsCalls;
+    h.refresh();
+    EXPECT_EQ(h.tabs->windowsCalls, asked);
+
+    h.model->selectWindow(fakeWindow(5, QStringLiteral("org.example.Editor")));
+    EXPECT_EQ(h.model->tabsState(), TabsState::idle());
+}
+
+TEST(RecorderViewModel, BecomingActiveRefreshesOnlyAStaleList)
+{
+    RecorderHarness h;
+    h.refresh();
+    ASSERT_EQ(h.source->listCalls, 1);
+
+    h.clock->advance(5s);
+    RecorderTestAccess::applicationBecameActive(*h.model);
+    drainEvents();
+    EXPECT_EQ(h.source->listCalls, 1) << "5 s after the last listing";
+
+    h.clock->advance(6s);
+    RecorderTestAccess::applicationBecameActive(*h.model);
+    drainEvents();
+    EXPECT_EQ(h.source->listCalls, 2) << "11 s after it";
+
+    h.clock->advance(11s);
+    h.model->setStep(Step::options);
+    RecorderTestAccess::applicationBecameActive(*h.model);
+    drainEvents();
+    EXPECT_EQ(h.source->listCalls, 2) << "not on a later step";
+}
+
+TEST(RecorderViewModel, ToolbarMeasuredOnASnapshotMovesTheCropTop)
+{
+    RecorderHarness h;
+    CaptureWindow browser = fakeWindow(1, QStringLiteral("chromium"));
+    browser.frame = { 0, 0, 800, 600 };
+    h.source->windows = { browser };
+    h.refresh();
+    h.model->selectWindow(browser);
+    drainEvents();
+
+    // A grey toolbar 88 rows high ending in a darker line, over a white page.
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 87; ++y)
+        for (int x = 0; x < 800; ++x)
+            picture.setPixel(x, y, qRgb(0xde, 0xe1, 0xe6));
+    for (int x = 0; x < 800; ++x)
+        picture.setPixel(x, 87, qRgb(0x9a, 0xa0, 0xa6));
+    h.source->screenshot = CaptureService::Screenshot { picture, 1.0 };
+
+    test::await(h.model->detectToolbar());
+    EXPECT_DOUBLE_EQ(h.settings.doubleValue(QLatin1String(keys::cropTopPoints)), 88.0);
+    ASSERT_TRUE(h.model->toolbarNote());
+    EXPECT_FALSE(h.model->toolbarNote()->isEmpty());
+    EXPECT_NEAR(h.crops.currentCrop(600).y, 88.0 / 600, 1e-6);
+}
+
+} // namespace
+} // namespace bastovin::test

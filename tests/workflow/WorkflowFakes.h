@@ -1,0 +1,382 @@
+#pragma once
+
+// Stand-ins for everything the recorder model and the permission service reach outside
+// themselves. Each keeps a log of its calls, in order, so a test can tell what was started.
+
+#include "common/AwaitTask.h"
+#include "model/CropMemory.h"
+#include "model/RecordingOptions.h"
+#include "model/SettingsKeys.h"
+#include "model/SettingsStore.h"
+#include "platform/PlatformError.h"
+#include "platform/SerialQueue.h"
+#include "workflow/PermissionService.h"
+#include "workflow/RecorderViewModel.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+#include <qcoro/qcorosignal.h>
+
+namespace bastovin {
+
+// What tests may reach inside the recorder.
+struct RecorderTestAccess {
+    static void setState(RecorderViewModel& model, RecorderState state) { model.setState(state); }
+    // The recording runs with this writer, as the start leaves it.
+    static void recordingBegan(RecorderViewModel& model, std::shared_ptr<IWriter> writer)
+    {
+        model.recordingBegan(std::move(writer));
+    }
+    static bool isPreparingStart(const RecorderViewModel& model) { return model.isPreparingStart_; }
+    static std::optional<IClock::TimePoint> lastWindowRefresh(const RecorderViewModel& model)
+    {
+        return model.lastWindowRefresh_;
+    }
+    static double pausedAccum(const RecorderViewModel& model) { return model.pausedAccum_; }
+    static void applicationBecameActive(RecorderViewModel& model) { model.applicationBecameActive(); }
+};
+
+namespace test {
+
+// Something a fake holds back until the test lets it go.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    void open() { emit opened(); }
+signals:
+    void opened();
+};
+
+// Runs the events posted so far (and those they post), so posted tasks get going.
+inline void drainEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Time that moves only when the test says so; sleepers wake in the order of their deadlines.
+class FakeClock final : public IClock {
+public:
+    TimePoint now() const override { return now_; }
+    QCoro::Task<> sleep(Duration duration) override
+    {
+        auto sleeper = std::make_shared<Sleeper>();
+        sleeper->until = now_ + duration;
+        sleepers_.push_back(sleeper);
+        co_await qCoro(&sleeper->gate, &Gate::opened);
+    }
+    // Moves time on by `duration`, waking each sleeper at its deadline in turn (a sleeper that
+    // sleeps again counts from the moment it woke).
+    void advance(Duration duration)
+    {
+        const TimePoint until = now_ + duration;
+        for (;;) {
+            drainEvents();
+            auto next = std::min_element(sleepers_.begin(), sleepers_.end(),
+                [](const std::shared_ptr<Sleeper>& a, const std::shared_ptr<Sleeper>& b) { return a->until < b->until; });
+            if (next == sleepers_.end() || (*next)->until > until)
+                break;
+            now_ = std::max(now_, (*next)->until);
+            const auto sleeper = *next;
+            sleepers_.erase(next);
+            sleeper->gate.open();
+        }
+        now_ = until;
+        drainEvents();
+    }
+    std::size_t sleeping() const { return sleepers_.size(); }
+
+private:
+    struct Sleeper {
+        TimePoint until;
+        Gate gate;
+    };
+    TimePoint now_ = TimePoint(std::chrono::hours(1000));
+    std::vector<std::shared_ptr<Sleeper>> sleepers_;
+};
+
+class FakeWindowSource final : public IWindowSource {
+public:
+    std::vector<CaptureWindow> windows;
+    std::optional<PlatformError> listError;
+    // Hold listings until the gate opens.
+    bool holdListing = false;
+    Gate listingGate;
+    int listCalls = 0;
+
+    // Thumbnails: taken at once unless held; held ones end through finishThumbnail.
+    bool holdThumbnails = false;
+    std::vector<quint32> thumbnailCalls;
+    int inFlight = 0;
+    int maxInFlight = 0;
+    QSet<quint32> failing;
+
+    std::optional<CaptureService::Screenshot> screenshot; // none: a snapshot fails
+    int snapshotCalls = 0;
+    QStringList* log = nullptr;
+
+    QCoro::Task<std::vector<CaptureWindow>> listWindows() override
+    {
+        ++listCalls;
+        if (log)
+            log->append(QStringLiteral("listWindows"));
+        if (holdListing)
+            co_await qCoro(&listingGate, &Gate::opened);
+        if (listError)
+            throw *listError;
+        // QCoro moves from what co_return names, so members go out as copies.
+        co_return std::vector<CaptureWindow>(windows);
+    }
+
+    QCoro::Task<QImage> thumbnail(const CaptureWindow& window, int width) override
+    {
+        const quint32 id = window.id;
+        thumbnailCalls.push_back(id);
+        ++inFlight;
+        maxInFlight = std::max(maxInFlight, inFlight);
+        if (holdThumbnails) {
+            auto gate = std::make_shared<Gate>();
+            held_.insert(id, gate);
+            co_await qCoro(gate.get(), &Gate::opened);
+        }
+        --inFlight;
+        if (failing.contains(id))
+            throw PlatformError(QStringLiteral("x11"), 1, QStringLiteral("not shown"));
+        QImage image(width, width / 2, QImage::Format_RGB32);
+        image.fill(QColor::fromRgb(id & 0xff, 0, 0));
+        co_return image;
+    }
+
+    // Lets one held thumbnail finish.
+    void finishThumbnail(quint32 id)
+    {
+        const auto gate = held_.take(id);
+        if (gate)
+            gate->open();
+    }
+    QList<quint32> heldThumbnails() const { return held_.keys(); }
+
+    QCoro::Task<CaptureService::Screenshot> snapshot(const CaptureWindow&) override
+    {
+        ++snapshotCalls;
+        if (log)
+            log->append(QStringLiteral("snapshot"));
+        if (!screenshot)
+            throw PlatformError(QStringLiteral("x11"), 1, QStringLiteral("not shown"));
+        co_return CaptureService::Screenshot(*screenshot);
+    }
+
+private:
+    QHash<quint32, std::shared_ptr<Gate>> held_;
+};
+
+class FakeDeviceCatalog final : public IDeviceCatalog {
+public:
+    std::vector<AudioService::Device> list;
+    QCoro::Task<std::vector<AudioService::Device>> microphones() override
+    {
+        co_return std::vector<AudioService::Device>(list);
+    }
+};
+
+class FakeTabService final : public ITabService {
+public:
+    std::optional<TabError> error = TabError::notRunning();
+    QList<ChromeWindow> result;
+    QStringList* log = nullptr;
+    int windowsCalls = 0;
+
+    QCoro::Task<QList<ChromeWindow>> windows(const QString&) override
+    {
+        ++windowsCalls;
+        if (log)
+            log->append(QStringLiteral("tabs"));
+        if (error)
+            throw *error;
+        co_return QList<ChromeWindow>(result);
+    }
+    QCoro::Task<> switchTab(const QString&, qint64, const Tab&) override { co_return; }
+    QHash<quint32, int> windowOrder() override { return {}; }
+};
+
+class FakeCountdown final : public ICountdownOverlay {
+public:
+    QStringList calls;
+    std::optional<RectD> lastOver;
+    void show(int value, const std::optional<RectD>& over) override
+    {
+        calls << QStringLiteral("show(%1)").arg(value);
+        lastOver = over;
+    }
+    void hide() override { calls << QStringLiteral("hide()"); }
+};
+
+class FakeWriter final : public IWriter {
+public:
+    bool started = true; // the first frame has come
+    QStringList calls;
+
+    void start() override { calls << QStringLiteral("start"); }
+    SerialQueue& queue() override { return queue_; }
+    QString outputURL() const override { return QStringLiteral("/tmp/Recording.mp4"); }
+    void setOnLevel(std::function<void(float)>) override { }
+    void setOnPreview(std::function<void(const QImage&)>) override { }
+    void setOnFailure(std::function<void(const WriterError&)>) override { }
+    void appendVideo(const VideoFrame&) override { }
+    void appendAudio(const AudioBuffer&, AudioSource) override { }
+    void appendMicrophone(const AudioBuffer&) override { }
+    void setLatestCamera(VideoFrame) override { }
+    void pause() override { calls << QStringLiteral("pause"); }
+    void resume() override { calls << QStringLiteral("resume"); }
+    void cancel() override { calls << QStringLiteral("cancel"); }
+    QCoro::Task<QString> finish() override
+    {
+        calls << QStringLiteral("finish");
+        co_return outputURL();
+    }
+    bool hasStarted() override { return started; }
+    int droppedFrames() const override { return 0; }
+
+private:
+    SerialQueue queue_ { "fake writer" };
+};
+
+class FakeProbes final : public IPermissionProbes {
+public:
+    bool screen = true;
+    bool input = true;
+    AccessStatus mic = AccessStatus::authorized;
+    AccessStatus cam = AccessStatus::authorized;
+    // What the status becomes after a prompt, and the prompt's answer.
+    AccessStatus afterPrompt = AccessStatus::authorized;
+    QStringList calls;
+
+    bool screenCapture() override
+    {
+        calls << QStringLiteral("screen");
+        return screen;
+    }
+    AccessStatus microphone() override
+    {
+        calls << QStringLiteral("microphone");
+        return mic;
+    }
+    AccessStatus camera() override
+    {
+        calls << QStringLiteral("camera");
+        return cam;
+    }
+    bool inputMonitoring() override
+    {
+        calls << QStringLiteral("input");
+        return input;
+    }
+    QCoro::Task<bool> promptMicrophone() override
+    {
+        calls << QStringLiteral("prompt microphone");
+        mic = afterPrompt;
+        co_return afterPrompt == AccessStatus::authorized;
+    }
+    QCoro::Task<bool> promptCamera() override
+    {
+        calls << QStringLiteral("prompt camera");
+        cam = afterPrompt;
+        co_return afterPrompt == AccessStatus::authorized;
+    }
+};
+
+class FakeOpener final : public IUrlOpener {
+public:
+    QStringList installed; // program names findProgram knows
+    QStringList calls;
+
+    void openUrl(const QUrl& url) override { calls << QStringLiteral("open ") + url.toString(); }
+    QString findProgram(const QString& name) override
+    {
+        return installed.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
+    }
+    bool startProgram(const QString& path, const QStringList& arguments) override
+    {
+        calls << (QStringList { QStringLiteral("run"), path } + arguments).join(QLatin1Char(' '));
+        return true;
+    }
+    void showHelp(const QString& title, const QString&) override { calls << QStringLiteral("help ") + title; }
+};
+
+class FakeRelauncher final : public IRelauncher {
+public:
+    bool canStart = true;
+    QStringList calls;
+
+    bool startNewInstance(QString& error) override
+    {
+        calls << QStringLiteral("start");
+        if (!canStart)
+            error = QStringLiteral("No such file or directory");
+        return canStart;
+    }
+    void requestQuit() override { calls << QStringLiteral("quit"); }
+};
+
+// A listed window for fakes.
+inline CaptureWindow fakeWindow(quint32 id, const QString& bundleID, bool onScreen = true, const QString& title = {})
+{
+    CaptureWindow w;
+    w.id = id;
+    w.scWindow = { id, 0 };
+    w.title = title.isEmpty() ? QStringLiteral("Window %1").arg(id) : title;
+    w.appName = bundleID;
+    w.bundleID = bundleID;
+    w.pid = 100;
+    w.frame = { 10, 20, 640, 480 };
+    w.isOnScreen = onScreen;
+    return w;
+}
+
+// The recorder model over fakes, with its own settings file.
+struct RecorderHarness {
+    QTemporaryDir folder;
+    SettingsStore settings { folder.filePath(QStringLiteral("settings.json")) };
+    CropMemory crops { settings };
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeWindowSource> source = std::make_shared<FakeWindowSource>();
+    std::shared_ptr<FakeDeviceCatalog> devices = std::make_shared<FakeDeviceCatalog>();
+    std::shared_ptr<FakeTabService> tabs = std::make_shared<FakeTabService>();
+    std::shared_ptr<FakeCountdown> countdown = std::make_shared<FakeCountdown>();
+    std::shared_ptr<FakeProbes> probes = std::make_shared<FakeProbes>();
+    std::shared_ptr<FakeOpener> opener = std::make_shared<FakeOpener>();
+    QHash<QString, AppCategory> categories; // anything else is `other`
+    bool applicationActive = true;
+    std::unique_ptr<PermissionService> permissions;
+    std::unique_ptr<RecorderViewModel> model;
+
+    // `overlay`: the countdown badge, a logging fake unless given.
+    explicit RecorderHarness(std::shared_ptr<ICountdownOverlay> overlay = nullptr)
+    {
+        RecordingOptions::registerDefaults(settings);
+        permissions = std::make_unique<PermissionService>(probes, opener, std::make_shared<FakeRelauncher>());
+        RecorderSeams seams;
+        seams.settings = &settings;
+        seams.crops = &crops;
+        seams.clock = clock;
+        seams.windowSource = source;
+        seams.devices = devices;
+        seams.tabs = tabs;
+        seams.countdown = overlay ? overlay : std::shared_ptr<ICountdownOverlay>(countdown);
+        seams.categoryOf = [this](const QString& id) { return categories.value(id, AppCategory::other); };
+        seams.isApplicationActive = [this] { return applicationActive; };
+        model = std::make_unique<RecorderViewModel>(*permissions, std::move(seams));
+    }
+
+    void set(const char* key, const QJsonValue& value) { settings.set(QLatin1String(key), value); }
+    // Runs a refresh to its end.
+    void refresh() { test::await(model->refreshWindows()); }
+};
+
+} // namespace test
+} // namespace bastovin
