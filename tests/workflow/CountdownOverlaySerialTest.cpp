@@ -8,7 +8,9 @@
 #include "workflow/Detach.h"
 #include "workflow/EngineAdapters.h"
 
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -75,6 +77,9 @@ TEST(CountdownOverlay, CountsOverTheChosenWindowWithoutTakingClicksOrFocus)
     EXPECT_EQ(windowInfo(badge, u"Absolute upper-left Y"_s).toInt(), centre.y() - 120);
     EXPECT_EQ(windowInfo(badge, u"Override Redirect State"_s), u"yes"_s);
     EXPECT_FALSE(listed(badge)) << "our own badge is not offered for recording";
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_EQ(CountdownBadge::topLeftFor(std::nullopt), screenCentre - QPoint(120, 120))
+        << "without a window frame: the middle of the screen";
 
     // A click at its centre reaches the window below; the focus stays where it was.
     run(u"xdotool"_s, { u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y()), u"click"_s, u"1"_s });

@@ -289,6 +289,12 @@ TEST(RecorderViewModel, DerivedFieldsFollowTheListAndTheSelection)
     EXPECT_EQ(h.model->windowsInCategory(AppCategory::developer), (QList<CaptureWindow> { editor }));
     EXPECT_EQ(h.model->windowCount(AppCategory::other), 1);
     EXPECT_EQ(h.model->windowCount(AppCategory::media), 0);
+
+    // The same through the meta-object, as generic observers read them.
+    EXPECT_EQ(h.model->property("statusText").toString(), u"Ready"_s);
+    EXPECT_EQ(h.model->property("state").value<State>(), State::idle());
+    EXPECT_EQ(h.model->property("windows").value<RecorderViewModel::Windows>().size(), 3);
+    EXPECT_EQ(h.model->property("step").value<Step>(), Step::window);
     drainEvents();
 }
 
@@ -546,6 +552,28 @@ TEST(RecorderViewModel, BecomingActiveRefreshesOnlyAStaleList)
     RecorderTestAccess::applicationBecameActive(*h.model);
     drainEvents();
     EXPECT_EQ(h.source->listCalls, 2) << "not on a later step";
+}
+
+TEST(RecorderViewModel, LiveUpdatesRefreshOnlyWhileIdleOnTheWindowStepAndActive)
+{
+    RecorderHarness h;
+    EXPECT_FALSE(RecorderTestAccess::livePass(*h.model)) << "nothing runs before they start";
+    h.model->startLiveUpdates();
+
+    h.applicationActive = false;
+    EXPECT_TRUE(RecorderTestAccess::livePass(*h.model));
+    EXPECT_EQ(h.source->listCalls, 0) << "in the background";
+
+    h.applicationActive = true;
+    EXPECT_TRUE(RecorderTestAccess::livePass(*h.model)) << "timed again after each pass";
+    EXPECT_EQ(h.source->listCalls, 1);
+
+    h.model->setStep(Step::options);
+    RecorderTestAccess::livePass(*h.model);
+    EXPECT_EQ(h.source->listCalls, 1) << "on a later step";
+
+    h.model->stopLiveUpdates();
+    EXPECT_FALSE(RecorderTestAccess::livePass(*h.model));
 }
 
 TEST(RecorderViewModel, ToolbarMeasuredOnASnapshotMovesTheCropTop)

@@ -39,6 +39,16 @@ struct RecorderTestAccess {
     }
     static double pausedAccum(const RecorderViewModel& model) { return model.pausedAccum_; }
     static void applicationBecameActive(RecorderViewModel& model) { model.applicationBecameActive(); }
+    // What the live timer does when it fires; whether the timer runs again afterwards.
+    static bool livePass(RecorderViewModel& model)
+    {
+        QPointer<QTimer> timer = model.liveTimer_;
+        if (!timer)
+            return false;
+        timer->stop();
+        test::await(model.livePass(timer));
+        return timer && timer->isActive();
+    }
 };
 
 namespace test {
