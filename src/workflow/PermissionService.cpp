@@ -76,34 +76,31 @@ bool PermissionService::requestScreenAccess()
     return screenGranted_;
 }
 
-QCoro::Task<bool> PermissionService::requestCamera()
+QCoro::Task<bool> PermissionService::request(AccessStatus (IPermissionProbes::*read)(),
+    QCoro::Task<bool> (IPermissionProbes::*prompt)(), void (PermissionService::*store)(AccessStatus))
 {
     QPointer<PermissionService> self(this);
     auto probes = probes_;
-    const AccessStatus status = probes->camera();
+    const AccessStatus status = (*probes.*read)();
     if (status == AccessStatus::notDetermined) {
-        const bool granted = co_await probes->promptCamera();
+        const bool granted = co_await(*probes.*prompt)();
         if (self)
-            self->setCameraStatus(probes->camera());
+            (self->*store)((*probes.*read)());
         co_return granted;
     }
-    setCameraStatus(status == AccessStatus::authorized ? status : probes->camera());
+    (this->*store)(status == AccessStatus::authorized ? status : (*probes.*read)());
     co_return status == AccessStatus::authorized;
+}
+
+QCoro::Task<bool> PermissionService::requestCamera()
+{
+    return request(&IPermissionProbes::camera, &IPermissionProbes::promptCamera, &PermissionService::setCameraStatus);
 }
 
 QCoro::Task<bool> PermissionService::requestMicrophone()
 {
-    QPointer<PermissionService> self(this);
-    auto probes = probes_;
-    const AccessStatus status = probes->microphone();
-    if (status == AccessStatus::notDetermined) {
-        const bool granted = co_await probes->promptMicrophone();
-        if (self)
-            self->setMicStatus(probes->microphone());
-        co_return granted;
-    }
-    setMicStatus(status == AccessStatus::authorized ? status : probes->microphone());
-    co_return status == AccessStatus::authorized;
+    return request(
+        &IPermissionProbes::microphone, &IPermissionProbes::promptMicrophone, &PermissionService::setMicStatus);
 }
 
 void PermissionService::openSettings(const QString& urlString)

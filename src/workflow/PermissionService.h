@@ -72,6 +72,10 @@ private:
     void setCameraStatus(AccessStatus status);
     void setInputMonitoringGranted(bool granted);
     void setMicStatus(AccessStatus status);
+    // A camera or microphone request: read the status, ask only while undecided, keep what is
+    // read afterwards.
+    QCoro::Task<bool> request(AccessStatus (IPermissionProbes::*read)(),
+        QCoro::Task<bool> (IPermissionProbes::*prompt)(), void (PermissionService::*store)(AccessStatus));
 
     std::shared_ptr<IPermissionProbes> probes_;
     std::shared_ptr<IUrlOpener> opener_;
