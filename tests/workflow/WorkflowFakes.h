@@ -383,7 +383,7 @@ struct RecorderHarness {
         model = std::make_unique<RecorderViewModel>(*permissions, std::move(seams));
     }
 
-    void set(const char* key, const QJsonValue& value) { settings.set(QLatin1String(key), value); }
+    void set(QLatin1StringView key, const QJsonValue& value) { settings.set(key, value); }
     // Runs a refresh to its end.
     void refresh() { test::await(model->refreshWindows()); }
 };
