@@ -80,6 +80,23 @@ QByteArray FixtureProcess::waitForLine(const QByteArray& prefix, int timeoutMs)
     return found;
 }
 
+QString FixtureProcess::nextLine(int timeoutMs)
+{
+    waitUntil([&] { return process_->canReadLine() || process_->state() == QProcess::NotRunning; }, timeoutMs);
+    return QString::fromUtf8(process_->readLine()).trimmed();
+}
+
+void FixtureProcess::send(const QByteArray& line)
+{
+    process_->write(line + '\n');
+}
+
+bool FixtureProcess::exitsCleanly(int timeoutMs)
+{
+    return waitUntil([&] { return process_->state() == QProcess::NotRunning; }, timeoutMs)
+        && process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
+}
+
 FixtureWindow::FixtureWindow(const QStringList& arguments)
     : FixtureProcess(QStringLiteral("fixture_window"), arguments)
 {

@@ -39,6 +39,12 @@ public:
     // dropped); empty when none came within `timeoutMs`.
     QByteArray waitForLine(const QByteArray& prefix, int timeoutMs = 5000);
 
+    // For programs that report line by line and take commands on their input: the next line
+    // printed (trimmed), empty when none came within the wait; a command; the program's end.
+    QString nextLine(int timeoutMs = 20000);
+    void send(const QByteArray& line);
+    bool exitsCleanly(int timeoutMs = 20000);
+
 protected:
     std::unique_ptr<QProcess> process_;
 };

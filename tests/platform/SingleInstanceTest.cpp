@@ -118,25 +118,9 @@ TEST(SingleInstance, ReadsTheRelaunchOption)
 // The fixture program claims the name on the session bus, which here is the private one.
 class Instance : public test::FixtureProcess {
 public:
-    explicit Instance(const QStringList& arguments = {})
-        : FixtureProcess(u"fixture_instance"_s, arguments)
+    Instance()
+        : FixtureProcess(u"fixture_instance"_s, {})
     {
-    }
-
-    // The next line it prints; empty when none came.
-    QString nextLine()
-    {
-        waitUntil(
-            [&] { return process_->canReadLine() || process_->state() == QProcess::NotRunning; }, 20000);
-        return QString::fromUtf8(process_->readLine()).trimmed();
-    }
-
-    void send(const QByteArray& line) { process_->write(line + '\n'); }
-
-    bool exitsCleanly()
-    {
-        return waitUntil([&] { return process_->state() == QProcess::NotRunning; }, 20000)
-            && process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
     }
 };
 
