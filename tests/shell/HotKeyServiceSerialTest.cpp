@@ -75,13 +75,13 @@ TEST(HotKeyService, EachOfTheEightChoicesRunsOnlyItsOwnActionAndTheOneBeforeNoLo
         const std::string label = c.keys.toStdString();
         // A new choice of a service replaces that service's previous one.
         QString& previous = c.start ? previousStart : previousQuick;
-        if (c.start)
-            ASSERT_EQ(hotKeys.start.registerChoice(*c.start), std::nullopt) << label;
-        if (c.quick)
-            ASSERT_EQ(hotKeys.quick.registerChoice(*c.quick), std::nullopt) << label;
+        const std::optional<QString> problem
+            = c.start ? hotKeys.start.registerChoice(*c.start) : hotKeys.quick.registerChoice(*c.quick);
+        ASSERT_EQ(problem, std::nullopt) << label;
         EXPECT_EQ(hotKeys.press(c.keys), std::make_pair(c.start ? 1 : 0, c.quick ? 1 : 0)) << label;
-        if (!previous.isEmpty())
+        if (!previous.isEmpty()) {
             EXPECT_EQ(hotKeys.press(previous), std::make_pair(0, 0)) << label << " after " << previous.toStdString();
+        }
         previous = c.keys;
     }
 }
