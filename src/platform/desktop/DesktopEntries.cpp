@@ -138,6 +138,8 @@ std::optional<DesktopEntry> DesktopEntries::parse(const QString& path, const QSt
             entry.categories = splitList(value);
         else if (key == QLatin1String("StartupWMClass"))
             entry.startupWMClass = unescapeValue(value);
+        else if (key == QLatin1String("Icon"))
+            entry.icon = unescapeValue(value);
         else if (key == QLatin1String("Exec"))
             exec = unescapeValue(value);
         else if (key == QLatin1String("Type"))

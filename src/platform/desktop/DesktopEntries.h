@@ -15,6 +15,7 @@ struct DesktopEntry {
     QStringList categories; // Categories=
     QString startupWMClass; // StartupWMClass=
     QString execName; // the file name of the program that Exec= starts
+    QString icon; // Icon=: an icon theme name or an absolute path
 };
 
 // The installed applications' desktop files, found as the freedesktop menu rules say: by id,
