@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QPainter;
+
+namespace bastovin::ui {
+
+// The small indeterminate progress spinner: twelve spokes that fade round the circle. Every
+// spinner on screen turns from one shared clock, by time, so they keep their speed under load;
+// with motion off they stand still.
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit Spinner(int diameter = 16, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The painted spinner, for cards that draw one themselves; the spoke at `phase` (0…11) is
+    // the brightest. Such a card attaches itself to the clock while it shows one.
+    static void paint(QPainter& painter, const QRectF& rect, const QColor& colour, int phase);
+    static int currentPhase();
+    static void attach(QWidget* widget);
+    static void detach(QWidget* widget);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int diameter_;
+};
+
+} // namespace bastovin::ui
