@@ -2,8 +2,10 @@
 #   make run    install what is missing, build, start Bastovin on this desktop
 #   make test   install what is missing, build with sanitizers, run every test on a private desktop
 #   make bench  install what is missing, build optimised, run the benchmarks on a private desktop
+#   make screenshots  build the gallery and write a PNG of every screen state, light and dark,
+#                     into build/screenshots (on a private desktop, motion off)
 
-.PHONY: run test bench deps build build-asan clean
+.PHONY: run test bench screenshots deps build build-asan clean
 
 # Tests share one private desktop; as many at once as there are cores.
 JOBS ?= $(shell nproc)
@@ -27,6 +29,11 @@ test: build-asan
 
 bench: build
 	scripts/test-desktop ctest --preset bench
+
+screenshots: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target screenshots
+	scripts/test-desktop ./build/bin/screenshots --out build/screenshots
 
 clean:
 	rm -rf build build-asan

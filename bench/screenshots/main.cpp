@@ -1,0 +1,104 @@
+// The screenshot gallery: every registered scene, light and dark, as PNG files. Run by
+// `make screenshots` on the test desktop; not a benchmark.
+//
+//   screenshots [--out DIR] [--only TEXT] [--scale N]
+
+#include "Scene.h"
+
+#include "ui/Appearance.h"
+#include "ui/Motion.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+using namespace bastovin;
+
+namespace {
+
+struct Options {
+    QString out = QStringLiteral("build/screenshots");
+    QString only;
+};
+
+bool render(const screenshots::Scene& scene, ui::ColorScheme scheme, const QString& folder)
+{
+    ui::Appearance::instance()->setOverride(scheme);
+    auto host = std::make_unique<QWidget>();
+    host->setWindowTitle(scene.name);
+    host->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* content = scene.build();
+    layout->addWidget(content);
+    host->resize(scene.size);
+    host->show();
+    if (!QTest::qWaitForWindowExposed(host.get(), 10000)) {
+        std::fprintf(stderr, "screenshots: %s never came on screen\n", qPrintable(scene.name));
+        return false;
+    }
+    if (scene.prepare)
+        scene.prepare(content);
+    QApplication::processEvents();
+    const QString suffix = scheme == ui::ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    const QString path = QDir(folder).filePath(scene.name + u'-' + suffix + QStringLiteral(".png"));
+    if (!host->grab().save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--out") == 0 && hasValue)
+            options.out = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--only") == 0 && hasValue)
+            options.only = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--scale") == 0 && hasValue)
+            qputenv("QT_SCALE_FACTOR", argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: %s [--out DIR] [--only TEXT] [--scale N]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    QApplication app(argc, argv);
+    ui::motion::setEnabled(false);
+    ui::Appearance::install();
+    if (!QDir().mkpath(options.out)) {
+        std::fprintf(stderr, "screenshots: cannot make %s\n", qPrintable(options.out));
+        return 1;
+    }
+    // Keep the pointer off the windows so nothing is hovered by accident.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        QCursor::setPos(screen->geometry().bottomRight());
+
+    int failures = 0;
+    int written = 0;
+    for (const auto& scene : screenshots::allScenes()) {
+        if (!options.only.isEmpty() && !scene.name.contains(options.only))
+            continue;
+        for (const auto scheme : { ui::ColorScheme::light, ui::ColorScheme::dark }) {
+            if (render(scene, scheme, options.out))
+                ++written;
+            else
+                ++failures;
+        }
+    }
+    std::printf("screenshots: %d written, %d failed\n", written, failures);
+    return failures == 0 && written > 0 ? 0 : 1;
+}
