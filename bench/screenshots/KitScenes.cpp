@@ -276,10 +276,10 @@ QWidget* buildControls()
     auto* combo = new QComboBox;
     combo->addItems({ QStringLiteral("Built-in Audio"), QStringLiteral("USB Microphone") });
     auto* edit = new QLineEdit(QStringLiteral("Bastovin"));
-    edit->setFixedWidth(140);
+    edit->setFixedWidth(120);
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setValue(40);
-    slider->setFixedWidth(140);
+    slider->setFixedWidth(110);
     add(QStringLiteral("The style's own controls"), row({ push, prominent, check, combo, edit, slider }, 12));
 
     grid->setColumnStretch(1, 1);
@@ -326,7 +326,7 @@ QWidget* buildIcons()
     grid->setContentsMargins(20, 16, 20, 16);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(10);
-    constexpr int columns = 8;
+    constexpr int columns = 6;
     int i = 0;
     for (const auto& entry : iconTable) {
         auto* cell = new QWidget;
@@ -337,6 +337,7 @@ QWidget* buildIcons()
         auto* name = new ToneLabel(iconName(entry.icon), Tone::secondary, fonts::caption());
         name->setAlignment(Qt::AlignHCenter);
         layout->addWidget(name);
+        cell->setFixedWidth(158);
         grid->addWidget(cell, i / columns, i % columns);
         ++i;
     }
@@ -352,6 +353,6 @@ const SceneRegistration controls({ QStringLiteral("kit-controls"), { 1030, 640 }
                                       screenshots::press(content->findChild<QWidget*>(QStringLiteral("pressedRecord")));
                                   } });
 const SceneRegistration banners({ QStringLiteral("kit-banners"), { 1030, 640 }, buildBanners });
-const SceneRegistration iconSheet({ QStringLiteral("kit-icons"), { 1030, 720 }, buildIcons });
+const SceneRegistration iconSheet({ QStringLiteral("kit-icons"), { 1030, 940 }, buildIcons });
 
 } // namespace

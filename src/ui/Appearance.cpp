@@ -1,5 +1,6 @@
 #include "ui/Appearance.h"
 
+#include "ui/KitStyle.h"
 #include "ui/Palettes.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ Appearance::Appearance(QObject* parent)
     // The application's palette is still the desktop's here.
     platform_ = schemeOfPalette(QApplication::palette());
 
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new KitStyle);
     QFont font = QApplication::font();
     font.setPixelSize(bodyPixelSize);
     QApplication::setFont(font);

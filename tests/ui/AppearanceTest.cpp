@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QSignalSpy>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QTest>
 #include <QWidget>
@@ -38,7 +39,9 @@ TEST(Appearance, InstallsTheLookAndSwitchesLive)
 {
     Appearance& appearance = Appearance::install();
     EXPECT_EQ(&appearance, &Appearance::install());
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::font().pixelSize(), 13);
 
     appearance.setOverride(ColorScheme::light);
