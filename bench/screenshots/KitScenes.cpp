@@ -1,7 +1,6 @@
 // The shared controls in their states.
 
 #include "Scene.h"
-
 #include "model/CaptureWindow.h"
 #include "model/Notice.h"
 #include "ui/AdaptiveGridLayout.h"
@@ -19,6 +18,7 @@
 #include "ui/Spinner.h"
 #include "ui/SymbolButton.h"
 #include "ui/SymbolView.h"
+#include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/ToneLabel.h"
 #include "ui/WindowCard.h"
@@ -26,13 +26,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSlider>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 using namespace bastovin;
@@ -58,14 +58,17 @@ QImage windowPicture(QSize size, QColor chrome, QColor page, QColor accent, bool
     }
     if (browser) {
         p.setBrush(page);
-        p.drawRoundedRect(QRectF(size.width() * 0.25, bar * 0.22, size.width() * 0.5, bar * 0.56), bar * 0.28, bar * 0.28);
+        p.drawRoundedRect(
+            QRectF(size.width() * 0.25, bar * 0.22, size.width() * 0.5, bar * 0.56), bar * 0.28, bar * 0.28);
     }
     p.setBrush(accent);
     p.drawRoundedRect(QRectF(size.width() * 0.07, bar * 1.8, size.width() * 0.5, bar * 0.9), 6, 6);
     const QColor line = QColor::fromRgbF(chrome.redF(), chrome.greenF(), chrome.blueF(), 0.55f);
     p.setBrush(line);
     for (int i = 0; i < 5; ++i)
-        p.drawRoundedRect(QRectF(size.width() * 0.07, bar * (3.4 + i * 0.8), size.width() * (0.82 - (i % 3) * 0.14), bar * 0.32), 3, 3);
+        p.drawRoundedRect(QRectF(size.width() * 0.07, bar * (3.4 + i * 0.8),
+                              size.width() * (0.82 - (i % 3) * 0.14), bar * 0.32),
+            3, 3);
     p.setBrush(accent.lighter(160));
     p.drawRoundedRect(QRectF(size.width() * 0.64, bar * 1.8, size.width() * 0.29, size.height() * 0.5), 8, 8);
     return image;
@@ -88,6 +91,37 @@ QIcon appIcon(QColor colour, Icon symbol)
     return QIcon(tile);
 }
 
+// The two gradients as the screens use them: the accent one on a round badge, the record one
+// on a rounded face.
+class GradientSwatches : public QWidget {
+public:
+    GradientSwatches() { setFixedSize(260, 56); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF badge(4, 4, 48, 48);
+        p.setOpacity(0.16);
+        p.setBrush(theme::accentGradient());
+        p.drawEllipse(badge);
+        p.setOpacity(1);
+        QPixmap glyph = icons::pixmap(Icon::filmStack, 22, Qt::black, devicePixelRatioF());
+        {
+            QPainter tint(&glyph);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(QRectF(0, 0, 22, 22), theme::accentGradient());
+        }
+        p.drawPixmap(badge.center() - QPointF(11, 11), glyph);
+        p.setBrush(theme::accentGradient());
+        p.drawRoundedRect(QRectF(68, 12, 80, 32), 10, 10);
+        p.setBrush(theme::recordGradient());
+        p.drawRoundedRect(QRectF(164, 12, 80, 32), 10, 10);
+    }
+};
+
 CaptureWindow window(quint32 id, QString title, QString app, QSizeF size, bool onScreen)
 {
     CaptureWindow w;
@@ -105,7 +139,8 @@ QLabel* heading(const QString& text)
     return new ToneLabel(text, Tone::secondary, fonts::weighted(fonts::subheadline(), QFont::DemiBold));
 }
 
-WindowCard* card(QWidget* parent, const CaptureWindow& w, const QIcon& icon, const QImage& picture, bool tabs = false)
+WindowCard* card(
+    QWidget* parent, const CaptureWindow& w, const QIcon& icon, const QImage& picture, bool tabs = false)
 {
     auto* c = new WindowCard(parent);
     c->setWindow(w);
@@ -121,41 +156,61 @@ QWidget* buildCards()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 18, 24, 18);
     column->setSpacing(10);
-    column->addWidget(heading(QStringLiteral("Window cards: plain, hovered, selected, selected and hovered; "
-                                             "recording (dimmed), loading, minimized, full screen elsewhere")));
+    column->addWidget(
+        heading(QStringLiteral("Window cards: plain, hovered, selected, selected and hovered; "
+                               "recording (dimmed), loading, minimized, full screen elsewhere")));
     auto* grid = new AdaptiveGridLayout(220, 380, 16, 16);
     grid->setItemBleed(CardButton::shadowMargins());
     column->addLayout(grid);
     column->addStretch();
 
     const QSize pictureSize(640, 400);
-    const QImage browser = windowPicture(pictureSize, QColor(0xDE, 0xE1, 0xE6), Qt::white, QColor(0x6B, 0x66, 0xFA), true);
-    const QImage terminal = windowPicture(pictureSize, QColor(0x30, 0x30, 0x34), QColor(0x1C, 0x1C, 0x1E), QColor(0x32, 0xD7, 0x4B), false);
-    const QImage editor = windowPicture(pictureSize, QColor(0xE8, 0xE8, 0xEC), QColor(0xFA, 0xFA, 0xFA), QColor(0xFF, 0x95, 0x00), false);
+    const QImage browser
+        = windowPicture(pictureSize, QColor(0xDE, 0xE1, 0xE6), Qt::white, QColor(0x6B, 0x66, 0xFA), true);
+    const QImage terminal = windowPicture(
+        pictureSize, QColor(0x30, 0x30, 0x34), QColor(0x1C, 0x1C, 0x1E), QColor(0x32, 0xD7, 0x4B), false);
+    const QImage editor = windowPicture(
+        pictureSize, QColor(0xE8, 0xE8, 0xEC), QColor(0xFA, 0xFA, 0xFA), QColor(0xFF, 0x95, 0x00), false);
     const QIcon chromium = appIcon(QColor(0x1A, 0x73, 0xE8), Icon::globe);
     const QIcon term = appIcon(QColor(0x3A, 0x3A, 0x3C), Icon::keyboard);
     const QIcon notes = appIcon(QColor(0xFF, 0x9F, 0x0A), Icon::briefcaseFill);
     const QIcon player = appIcon(QColor(0xE5, 0x39, 0x35), Icon::playFill);
 
-    grid->addWidget(card(page, window(1, QStringLiteral("Design review — Chromium"), QStringLiteral("Chromium"), { 1440, 900 }, true), chromium, browser, true));
-    auto* hovered = card(page, window(2, QStringLiteral("~/src/bastovin — build"), QStringLiteral("Terminal"), { 1280, 800 }, true), term, terminal);
+    grid->addWidget(card(page,
+        window(
+            1, QStringLiteral("Design review — Chromium"), QStringLiteral("Chromium"), { 1440, 900 }, true),
+        chromium, browser, true));
+    auto* hovered = card(page,
+        window(2, QStringLiteral("~/src/bastovin — build"), QStringLiteral("Terminal"), { 1280, 800 }, true),
+        term, terminal);
     hovered->setObjectName(QStringLiteral("hovered"));
     grid->addWidget(hovered);
-    auto* selected = card(page, window(3, QStringLiteral("Quarterly notes.txt"), QStringLiteral("Text Editor"), { 1024, 768 }, true), notes, editor);
+    auto* selected = card(page,
+        window(3, QStringLiteral("Quarterly notes.txt"), QStringLiteral("Text Editor"), { 1024, 768 }, true),
+        notes, editor);
     selected->setSelected(true);
     grid->addWidget(selected);
-    auto* both = card(page, window(4, QStringLiteral("Release checklist"), QStringLiteral("Chromium"), { 1920, 1080 }, true), chromium, browser, true);
+    auto* both = card(page,
+        window(4, QStringLiteral("Release checklist"), QStringLiteral("Chromium"), { 1920, 1080 }, true),
+        chromium, browser, true);
     both->setSelected(true);
     both->setObjectName(QStringLiteral("selectedHovered"));
     grid->addWidget(both);
-    auto* dimmed = card(page, window(5, QStringLiteral("Build log"), QStringLiteral("Terminal"), { 1280, 800 }, true), term, terminal);
+    auto* dimmed
+        = card(page, window(5, QStringLiteral("Build log"), QStringLiteral("Terminal"), { 1280, 800 }, true),
+            term, terminal);
     dimmed->setDimmed(true);
     grid->addWidget(dimmed);
-    grid->addWidget(card(page, window(6, QStringLiteral("Loading window"), QStringLiteral("Text Editor"), { 800, 600 }, true), notes, QImage()));
-    auto* minimized = card(page, window(7, QStringLiteral("Holiday film.mkv"), QStringLiteral("Video Player"), { 1280, 720 }, false), player, QImage());
+    grid->addWidget(card(page,
+        window(6, QStringLiteral("Loading window"), QStringLiteral("Text Editor"), { 800, 600 }, true), notes,
+        QImage()));
+    auto* minimized = card(page,
+        window(7, QStringLiteral("Holiday film.mkv"), QStringLiteral("Video Player"), { 1280, 720 }, false),
+        player, QImage());
     minimized->setWhereabouts(WindowCard::Whereabouts::minimized);
     grid->addWidget(minimized);
-    auto* elsewhere = card(page, window(8, QString(), QStringLiteral("Video Player"), { 1920, 1080 }, false), player, QImage());
+    auto* elsewhere = card(
+        page, window(8, QString(), QStringLiteral("Video Player"), { 1920, 1080 }, false), player, QImage());
     elsewhere->setFullScreen(true);
     grid->addWidget(elsewhere);
     return page;
@@ -209,12 +264,15 @@ QWidget* buildControls()
     add(QStringLiteral("Chips: selected, hovered, plain"), row({ all, browsers, developer, media }, 8));
 
     auto* tabs = new SegmentedPicker;
-    tabs->setSegments({ { QStringLiteral("Area"), Icon::viewfinder, {} }, { QStringLiteral("Frame"), Icon::sparkles, {} },
-        { QStringLiteral("Capture"), Icon::sliderHorizontal3, {} }, { QStringLiteral("Camera"), Icon::webCamera, {} } });
+    tabs->setSegments(
+        { { QStringLiteral("Area"), Icon::viewfinder, {} }, { QStringLiteral("Frame"), Icon::sparkles, {} },
+            { QStringLiteral("Capture"), Icon::sliderHorizontal3, {} },
+            { QStringLiteral("Camera"), Icon::webCamera, {} } });
     tabs->setCurrentIndex(1);
     tabs->setFixedWidth(380);
     auto* quality = new SegmentedPicker;
-    quality->setSegments({ { QStringLiteral("720p"), {}, {} }, { QStringLiteral("1080p"), {}, {} }, { QStringLiteral("4K"), {}, {} } });
+    quality->setSegments({ { QStringLiteral("720p"), {}, {} }, { QStringLiteral("1080p"), {}, {} },
+        { QStringLiteral("4K"), {}, {} } });
     quality->setCurrentIndex(0);
     quality->setFixedWidth(220);
     add(QStringLiteral("Segmented pickers"), row({ tabs, quality }, 16));
@@ -237,8 +295,9 @@ QWidget* buildControls()
     auto* reload = new SymbolButton(Icon::arrowClockwise, 16, Tone::primary);
     reload->setAccessibleName(QStringLiteral("Reload"));
     add(QStringLiteral("Spinners, dots, symbol buttons"),
-        row({ new Spinner(16), new Spinner(24), new PulsingDot(Tone::red, 10, true), new PulsingDot(Tone::orange, 10, false),
-            new PulsingDot(Tone::green, 8, false), close, reload },
+        row({ new Spinner(16), new Spinner(24), new PulsingDot(Tone::red, 10, true),
+                new PulsingDot(Tone::orange, 10, false), new PulsingDot(Tone::green, 8, false), close,
+                reload },
             14));
 
     add(QStringLiteral("Level meter, 24 bars"), meterRow(0.0, 24));
@@ -256,6 +315,8 @@ QWidget* buildControls()
     off2->setEnabled(false);
     add(QStringLiteral("Record button: normal, pressed, disabled"), row({ normal, pressed, off2 }, 0));
 
+    add(QStringLiteral("Gradients: accent, record"), new GradientSwatches);
+
     auto* frame = new CardFrame(14);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(16, 14, 16, 14);
@@ -263,8 +324,9 @@ QWidget* buildControls()
     auto* frameTitle = new QLabel(QStringLiteral("Card"));
     frameTitle->setFont(fonts::headline());
     frameLayout->addWidget(frameTitle);
-    frameLayout->addWidget(new ToneLabel(QStringLiteral("The card look: a quiet fill with a hairline border."),
-        Tone::secondary, fonts::callout()));
+    frameLayout->addWidget(
+        new ToneLabel(QStringLiteral("The card look: a quiet fill with a hairline border."), Tone::secondary,
+            fonts::callout()));
     frame->setFixedWidth(420);
     add(QStringLiteral("Card frame"), frame);
 
@@ -308,11 +370,13 @@ QWidget* buildBanners()
                QStringLiteral("/home/user/Videos/Bastovin/Design review.mp4")),
         withFile);
     banner(Notice::make(Notice::Kind::warning, QStringLiteral("The microphone stopped"),
-               QStringLiteral("The recording goes on without it. Check that the microphone is still connected.")),
+               QStringLiteral(
+                   "The recording goes on without it. Check that the microphone is still connected.")),
         plain);
     banner(Notice::make(Notice::Kind::error, QStringLiteral("Recording failed"),
-               QStringLiteral("The disk is full. Free some space or choose another save folder in Settings, then try "
-                              "again. Nothing that was recorded before the disk filled up is lost.")),
+               QStringLiteral(
+                   "The disk is full. Free some space or choose another save folder in Settings, then try "
+                   "again. Nothing that was recorded before the disk filled up is lost.")),
         plain);
     column->addWidget(new PermissionBanner);
     column->addStretch();
@@ -344,14 +408,16 @@ QWidget* buildIcons()
     return page;
 }
 
-const SceneRegistration cards({ QStringLiteral("kit-cards"), { 1030, 620 }, buildCards, [](QWidget* content) {
-                                   screenshots::hover(content->findChild<QWidget*>(QStringLiteral("hovered")));
-                                   screenshots::hover(content->findChild<QWidget*>(QStringLiteral("selectedHovered")));
-                               } });
-const SceneRegistration controls({ QStringLiteral("kit-controls"), { 1030, 640 }, buildControls, [](QWidget* content) {
-                                      screenshots::hover(content->findChild<QWidget*>(QStringLiteral("hoveredChip")));
-                                      screenshots::press(content->findChild<QWidget*>(QStringLiteral("pressedRecord")));
-                                  } });
+const SceneRegistration cards(
+    { QStringLiteral("kit-cards"), { 1030, 620 }, buildCards, [](QWidget* content) {
+         screenshots::hover(content->findChild<QWidget*>(QStringLiteral("hovered")));
+         screenshots::hover(content->findChild<QWidget*>(QStringLiteral("selectedHovered")));
+     } });
+const SceneRegistration controls(
+    { QStringLiteral("kit-controls"), { 1030, 700 }, buildControls, [](QWidget* content) {
+         screenshots::hover(content->findChild<QWidget*>(QStringLiteral("hoveredChip")));
+         screenshots::press(content->findChild<QWidget*>(QStringLiteral("pressedRecord")));
+     } });
 const SceneRegistration banners({ QStringLiteral("kit-banners"), { 1030, 640 }, buildBanners });
 const SceneRegistration iconSheet({ QStringLiteral("kit-icons"), { 1030, 940 }, buildIcons });
 

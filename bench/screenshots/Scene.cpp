@@ -26,7 +26,8 @@ SceneRegistration::SceneRegistration(Scene scene)
 std::vector<Scene> allScenes()
 {
     std::vector<Scene> scenes = registry();
-    std::stable_sort(scenes.begin(), scenes.end(), [](const Scene& a, const Scene& b) { return a.name < b.name; });
+    std::stable_sort(
+        scenes.begin(), scenes.end(), [](const Scene& a, const Scene& b) { return a.name < b.name; });
     return scenes;
 }
 
@@ -44,7 +45,8 @@ void press(QWidget* widget)
 {
     const QPointF local = QPointF(widget->rect().center());
     const QPointF global = widget->mapToGlobal(local);
-    QMouseEvent down(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent down(
+        QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &down);
 }
 

@@ -4,7 +4,6 @@
 //   screenshots [--out DIR] [--only TEXT] [--scale N]
 
 #include "Scene.h"
-
 #include "ui/Appearance.h"
 #include "ui/Motion.h"
 

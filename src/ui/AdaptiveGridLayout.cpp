@@ -4,8 +4,8 @@
 
 namespace bastovin::ui {
 
-AdaptiveGridLayout::AdaptiveGridLayout(
-    int minimumColumnWidth, int maximumColumnWidth, int horizontalSpacing, int verticalSpacing, QWidget* parent)
+AdaptiveGridLayout::AdaptiveGridLayout(int minimumColumnWidth, int maximumColumnWidth, int horizontalSpacing,
+    int verticalSpacing, QWidget* parent)
     : QLayout(parent)
     , minimum_(std::max(1, minimumColumnWidth))
     , maximum_(std::max(minimumColumnWidth, maximumColumnWidth))
@@ -107,7 +107,8 @@ void AdaptiveGridLayout::setGeometry(const QRect& rect)
 int AdaptiveGridLayout::cellHeight(QLayoutItem* item, int cellWidth) const
 {
     const int itemWidth = cellWidth + bleed_.left() + bleed_.right();
-    const int height = item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : item->sizeHint().height();
+    const int height
+        = item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : item->sizeHint().height();
     return std::max(0, height - bleed_.top() - bleed_.bottom());
 }
 

@@ -5,7 +5,6 @@
 #include "ui/KitAccessibility.h"
 
 #include <QEnterEvent>
-#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +19,7 @@ CardButton::CardButton(qreal radius, QWidget* parent)
     : QAbstractButton(parent)
     , radius_(radius)
     , hover_(new AnimatedValue(motion::hover, 0.0, this))
+    , ring_(new focus::RingTracker(this))
 {
     accessibility::install();
     setMouseTracking(true);
@@ -70,7 +70,7 @@ void CardButton::paintEvent(QPaintEvent*)
     painter.restore();
     cards::paintCardBorder(painter, card, radius_, palette());
     cards::paintHoverBorder(painter, card, radius_, t, selected_, palette());
-    if (focusVisible_ && hasFocus())
+    if (ring_->shown())
         focus::paintRing(painter, card, radius_, palette());
 }
 
@@ -97,18 +97,6 @@ void CardButton::leaveEvent(QEvent* event)
 {
     setHovering(false);
     QAbstractButton::leaveEvent(event);
-}
-
-void CardButton::focusInEvent(QFocusEvent* event)
-{
-    focusVisible_ = focus::cameFromKeyboard(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void CardButton::focusOutEvent(QFocusEvent* event)
-{
-    focusVisible_ = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 void CardButton::setHovering(bool hovering)

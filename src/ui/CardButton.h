@@ -5,6 +5,10 @@
 #include <QAbstractButton>
 #include <QMargins>
 
+namespace bastovin::ui::focus {
+class RingTracker;
+}
+
 namespace bastovin::ui {
 
 // The base of the painted cards that are buttons (a window, a tab): the card look with the
@@ -46,8 +50,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setHovering(bool hovering);
@@ -57,8 +59,8 @@ private:
     bool selected_ = false;
     bool dimmed_ = false;
     bool hovering_ = false;
-    bool focusVisible_ = false;
     AnimatedValue* hover_;
+    focus::RingTracker* ring_;
 };
 
 } // namespace bastovin::ui

@@ -22,8 +22,8 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(colour, width));
-    painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half),
-        std::max(0.0, radius - half));
+    painter.drawRoundedRect(
+        rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half), std::max(0.0, radius - half));
     painter.restore();
 }
 
@@ -69,7 +69,8 @@ HoverLook hoverLook(qreal t, bool selected)
     };
 }
 
-void paintHoverBackground(QPainter& painter, const QRectF& rect, qreal radius, qreal t, const QPalette& palette)
+void paintHoverBackground(
+    QPainter& painter, const QRectF& rect, qreal radius, qreal t, const QPalette& palette)
 {
     const HoverLook look = hoverLook(t, false);
     const qreal hover = std::clamp(t, 0.0, 1.0);

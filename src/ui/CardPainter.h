@@ -28,7 +28,8 @@ struct HoverLook {
 HoverLook hoverLook(qreal t, bool selected);
 
 // Under the content: the shadow and the hover fill.
-void paintHoverBackground(QPainter& painter, const QRectF& rect, qreal radius, qreal t, const QPalette& palette);
+void paintHoverBackground(
+    QPainter& painter, const QRectF& rect, qreal radius, qreal t, const QPalette& palette);
 // Over the content: the border.
 void paintHoverBorder(
     QPainter& painter, const QRectF& rect, qreal radius, qreal t, bool selected, const QPalette& palette);

@@ -7,7 +7,6 @@
 #include "ui/KitAccessibility.h"
 #include "ui/Theme.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
@@ -43,6 +42,7 @@ CategoryChip::CategoryChip(Icon icon, const QString& title, QWidget* parent)
     : QAbstractButton(parent)
     , icon_(icon)
     , hover_(new AnimatedValue(motion::chipHover, 0.0, this))
+    , ring_(new focus::RingTracker(this))
 {
     accessibility::install();
     setText(title);
@@ -77,7 +77,9 @@ void CategoryChip::setSelected(bool selected)
     update();
 }
 
-void CategoryChip::nextCheckState() { }
+void CategoryChip::nextCheckState()
+{
+}
 
 CategoryChip::Metrics CategoryChip::metrics() const
 {
@@ -123,18 +125,20 @@ void CategoryChip::paintEvent(QPaintEvent*)
 
     painter.setFont(titleFont(selected));
     painter.setPen(foreground);
-    painter.drawText(QRectF(x, 0, m.titleWidth + 1, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(
+        QRectF(x, 0, m.titleWidth + 1, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     x += m.titleWidth + spacing;
 
     const QRectF countRect(x, mid - m.countHeight / 2, m.countWidth, m.countHeight);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(selected ? QColor(255, 255, 255, qRound(0.25 * 255)) : theme::withOpacity(theme::primary(pal), 0.10));
+    painter.setBrush(
+        selected ? QColor(255, 255, 255, qRound(0.25 * 255)) : theme::withOpacity(theme::primary(pal), 0.10));
     painter.drawRoundedRect(countRect, countRect.height() / 2, countRect.height() / 2);
     painter.setFont(countFont());
     painter.setPen(foreground);
     painter.drawText(countRect, Qt::AlignCenter, QString::number(count_));
 
-    if (focusVisible_ && hasFocus())
+    if (ring_->shown())
         focus::paintRing(painter, capsule.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, pal);
 }
 
@@ -148,18 +152,6 @@ void CategoryChip::leaveEvent(QEvent* event)
 {
     hover_->animateTo(0.0);
     QAbstractButton::leaveEvent(event);
-}
-
-void CategoryChip::focusInEvent(QFocusEvent* event)
-{
-    focusVisible_ = focus::cameFromKeyboard(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void CategoryChip::focusOutEvent(QFocusEvent* event)
-{
-    focusVisible_ = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 void CategoryChip::refreshAccessibleText()

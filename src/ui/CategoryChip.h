@@ -6,6 +6,10 @@
 
 #include <QAbstractButton>
 
+namespace bastovin::ui::focus {
+class RingTracker;
+}
+
 namespace bastovin::ui {
 
 // A category chip of the window picker: symbol, title and count on a capsule; the accent
@@ -33,8 +37,6 @@ protected:
     void nextCheckState() override; // a click does not change the selection
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Metrics {
@@ -45,8 +47,8 @@ private:
 
     Icon icon_;
     int count_ = 0;
-    bool focusVisible_ = false;
     AnimatedValue* hover_;
+    focus::RingTracker* ring_;
 };
 
 } // namespace bastovin::ui

@@ -174,16 +174,17 @@ inline constexpr std::array<IconEntry, 77> iconTable { {
     { Icon::squareAndArrowDownOnSquare, "square.and.arrow.down.on.square" },
     { Icon::squareAndArrowUp, "square.and.arrow.up" },
     { Icon::trash, "trash" },
-    { Icon::webCameraFill, "web.camera.fill" },} };
+    { Icon::webCameraFill, "web.camera.fill" },
+} };
 
 namespace detail {
-    constexpr bool iconTableInOrder()
-    {
-        for (std::size_t i = 0; i < iconTable.size(); ++i)
-            if (static_cast<std::size_t>(iconTable[i].icon) != i || iconTable[i].name.empty())
-                return false;
-        return true;
-    }
+constexpr bool iconTableInOrder()
+{
+    for (std::size_t i = 0; i < iconTable.size(); ++i)
+        if (static_cast<std::size_t>(iconTable[i].icon) != i || iconTable[i].name.empty())
+            return false;
+    return true;
+}
 } // namespace detail
 static_assert(detail::iconTableInOrder(), "the icon table lists every icon once, in enumeration order");
 

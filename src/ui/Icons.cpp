@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QIconEngine>
 #include <QImage>
-#include <QPalette>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 #include <QtMath>

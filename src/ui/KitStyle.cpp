@@ -37,7 +37,8 @@ void paintFace(QPainter* painter, const QRectF& rect, const QStyleOption* option
     painter->setRenderHint(QPainter::Antialiasing);
     if (!enabled)
         painter->setOpacity(0.5);
-    shadows::paintRoundedRect(*painter, face, faceRadius, { QColor(0, 0, 0, dark ? 70 : 26), 1.5, { 0, 0.5 } });
+    shadows::paintRoundedRect(
+        *painter, face, faceRadius, { QColor(0, 0, 0, dark ? 70 : 26), 1.5, { 0, 0.5 } });
     QColor fill;
     if (accent) {
         fill = theme::accent(pal);
@@ -98,14 +99,16 @@ void paintIndicator(QPainter* painter, const QStyleOption* option, bool round)
             painter->drawEllipse(box.center(), box.width() * 0.2, box.width() * 0.2);
         } else if (partial) {
             painter->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-            painter->drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.right() - 4, box.center().y()));
+            painter->drawLine(
+                QPointF(box.left() + 4, box.center().y()), QPointF(box.right() - 4, box.center().y()));
         } else {
             icons::paint(*painter, Icon::checkmark, box.adjusted(2, 2, -2, -2), Qt::white);
         }
     } else {
         painter->setBrush(dark ? QColor(255, 255, 255, 24) : pal.color(QPalette::Active, QPalette::Base));
         const bool hover = enabled && (option->state & QStyle::State_MouseOver);
-        painter->setPen(QPen(theme::withOpacity(theme::primary(pal), hover ? 0.45 : (dark ? 0.30 : 0.26)), 1));
+        painter->setPen(
+            QPen(theme::withOpacity(theme::primary(pal), hover ? 0.45 : (dark ? 0.30 : 0.26)), 1));
         painter->drawRoundedRect(box, radius, radius);
     }
     if (option->state & QStyle::State_HasFocus && option->state & QStyle::State_KeyboardFocusChange) {
@@ -243,7 +246,8 @@ void KitStyle::drawComplexControl(
         QColor colour = theme::primary(option->palette);
         if (!(option->state & State_Enabled))
             colour = theme::withOpacity(colour, 0.45);
-        const QRectF glyph(QPointF(arrow.center()) - QPointF(side / 2, side / 2) + QPointF(0.5, 0.5), QSizeF(side, side));
+        const QRectF glyph(
+            QPointF(arrow.center()) - QPointF(side / 2, side / 2) + QPointF(0.5, 0.5), QSizeF(side, side));
         painter->save();
         painter->translate(glyph.center());
         painter->rotate(90);

@@ -89,7 +89,8 @@ void LevelMeter::paintEvent(QPaintEvent*)
         if (!levelmeter::isLit(level_, i, segments_))
             colour = theme::withOpacity(colour, unlitOpacity);
         painter.setBrush(colour);
-        painter.drawRoundedRect(QRectF(i * (barWidth + spacing), top, barWidth, meterHeight), barRadius, barRadius);
+        painter.drawRoundedRect(
+            QRectF(i * (barWidth + spacing), top, barWidth, meterHeight), barRadius, barRadius);
     }
 }
 

@@ -43,7 +43,8 @@ PermissionBanner::PermissionBanner(QWidget* parent)
     column->addLayout(buttons);
 
     contentLayout()->addWidget(
-        new SymbolView(Icon::lockShieldFill, fonts::symbolSize(fonts::title2()), Tone::orange), 0, Qt::AlignTop);
+        new SymbolView(Icon::lockShieldFill, fonts::symbolSize(fonts::title2()), Tone::orange), 0,
+        Qt::AlignTop);
     contentLayout()->addLayout(column, 1);
 
     connect(requestAccess_, &QAbstractButton::clicked, this, &PermissionBanner::requestAccessClicked);

@@ -6,7 +6,6 @@
 #include "ui/Shadows.h"
 #include "ui/Theme.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,6 +32,7 @@ QFont labelFont()
 RecordButton::RecordButton(const QString& text, QWidget* parent)
     : QAbstractButton(parent)
     , press_(new AnimatedValue(motion::press, 0.0, this))
+    , ring_(new focus::RingTracker(this))
 {
     accessibility::install();
     setText(text);
@@ -60,14 +60,16 @@ QSize RecordButton::sizeHint() const
     const QFontMetricsF metrics(labelFont());
     const qreal height = 2 * paddingY + metrics.height();
     const qreal width = std::max(140.0, metrics.horizontalAdvance(text()) + 48);
-    return { qCeil(width) + margins.left() + margins.right(), qCeil(height) + margins.top() + margins.bottom() };
+    return { qCeil(width) + margins.left() + margins.right(),
+        qCeil(height) + margins.top() + margins.bottom() };
 }
 
 QSize RecordButton::minimumSizeHint() const
 {
     const QMargins margins = shadowMargins();
     const QFontMetricsF metrics(labelFont());
-    return { qCeil(metrics.horizontalAdvance(text()) + 24) + margins.left() + margins.right(), sizeHint().height() };
+    return { qCeil(metrics.horizontalAdvance(text()) + 24) + margins.left() + margins.right(),
+        sizeHint().height() };
 }
 
 void RecordButton::paintEvent(QPaintEvent*)
@@ -97,7 +99,7 @@ void RecordButton::paintEvent(QPaintEvent*)
     painter.setPen(QColor(255, 255, 255));
     painter.drawText(button, Qt::AlignCenter, text());
 
-    if (focusVisible_ && hasFocus())
+    if (ring_->shown())
         focus::paintRing(painter, button, radius, palette());
 }
 
@@ -106,18 +108,6 @@ bool RecordButton::hitButton(const QPoint& position) const
     QPainterPath shape;
     shape.addRoundedRect(buttonRect(), radius, radius);
     return shape.contains(QPointF(position));
-}
-
-void RecordButton::focusInEvent(QFocusEvent* event)
-{
-    focusVisible_ = focus::cameFromKeyboard(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void RecordButton::focusOutEvent(QFocusEvent* event)
-{
-    focusVisible_ = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace bastovin::ui

@@ -5,6 +5,10 @@
 #include <QAbstractButton>
 #include <QMargins>
 
+namespace bastovin::ui::focus {
+class RingTracker;
+}
+
 namespace bastovin::ui {
 
 // The red record button: its text in white on the record gradient in a rounded rectangle,
@@ -27,12 +31,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     AnimatedValue* press_;
-    bool focusVisible_ = false;
+    focus::RingTracker* ring_;
 };
 
 } // namespace bastovin::ui

@@ -40,7 +40,8 @@ SearchField::SearchField(const QString& placeholder, int fieldWidth, QWidget* pa
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
-    row->addWidget(new SymbolView(Icon::magnifyingglass, fonts::symbolSize(fonts::body()) - 2, Tone::secondary));
+    row->addWidget(
+        new SymbolView(Icon::magnifyingglass, fonts::symbolSize(fonts::body()) - 2, Tone::secondary));
     row->addWidget(edit_);
     row->addWidget(clear_);
     clear_->setVisible(false);

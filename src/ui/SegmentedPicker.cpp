@@ -1,14 +1,13 @@
 #include "ui/SegmentedPicker.h"
 
 #include "ui/FocusRing.h"
-#include "ui/Icons.h"
 #include "ui/Fonts.h"
+#include "ui/Icons.h"
 #include "ui/KitAccessibility.h"
 #include "ui/Shadows.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -29,6 +28,7 @@ public:
     SegmentButton(const SegmentedPicker::Segment& segment, QWidget* parent)
         : QAbstractButton(parent)
         , icon_(segment.icon)
+        , ring_(new focus::RingTracker(this))
     {
         setText(segment.text);
         if (!segment.accessibleName.isEmpty())
@@ -62,7 +62,8 @@ protected:
         const QFontMetricsF metrics(font());
         const qreal symbol = icon_ ? fonts::symbolSize(font()) : 0;
         const qreal gap = icon_ && !text().isEmpty() ? iconGap : 0;
-        const qreal textWidth = std::min(metrics.horizontalAdvance(text()), width() - 2 * paddingX - symbol - gap);
+        const qreal textWidth
+            = std::min(metrics.horizontalAdvance(text()), width() - 2 * paddingX - symbol - gap);
         const qreal total = symbol + gap + std::max(0.0, textWidth);
         qreal x = (width() - total) / 2;
         if (icon_) {
@@ -78,24 +79,13 @@ protected:
             painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
                 metrics.elidedText(text(), Qt::ElideRight, textWidth + 1));
         }
-        if (focusVisible_ && hasFocus())
+        if (ring_->shown())
             focus::paintRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), radius - 2, pal);
-    }
-
-    void focusInEvent(QFocusEvent* event) override
-    {
-        focusVisible_ = focus::cameFromKeyboard(event->reason());
-        QAbstractButton::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        focusVisible_ = false;
-        QAbstractButton::focusOutEvent(event);
     }
 
 private:
     std::optional<Icon> icon_;
-    bool focusVisible_ = false;
+    focus::RingTracker* ring_;
 };
 
 } // namespace
@@ -188,7 +178,8 @@ QRectF SegmentedPicker::segmentRect(qreal position) const
     const qreal t = std::clamp(position - lower, 0.0, 1.0);
     const QRectF a = QRectF(buttons_[lower]->geometry());
     const QRectF b = QRectF(buttons_[upper]->geometry());
-    return QRectF(a.left() + (b.left() - a.left()) * t, a.top(), a.width() + (b.width() - a.width()) * t, a.height());
+    return QRectF(
+        a.left() + (b.left() - a.left()) * t, a.top(), a.width() + (b.width() - a.width()) * t, a.height());
 }
 
 void SegmentedPicker::paintEvent(QPaintEvent*)
@@ -217,7 +208,8 @@ void SegmentedPicker::paintEvent(QPaintEvent*)
     if (current_ >= 0) {
         const QRectF thumb = segmentRect(position);
         const qreal thumbRadius = radius - inset;
-        shadows::paintRoundedRect(painter, thumb, thumbRadius, { QColor(0, 0, 0, dark ? 90 : 40), 2, { 0, 1 } });
+        shadows::paintRoundedRect(
+            painter, thumb, thumbRadius, { QColor(0, 0, 0, dark ? 90 : 40), 2, { 0, 1 } });
         painter.setPen(Qt::NoPen);
         painter.setBrush(dark ? theme::withOpacity(QColor(255, 255, 255), 0.22) : pal.color(QPalette::Base));
         painter.drawRoundedRect(thumb, thumbRadius, thumbRadius);

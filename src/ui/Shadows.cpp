@@ -32,8 +32,10 @@ void paintRoundedRect(QPainter& painter, const QRectF& rect, qreal cornerRadius,
     if (shadow.colour.alpha() == 0 || rect.isEmpty())
         return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int margin = blurReach(shadow.radius) + qCeil(std::max(qAbs(shadow.offset.x()), qAbs(shadow.offset.y())));
-    const QSize devicePixels(qCeil((rect.width() + 2 * margin) * ratio), qCeil((rect.height() + 2 * margin) * ratio));
+    const int margin
+        = blurReach(shadow.radius) + qCeil(std::max(qAbs(shadow.offset.x()), qAbs(shadow.offset.y())));
+    const QSize devicePixels(
+        qCeil((rect.width() + 2 * margin) * ratio), qCeil((rect.height() + 2 * margin) * ratio));
     const QString key = QStringLiteral("bastovin-shadow:%1x%2:%3:%4:%5,%6:%7:%8")
                             .arg(devicePixels.width())
                             .arg(devicePixels.height())
@@ -49,8 +51,8 @@ void paintRoundedRect(QPainter& painter, const QRectF& rect, qreal cornerRadius,
         shape.addRoundedRect(
             QRectF(margin * ratio, margin * ratio, rect.width() * ratio, rect.height() * ratio),
             cornerRadius * ratio, cornerRadius * ratio);
-        const QImage image = dropShadow(
-            shape, QRect(QPoint(0, 0), devicePixels), shadow.offset * ratio, shadow.radius * ratio, shadow.colour);
+        const QImage image = dropShadow(shape, QRect(QPoint(0, 0), devicePixels), shadow.offset * ratio,
+            shadow.radius * ratio, shadow.colour);
         if (image.isNull())
             return;
         picture = QPixmap::fromImage(image);

@@ -5,7 +5,6 @@
 #include "ui/Shadows.h"
 #include "ui/Theme.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
@@ -21,7 +20,9 @@ constexpr int shadowRoom = 1;
 
 SmallButton::SmallButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
+    , ring_(new focus::RingTracker(this))
 {
+    setAttribute(Qt::WA_Hover);
     setFont(fonts::weighted(fonts::subheadline(), QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAutoDefault(false);
@@ -49,7 +50,7 @@ void SmallButton::paintEvent(QPaintEvent*)
     QColor fill = dark ? QColor(255, 255, 255, 40) : pal.color(QPalette::Base);
     if (isDown())
         fill = dark ? QColor(255, 255, 255, 24) : theme::mix(fill, theme::primary(pal), 0.10);
-    else if (hovering_)
+    else if (underMouse())
         fill = dark ? QColor(255, 255, 255, 52) : theme::mix(fill, theme::primary(pal), 0.04);
     painter.setPen(Qt::NoPen);
     // Paint the face opaque over whatever tint lies under it, so the text stays clear.
@@ -65,34 +66,8 @@ void SmallButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(theme::primary(pal));
     painter.drawText(face, Qt::AlignCenter, text());
-    if (focusVisible_ && hasFocus())
+    if (ring_->shown())
         focus::paintRing(painter, face, radius, pal);
-}
-
-void SmallButton::enterEvent(QEnterEvent* event)
-{
-    hovering_ = true;
-    update();
-    QPushButton::enterEvent(event);
-}
-
-void SmallButton::leaveEvent(QEvent* event)
-{
-    hovering_ = false;
-    update();
-    QPushButton::leaveEvent(event);
-}
-
-void SmallButton::focusInEvent(QFocusEvent* event)
-{
-    focusVisible_ = focus::cameFromKeyboard(event->reason());
-    QPushButton::focusInEvent(event);
-}
-
-void SmallButton::focusOutEvent(QFocusEvent* event)
-{
-    focusVisible_ = false;
-    QPushButton::focusOutEvent(event);
 }
 
 } // namespace bastovin::ui

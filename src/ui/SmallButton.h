@@ -2,6 +2,10 @@
 
 #include <QPushButton>
 
+namespace bastovin::ui::focus {
+class RingTracker;
+}
+
 namespace bastovin::ui {
 
 // A push button of the small control size (the banners' actions): small text on a raised
@@ -16,14 +20,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    bool hovering_ = false;
-    bool focusVisible_ = false;
+    focus::RingTracker* ring_;
 };
 
 } // namespace bastovin::ui

@@ -128,7 +128,8 @@ void Spinner::detach(QWidget* widget)
 void Spinner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF square(QPointF(rect().center()) - QPointF(diameter_ / 2.0, diameter_ / 2.0) + QPointF(0.5, 0.5),
+    const QRectF square(
+        QPointF(rect().center()) - QPointF(diameter_ / 2.0, diameter_ / 2.0) + QPointF(0.5, 0.5),
         QSizeF(diameter_, diameter_));
     paint(painter, square, theme::withOpacity(theme::primary(palette()), 0.8), currentPhase());
 }

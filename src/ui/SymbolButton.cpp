@@ -4,7 +4,6 @@
 #include "ui/Icons.h"
 #include "ui/KitAccessibility.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 
 namespace bastovin::ui {
@@ -18,8 +17,10 @@ SymbolButton::SymbolButton(Icon icon, int pixels, Tone tone, QWidget* parent)
     , icon_(icon)
     , pixels_(pixels)
     , tone_(tone)
+    , ring_(new focus::RingTracker(this))
 {
     accessibility::install();
+    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
@@ -45,7 +46,8 @@ QSize SymbolButton::sizeHint() const
 void SymbolButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor colour = toneColor(hovering_ && isEnabled() && tone_ == Tone::secondary ? Tone::primary : tone_, palette());
+    QColor colour = toneColor(
+        underMouse() && isEnabled() && tone_ == Tone::secondary ? Tone::primary : tone_, palette());
     if (isDown())
         colour = theme::withOpacity(colour, 0.6);
     if (!isEnabled())
@@ -53,34 +55,8 @@ void SymbolButton::paintEvent(QPaintEvent*)
     const QRectF square(QPointF(rect().center()) - QPointF(pixels_ / 2.0, pixels_ / 2.0) + QPointF(0.5, 0.5),
         QSizeF(pixels_, pixels_));
     icons::paint(painter, icon_, square, colour);
-    if (focusVisible_ && hasFocus())
+    if (ring_->shown())
         focus::paintRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 4, palette());
-}
-
-void SymbolButton::enterEvent(QEnterEvent* event)
-{
-    hovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SymbolButton::leaveEvent(QEvent* event)
-{
-    hovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void SymbolButton::focusInEvent(QFocusEvent* event)
-{
-    focusVisible_ = focus::cameFromKeyboard(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void SymbolButton::focusOutEvent(QFocusEvent* event)
-{
-    focusVisible_ = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace bastovin::ui

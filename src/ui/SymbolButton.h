@@ -5,6 +5,10 @@
 
 #include <QAbstractButton>
 
+namespace bastovin::ui::focus {
+class RingTracker;
+}
+
 namespace bastovin::ui {
 
 // A plain button that is only a symbol (a banner's close, a field's clear): no frame, the
@@ -22,17 +26,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     Icon icon_;
     int pixels_;
     Tone tone_;
-    bool hovering_ = false;
-    bool focusVisible_ = false;
+    focus::RingTracker* ring_;
 };
 
 } // namespace bastovin::ui

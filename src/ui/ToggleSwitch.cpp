@@ -5,7 +5,6 @@
 #include "ui/Shadows.h"
 #include "ui/Theme.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
@@ -23,6 +22,7 @@ constexpr qreal ringRoom = 3; // for the focus ring outside the track
 ToggleSwitch::ToggleSwitch(const QString& text, QWidget* parent)
     : QAbstractButton(parent)
     , knob_(new AnimatedValue(motion::toggle, 0.0, this))
+    , ring_(new focus::RingTracker(this))
 {
     accessibility::install();
     setText(text);
@@ -87,7 +87,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     painter.setBrush(QColor(255, 255, 255));
     painter.drawEllipse(knob);
 
-    if (focusVisible_ && hasFocus())
+    if (ring_->shown())
         focus::paintRing(painter, track, track.height() / 2, pal);
 }
 
@@ -95,18 +95,6 @@ bool ToggleSwitch::hitButton(const QPoint& position) const
 {
     // The text is part of the control, as a check box's is.
     return rect().contains(position);
-}
-
-void ToggleSwitch::focusInEvent(QFocusEvent* event)
-{
-    focusVisible_ = focus::cameFromKeyboard(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void ToggleSwitch::focusOutEvent(QFocusEvent* event)
-{
-    focusVisible_ = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace bastovin::ui

@@ -4,6 +4,10 @@
 
 #include <QAbstractButton>
 
+namespace bastovin::ui::focus {
+class RingTracker;
+}
+
 namespace bastovin::ui {
 
 // An on/off switch, with its text before it when it has one. Checkable: bind "checked" to a
@@ -23,12 +27,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     AnimatedValue* knob_;
-    bool focusVisible_ = false;
+    focus::RingTracker* ring_;
 };
 
 } // namespace bastovin::ui

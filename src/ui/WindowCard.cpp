@@ -157,7 +157,8 @@ WindowCard::Layout WindowCard::layoutFor(const QRectF& card) const
     const qreal glyphSize = fonts::symbolSize(glyphFont());
     layout.glyph = QRectF(inner.right() - glyphSize, rowMid - glyphSize / 2, glyphSize, glyphSize);
     const qreal titleLeft = layout.rowIcon.right() + rowSpacing;
-    layout.title = QRectF(titleLeft, rowTop, std::max(0.0, layout.glyph.left() - rowSpacing - titleLeft), rowHeight());
+    layout.title
+        = QRectF(titleLeft, rowTop, std::max(0.0, layout.glyph.left() - rowSpacing - titleLeft), rowHeight());
     layout.caption = QRectF(inner.left(), rowTop + rowHeight() + spacing, inner.width(), captionHeight());
     return layout;
 }
@@ -172,7 +173,8 @@ void WindowCard::paintContent(QPainter& painter, const QRectF& card)
 
     painter.setFont(titleFont());
     painter.setPen(theme::primary(palette()));
-    const QString title = QFontMetricsF(painter.font()).elidedText(title_, Qt::ElideRight, layout.title.width());
+    const QString title
+        = QFontMetricsF(painter.font()).elidedText(title_, Qt::ElideRight, layout.title.width());
     painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter, title);
 
     const bool emphasised = isHovering() || isSelected();
@@ -200,8 +202,8 @@ void WindowCard::paintPreview(QPainter& painter, const QRectF& preview)
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (fitted * ratio).toSize();
         if (scaledThumbnail_.isNull() || scaledThumbnail_.size() != pixels) {
-            scaledThumbnail_
-                = QPixmap::fromImage(thumbnail_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            scaledThumbnail_ = QPixmap::fromImage(
+                thumbnail_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             scaledThumbnail_.setDevicePixelRatio(ratio);
         }
         painter.save();
@@ -212,13 +214,15 @@ void WindowCard::paintPreview(QPainter& painter, const QRectF& preview)
         painter.restore();
     } else if (onScreen_) {
         const QRectF spinner(preview.center() - QPointF(8, 8), QSizeF(16, 16));
-        Spinner::paint(painter, spinner, theme::withOpacity(theme::primary(palette()), 0.8), Spinner::currentPhase());
+        Spinner::paint(
+            painter, spinner, theme::withOpacity(theme::primary(palette()), 0.8), Spinner::currentPhase());
     } else {
         const QFont font = fonts::caption();
         const QFontMetricsF metrics(font);
         const qreal groupHeight = offscreenIconSize + 6 + metrics.height();
         const qreal top = preview.center().y() - groupHeight / 2;
-        const QRectF iconRect(preview.center().x() - offscreenIconSize / 2, top, offscreenIconSize, offscreenIconSize);
+        const QRectF iconRect(
+            preview.center().x() - offscreenIconSize / 2, top, offscreenIconSize, offscreenIconSize);
         if (!appIcon_.isNull())
             appIcon_.paint(&painter, iconRect.toAlignedRect());
         painter.setFont(font);
@@ -226,7 +230,8 @@ void WindowCard::paintPreview(QPainter& painter, const QRectF& preview)
         const QString where
             = whereabouts_ == Whereabouts::minimized ? texts::minimized : texts::onAnotherWorkspace;
         painter.drawText(QRectF(preview.left(), iconRect.bottom() + 6, preview.width(), metrics.height()),
-            Qt::AlignHCenter | Qt::AlignVCenter, metrics.elidedText(where, Qt::ElideRight, preview.width() - 8));
+            Qt::AlignHCenter | Qt::AlignVCenter,
+            metrics.elidedText(where, Qt::ElideRight, preview.width() - 8));
     }
 
     if (!onScreen_ && fullScreen_) {
@@ -240,7 +245,8 @@ void WindowCard::paintPreview(QPainter& painter, const QRectF& preview)
         painter.setBrush(theme::material(palette(), 0.92));
         painter.drawRoundedRect(badge, height / 2, height / 2);
         icons::paint(painter, Icon::arrowUpLeftAndArrowDownRight,
-            QRectF(badge.left() + 7, badge.center().y() - symbol / 2, symbol, symbol), theme::primary(palette()));
+            QRectF(badge.left() + 7, badge.center().y() - symbol / 2, symbol, symbol),
+            theme::primary(palette()));
         painter.setFont(font);
         painter.setPen(theme::primary(palette()));
         painter.drawText(QRectF(badge.left() + 7 + symbol + 4, badge.top(), width, height),

@@ -34,7 +34,8 @@ signals:
 
 TEST(ColorSchemePortal, ReadsThePreferenceAndFollowsItsChanges)
 {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
+    QDBusConnection bus
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
     ASSERT_TRUE(bus.isConnected()) << "needs the test desktop's session bus";
     qRegisterMetaType<QDBusVariant>(); // for the fake's signal to be relayed
     FakePortalSettings settings;
@@ -53,8 +54,8 @@ TEST(ColorSchemePortal, ReadsThePreferenceAndFollowsItsChanges)
     EXPECT_EQ(portal.preferred(), PreferredScheme::light);
 
     // Other settings are not the scheme.
-    emit settings.SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
-        QDBusVariant(1u));
+    emit settings.SettingChanged(
+        QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), QDBusVariant(1u));
     emit settings.SettingChanged(
         QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), QDBusVariant(0u));
     ASSERT_TRUE(changed.wait(10000));
@@ -71,7 +72,8 @@ TEST(ColorSchemePortal, NoPortalMeansNoPreference)
     EXPECT_EQ(portal.preferred(), PreferredScheme::none);
     EXPECT_EQ(ColorSchemePortal::fromPortalValue(QVariant(QStringLiteral("dark"))), PreferredScheme::none);
     EXPECT_EQ(ColorSchemePortal::fromPortalValue(QVariant(7u)), PreferredScheme::none);
-    EXPECT_EQ(ColorSchemePortal::fromPortalValue(QVariant::fromValue(QDBusVariant(1u))), PreferredScheme::dark);
+    EXPECT_EQ(
+        ColorSchemePortal::fromPortalValue(QVariant::fromValue(QDBusVariant(1u))), PreferredScheme::dark);
 }
 
 #include "ColorSchemePortalTest.moc"

@@ -10,7 +10,8 @@ TEST(AdaptiveGridLayout, ColumnsFollowTheWidth)
     struct Case {
         int width, columns;
     };
-    for (const Case c : { Case { 259, 1 }, Case { 260, 1 }, Case { 535, 1 }, Case { 536, 2 }, Case { 1100, 4 }, Case { 0, 1 } })
+    for (const Case c : { Case { 259, 1 }, Case { 260, 1 }, Case { 535, 1 }, Case { 536, 2 },
+             Case { 1100, 4 }, Case { 0, 1 } })
         EXPECT_EQ(AdaptiveGridLayout::columnCount(c.width, 260, 16), c.columns) << c.width;
     // Columns grow with the room up to their maximum.
     EXPECT_EQ(AdaptiveGridLayout::columnWidth(535, 1, 380, 16), 380);

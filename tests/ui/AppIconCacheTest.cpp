@@ -54,15 +54,18 @@ TEST(AppIconCache, FindsIconsThroughTheDesktopFilesAndTheTheme)
 
     const QString apps = dir.filePath(QStringLiteral("applications"));
     write(apps + QStringLiteral("/org.example.Editor.desktop"),
-        "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\nIcon=" + pictures.toUtf8() + "/editor.png\n");
+        "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\nIcon=" + pictures.toUtf8()
+            + "/editor.png\n");
     write(apps + QStringLiteral("/org.example.Player.desktop"),
         "[Desktop Entry]\nType=Application\nName=Player\nExec=player\nIcon=org.example.Player\n");
     write(apps + QStringLiteral("/org.example.Broken.desktop"),
         "[Desktop Entry]\nType=Application\nName=Broken\nExec=broken\nIcon=/no/such/picture.png\n");
     const DesktopEntries entries({ apps });
 
-    EXPECT_EQ(centreOf(AppIconCache::fromDesktopFiles(entries, QStringLiteral("org.example.Editor"))), QColor(Qt::red));
-    EXPECT_EQ(centreOf(AppIconCache::fromDesktopFiles(entries, QStringLiteral("org.example.Player"))), QColor(Qt::blue));
+    EXPECT_EQ(centreOf(AppIconCache::fromDesktopFiles(entries, QStringLiteral("org.example.Editor"))),
+        QColor(Qt::red));
+    EXPECT_EQ(centreOf(AppIconCache::fromDesktopFiles(entries, QStringLiteral("org.example.Player"))),
+        QColor(Qt::blue));
     EXPECT_TRUE(AppIconCache::fromDesktopFiles(entries, QStringLiteral("org.example.Broken")).isNull());
     EXPECT_TRUE(AppIconCache::fromDesktopFiles(entries, QStringLiteral("unknown")).isNull());
 

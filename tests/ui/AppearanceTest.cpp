@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QSignalSpy>
 #include <QProxyStyle>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QWidget>
@@ -23,8 +23,10 @@ TEST(Appearance, TheSchemeComesFromTheOverrideThenThePortalThenThePlatform)
     };
     using C = ColorScheme;
     using P = PreferredScheme;
-    for (const Case c : { Case { std::nullopt, P::none, C::light, C::light }, Case { std::nullopt, P::none, C::dark, C::dark },
-             Case { std::nullopt, P::dark, C::light, C::dark }, Case { std::nullopt, P::light, C::dark, C::light },
+    for (const Case c : { Case { std::nullopt, P::none, C::light, C::light },
+             Case { std::nullopt, P::none, C::dark, C::dark },
+             Case { std::nullopt, P::dark, C::light, C::dark },
+             Case { std::nullopt, P::light, C::dark, C::light },
              Case { C::light, P::dark, C::dark, C::light }, Case { C::dark, P::light, C::light, C::dark } })
         EXPECT_EQ(Appearance::decide(c.override, c.portal, c.platform), c.expected);
 

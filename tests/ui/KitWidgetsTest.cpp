@@ -184,8 +184,10 @@ TEST_P(KitWidgets, LevelMeterLightsBarsUpToTheLevel)
     const auto barCentre = [](int i) { return QPointF(i * 10 + 4, 4); };
     const QColor window = palette().color(QPalette::Window);
     EXPECT_LT(colourDistance(pixelAt(image, barCentre(11)), theme::green(palette())), 6);
-    EXPECT_LT(colourDistance(pixelAt(image, barCentre(12)), test::blend(window, theme::green(palette()), 0.14)), 8);
-    EXPECT_LT(colourDistance(pixelAt(image, barCentre(23)), test::blend(window, theme::red(palette()), 0.14)), 8);
+    EXPECT_LT(
+        colourDistance(pixelAt(image, barCentre(12)), test::blend(window, theme::green(palette()), 0.14)), 8);
+    EXPECT_LT(
+        colourDistance(pixelAt(image, barCentre(23)), test::blend(window, theme::red(palette()), 0.14)), 8);
     meter.setLevel(1.0);
     EXPECT_LT(colourDistance(pixelAt(renderAt(meter, ratio()), barCentre(23)), theme::red(palette())), 6);
 
@@ -207,8 +209,8 @@ TEST(NoticeBanner, FileButtonsAndTheirActions)
     struct Case {
         bool file, reveal, play, buttons;
     };
-    for (const Case c : { Case { false, true, true, false }, Case { true, false, true, false }, Case { true, true, false, true },
-             Case { true, true, true, true } }) {
+    for (const Case c : { Case { false, true, true, false }, Case { true, false, true, false },
+             Case { true, true, false, true }, Case { true, true, true, true } }) {
         QStringList revealed, played;
         int dismissed = 0;
         NoticeBanner::Actions actions { [&] { ++dismissed; }, {}, {} };
@@ -218,8 +220,8 @@ TEST(NoticeBanner, FileButtonsAndTheirActions)
             actions.play = [&](const QString& path) { played.append(path); };
         NoticeBanner banner(actions);
         const QString path = QStringLiteral("/tmp/Bastovin test/clip.mp4");
-        banner.setNotice(Notice::make(Notice::Kind::success, QStringLiteral("Saved"), QStringLiteral("clip.mp4"),
-            c.file ? std::optional(path) : std::nullopt));
+        banner.setNotice(Notice::make(Notice::Kind::success, QStringLiteral("Saved"),
+            QStringLiteral("clip.mp4"), c.file ? std::optional(path) : std::nullopt));
         banner.show();
         EXPECT_EQ(banner.showsFileButtons(), c.buttons);
         EXPECT_EQ(banner.playButton()->isVisible(), c.buttons);
@@ -265,7 +267,8 @@ TEST(NoticeBanner, PlayWithoutItsOwnActionOpensTheFile)
 TEST(NoticeBanner, KindsShowTheirTitleVerbatim)
 {
     NoticeBanner banner({ [] {}, {}, {} });
-    banner.setNotice(Notice::make(Notice::Kind::error, QStringLiteral("<b>not bold</b>"), QStringLiteral("a & b")));
+    banner.setNotice(
+        Notice::make(Notice::Kind::error, QStringLiteral("<b>not bold</b>"), QStringLiteral("a & b")));
     EXPECT_EQ(banner.tone(), Tone::red);
     EXPECT_EQ(accessibleText(&banner, QAccessible::Name), QStringLiteral("<b>not bold</b>"));
     EXPECT_EQ(accessibleRole(&banner), QAccessible::AlertMessage);

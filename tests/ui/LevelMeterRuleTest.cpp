@@ -57,8 +57,9 @@ TEST(LevelMeterRule, LitCountsAtTheEnds)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (const Case c : { Case { 0.0, 24, 0 }, Case { 1.0, 24, 24 }, Case { 0.5, 24, 12 }, Case { nan, 24, 0 },
-             Case { -inf, 24, 0 }, Case { inf, 24, 24 }, Case { 1.0, 0, 0 }, Case { 0.5, -3, 0 } })
+    for (const Case c :
+        { Case { 0.0, 24, 0 }, Case { 1.0, 24, 24 }, Case { 0.5, 24, 12 }, Case { nan, 24, 0 },
+            Case { -inf, 24, 0 }, Case { inf, 24, 24 }, Case { 1.0, 0, 0 }, Case { 0.5, -3, 0 } })
         EXPECT_EQ(litCount(c.level, c.count), c.lit) << c.level << " with " << c.count << " bars";
 }
 
@@ -69,7 +70,7 @@ TEST(LevelMeterRule, PercentIsTruncatedTowardsZero)
         int percent;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case c : { Case { 0.429, 42 }, Case { 1.0, 100 }, Case { 0.0, 0 }, Case { -0.005, 0 }, Case { nan, 0 },
-             Case { std::numeric_limits<double>::infinity(), 0 } })
+    for (const Case c : { Case { 0.429, 42 }, Case { 1.0, 100 }, Case { 0.0, 0 }, Case { -0.005, 0 },
+             Case { nan, 0 }, Case { std::numeric_limits<double>::infinity(), 0 } })
         EXPECT_EQ(percentOf(c.level), c.percent) << c.level;
 }

@@ -1,5 +1,6 @@
-#include "ui/AnimatedValue.h"
 #include "ui/Motion.h"
+
+#include "ui/AnimatedValue.h"
 #include "ui/Reveal.h"
 
 #include <QGraphicsEffect>
@@ -30,9 +31,10 @@ TEST(Motion, SpringsSettleAsTheScreensExpect)
         double overshoot;
     };
     for (const Case c : { Case { { 0.5, 1.0 }, 730, 0.0 }, Case { { 0.42, 1.0 }, 620, 0.0 },
-             Case { { 0.3, 1.0 }, 440, 0.0 }, Case { { 0.15, 1.0 }, 220, 0.0 }, Case { { 0.5, 0.85 }, 700, 0.0063 },
-             Case { { 0.2, 0.85 }, 280, 0.0063 } }) {
-        EXPECT_NEAR(motion::settleMilliseconds(c.spring), c.settleMs, 20) << c.spring.response << "/" << c.spring.damping;
+             Case { { 0.3, 1.0 }, 440, 0.0 }, Case { { 0.15, 1.0 }, 220, 0.0 },
+             Case { { 0.5, 0.85 }, 700, 0.0063 }, Case { { 0.2, 0.85 }, 280, 0.0063 } }) {
+        EXPECT_NEAR(motion::settleMilliseconds(c.spring), c.settleMs, 20)
+            << c.spring.response << "/" << c.spring.damping;
         double peak = 0;
         for (int ms = 0; ms <= 3000; ++ms)
             peak = std::max(peak, motion::springProgress(c.spring, ms / 1000.0));

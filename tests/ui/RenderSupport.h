@@ -33,7 +33,8 @@ inline int colourDistance(const QColor& a, const QColor& b)
 inline QColor blend(const QColor& under, const QColor& over, qreal opacity)
 {
     const auto mix = [opacity](int u, int o) { return int(std::lround(u + (o - u) * opacity)); };
-    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
+    return QColor(
+        mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
 }
 
 } // namespace bastovin::test

@@ -17,7 +17,8 @@ enum class PreferredScheme { none, dark, light };
 class ColorSchemePortal : public QObject {
     Q_OBJECT
 public:
-    explicit ColorSchemePortal(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    explicit ColorSchemePortal(
+        QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     PreferredScheme preferred() const { return preferred_; }
 
