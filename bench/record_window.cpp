@@ -11,8 +11,12 @@
 // N cores. Prints the frames written and dropped, the CPU seconds, the peak resident memory
 // and the output path; the last line is `dropped N of M`, M being the frames the window stream
 // delivered to the writer.
-#include "common/EngineRecording.h"
+#include "engine/RecordingGeometry.h"
+#include "engine/RecordingSession.h"
+
+#include "common/AwaitTask.h"
 #include "common/MediaProbe.h"
+#include "common/TestCamera.h"
 #include "platform/Processors.h"
 
 #include <QDir>
@@ -211,13 +215,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    test::EngineSetup setup;
-    setup.window = *window;
-    setup.outputPath = o.out.isEmpty() ? QDir::temp().filePath(
-                           QStringLiteral("record_window-%1.mp4").arg(QCoreApplication::applicationPid()))
-                                       : QFileInfo(o.out).absoluteFilePath();
-    setup.encoderCores = o.cores;
-    RecordingOptions& r = setup.options;
+    const QString outputPath = o.out.isEmpty()
+        ? QDir::temp().filePath(QStringLiteral("record_window-%1.mp4").arg(QCoreApplication::applicationPid()))
+        : QFileInfo(o.out).absoluteFilePath();
+    RecordingOptions r;
     r.quality = o.quality;
     r.fps = o.fps;
     r.codec = o.codec;
@@ -229,12 +230,16 @@ int main(int argc, char** argv)
     r.highlightCursor = o.cursor;
     r.showKeystrokes = o.keys;
     r.webcamEnabled = o.webcam;
+    RecordingSession::Environment environment;
+    environment.writer.encoderCores = o.cores;
+    environment.camera = test::testCameraBackend();
 
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    std::unique_ptr<test::EngineRecording> recording;
+    auto recording = std::make_unique<RecordingSession>(writerConfiguration(r, *window, outputPath),
+        RecordingSources::forOptions(r, *window), std::move(environment));
     try {
-        recording = std::make_unique<test::EngineRecording>(setup);
+        recording->startNow();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "record_window: Couldn't start recording: %s\n", e.what());
         return 1;
@@ -253,13 +258,13 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // The file starts with the first frame; it runs --seconds from then.
-    for (int i = 0; i < 100 && recording->framesCaptured() == 0; ++i)
+    for (int i = 0; i < 100 && !recording->hasStarted(); ++i)
         QThread::msleep(50);
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
 
     QString path;
     try {
-        path = recording->finish();
+        path = test::await(recording->finish());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "record_window: the file could not be finished: %s\n", e.what());
         return 1;
@@ -267,8 +272,8 @@ int main(int argc, char** argv)
     const double cpu = cpuSeconds() - cpuBefore;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double peak = peakResidentMB();
-    const std::int64_t captured = recording->framesCaptured();
-    const int dropped = recording->droppedFrames();
+    const std::int64_t captured = recording->frameCounts().captured;
+    const std::int64_t dropped = recording->droppedFrames();
 
     const QJsonObject probe = test::ffprobe(path,
         { QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-count_packets"),
@@ -284,10 +289,10 @@ int main(int argc, char** argv)
                                 .toDouble();
 
     std::printf("frames written:       %d (file %.2f s)\n", written, duration);
-    std::printf("frames dropped:       %d\n", dropped);
+    std::printf("frames dropped:       %lld\n", static_cast<long long>(dropped));
     std::printf("cpu seconds:          %.1f (%.0f%% of one core over %.1f s)\n", cpu, 100 * cpu / wall, wall);
     std::printf("peak resident memory: %.0f MB\n", peak);
     std::printf("output:               %s\n", qPrintable(path));
-    std::printf("dropped %d of %lld\n", dropped, static_cast<long long>(captured));
+    std::printf("dropped %lld of %lld\n", static_cast<long long>(dropped), static_cast<long long>(captured));
     return 0;
 }

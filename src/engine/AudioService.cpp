@@ -1,11 +1,10 @@
 #include "engine/AudioService.h"
 
 #include "engine/DetachedWork.h"
-#include "platform/SerialQueue.h"
+#include "engine/EngineLog.h"
 #include "platform/pulse/PulseContext.h"
 #include "platform/pulse/RecordStream.h"
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -24,12 +23,19 @@ std::vector<pulse::Context::SourceInfo> microphones(pulse::Context& context)
     return list;
 }
 
+PlatformError microphoneStopped(const std::string& reason)
+{
+    return PlatformError(QStringLiteral("microphone"), 1,
+        QStringLiteral("The microphone stopped: %1").arg(QString::fromStdString(reason)));
+}
+
 } // namespace
 
 // One connection to the sound server and the record stream on the chosen source.
 struct AudioService::Session {
     std::unique_ptr<pulse::Context> context;
     std::unique_ptr<pulse::RecordStream> stream;
+    bool endReported = false; // guarded by Shared::state
 
     ~Session()
     {
@@ -40,18 +46,20 @@ struct AudioService::Session {
 
 struct AudioService::Shared : std::enable_shared_from_this<Shared> {
     std::mutex control; // serialises start and stop; taken before `state`
-    std::mutex state; // guards session and onSample
+    std::mutex state; // guards session, the callbacks and Session::endReported
     std::shared_ptr<Session> session;
     SampleCallback onSample;
+    StopCallback onStopped;
 
     std::shared_ptr<Session> takeSession()
     {
         std::lock_guard lock(state);
         return std::exchange(session, nullptr);
     }
-    void start(const std::string& deviceID, SerialQueue& queue);
+    void start(const std::string& deviceID, const DeliveryQueue& queue);
     void stop();
     void deliver(const std::weak_ptr<Session>& from, const AudioBuffer& buffer);
+    void ended(const std::weak_ptr<Session>& from, const std::string& reason);
 };
 
 void AudioService::Shared::deliver(const std::weak_ptr<Session>& from, const AudioBuffer& buffer)
@@ -69,7 +77,22 @@ void AudioService::Shared::deliver(const std::weak_ptr<Session>& from, const Aud
         callback(buffer);
 }
 
-void AudioService::Shared::start(const std::string& deviceID, SerialQueue& queue)
+void AudioService::Shared::ended(const std::weak_ptr<Session>& from, const std::string& reason)
+{
+    StopCallback callback;
+    {
+        std::lock_guard lock(state);
+        if (!session || session != from.lock() || session->endReported)
+            return;
+        session->endReported = true;
+        callback = onStopped;
+    }
+    qCWarning(microphoneLog) << "the sound server ended the recording:" << reason.c_str();
+    if (callback)
+        callback(microphoneStopped(reason));
+}
+
+void AudioService::Shared::start(const std::string& deviceID, const DeliveryQueue& queue)
 {
     std::lock_guard controlLock(control);
     takeSession().reset();
@@ -114,20 +137,28 @@ void AudioService::Shared::start(const std::string& deviceID, SerialQueue& queue
         std::lock_guard lock(state);
         session = fresh;
     }
-    auto onData = [weakShared = weak_from_this(), weakSession = std::weak_ptr<Session>(fresh), queue = &queue,
-                      rate, channels](const void* data, std::size_t bytes, std::int64_t firstFrameNs) {
+    const std::weak_ptr<Shared> weakShared = weak_from_this();
+    const std::weak_ptr<Session> weakSession = fresh;
+    auto onData = [weakShared, weakSession, queue, rate, channels](
+                      const void* data, std::size_t bytes, std::int64_t firstFrameNs) {
         AudioBuffer buffer = AudioBuffer::copyOfFloats(data, bytes, rate, channels, firstFrameNs);
         if (buffer.frames <= 0)
             return;
-        queue->post([weakShared, weakSession, buffer = std::move(buffer)] {
+        queue.post([weakShared, weakSession, buffer = std::move(buffer)] {
             if (auto shared = weakShared.lock())
                 shared->deliver(weakSession, buffer);
         });
     };
-    auto onEnd = [](const std::string& reason) {
-        std::fprintf(stderr, "microphone: the sound server ended the recording: %s\n", reason.c_str());
+    // Told on the delivery queue, behind the sound that came before the end; the stream and
+    // the connection may each see it.
+    auto onEnd = [weakShared, weakSession, queue](const std::string& reason) {
+        queue.post([weakShared, weakSession, reason] {
+            if (auto shared = weakShared.lock())
+                shared->ended(weakSession, reason);
+        });
     };
     try {
+        fresh->context->setFailureHandler(onEnd);
         fresh->stream = std::make_unique<pulse::RecordStream>(*fresh->context, options, onData, onEnd);
     } catch (const pulse::PulseError& e) {
         takeSession().reset();
@@ -170,7 +201,13 @@ void AudioService::setOnSample(SampleCallback callback)
     shared_->onSample = std::move(callback);
 }
 
-void AudioService::startNow(const std::string& deviceID, SerialQueue& queue)
+void AudioService::setOnStopped(StopCallback callback)
+{
+    std::lock_guard lock(shared_->state);
+    shared_->onStopped = std::move(callback);
+}
+
+void AudioService::startNow(const std::string& deviceID, DeliveryQueue queue)
 {
     shared_->start(deviceID, queue);
 }
@@ -180,18 +217,30 @@ void AudioService::stopNow()
     shared_->stop();
 }
 
-QCoro::Task<> AudioService::start(std::string deviceID, SerialQueue& queue)
+// The blocking work for the thread pool. Made outside the coroutines: lambdas made inside a
+// coroutine body do not keep their captures safely with this compiler.
+QFuture<std::exception_ptr> AudioService::startWork(std::string deviceID, DeliveryQueue queue)
 {
-    auto work = runDetached([shared = shared_, deviceID = std::move(deviceID), queue = &queue] {
-        shared->start(deviceID, *queue);
+    return runDetached([shared = shared_, deviceID = std::move(deviceID), queue = std::move(queue)] {
+        shared->start(deviceID, queue);
     });
+}
+
+QFuture<std::exception_ptr> AudioService::stopWork()
+{
+    return runDetached([shared = shared_] { shared->stop(); });
+}
+
+QCoro::Task<> AudioService::start(std::string deviceID, DeliveryQueue queue)
+{
+    auto work = startWork(std::move(deviceID), std::move(queue));
     if (auto failure = co_await work)
         std::rethrow_exception(failure);
 }
 
 QCoro::Task<> AudioService::stop()
 {
-    auto work = runDetached([shared = shared_] { shared->stop(); });
+    auto work = stopWork();
     co_await work;
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "engine/AudioBuffer.h"
+#include "platform/PlatformError.h"
+#include "platform/SerialQueue.h"
 
+#include <QFuture>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace bastovin {
-
-class SerialQueue;
 
 class AudioServiceError : public std::runtime_error {
 public:
@@ -50,6 +53,9 @@ public:
 
     // The buffer's ptsNs is the host-clock time of its first frame.
     using SampleCallback = std::function<void(const AudioBuffer&)>;
+    // The microphone's sound ended on its own (the device went away, the sound server
+    // stopped), with the reason; not called after stop.
+    using StopCallback = std::function<void(std::optional<PlatformError>)>;
 
     AudioService();
     ~AudioService(); // stops a running microphone
@@ -60,23 +66,28 @@ public:
     std::vector<Device> devices() const;
 
     // Records from the microphone with this id (empty, or an id no longer present: the default
-    // microphone) and delivers on `queue`, which must outlive the running microphone. A running
-    // microphone is stopped first. The work runs off the calling thread; throws
+    // microphone) and delivers on `queue`; once that queue has closed, the sound goes nowhere.
+    // A running microphone is stopped first. The work runs off the calling thread; throws
     // AudioServiceError.
-    QCoro::Task<> start(std::string deviceID, SerialQueue& queue);
+    QCoro::Task<> start(std::string deviceID, DeliveryQueue queue);
     // Stops the running microphone, if any; reports nothing. Runs off the calling thread.
     QCoro::Task<> stop();
 
     // Blocking forms of start and stop, for callers that are already off the main thread.
-    void startNow(const std::string& deviceID, SerialQueue& queue);
+    void startNow(const std::string& deviceID, DeliveryQueue queue);
     void stopNow();
 
     // Called on the delivery queue with each buffer. Stays set across stop and start.
     void setOnSample(SampleCallback callback);
+    // Called on the delivery queue, at most once per start. Stays set across stop and start.
+    void setOnStopped(StopCallback callback);
 
 private:
     struct Shared;
     struct Session;
+    QFuture<std::exception_ptr> startWork(std::string deviceID, DeliveryQueue queue);
+    QFuture<std::exception_ptr> stopWork();
+
     std::shared_ptr<Shared> shared_;
 };
 

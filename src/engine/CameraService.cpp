@@ -1,13 +1,12 @@
 #include "engine/CameraService.h"
 
 #include "engine/DetachedWork.h"
+#include "engine/EngineLog.h"
 #include "platform/HostClock.h"
-#include "platform/SerialQueue.h"
 #include "platform/v4l2/VideoDevices.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -19,8 +18,9 @@ namespace bastovin {
 // the waiting delivery will take.
 struct CameraService::Session : std::enable_shared_from_this<Session> {
     std::unique_ptr<v4l2::CameraInput> input;
-    SerialQueue* queue = nullptr;
+    DeliveryQueue queue;
     std::weak_ptr<Shared> service;
+    bool endReported = false; // guarded by Shared::state
     std::atomic<bool> stopping { false };
     std::thread reader;
 
@@ -52,9 +52,10 @@ struct CameraService::Session : std::enable_shared_from_this<Session> {
 struct CameraService::Shared : std::enable_shared_from_this<Shared> {
     Backend backend;
     std::mutex control; // serialises start and stop; taken before `state`
-    std::mutex state; // guards session and onFrame
+    std::mutex state; // guards session, the callbacks and Session::endReported
     std::shared_ptr<Session> session;
     FrameCallback onFrame;
+    StopCallback onStopped;
 
     ~Shared()
     {
@@ -67,15 +68,25 @@ struct CameraService::Shared : std::enable_shared_from_this<Shared> {
         std::lock_guard lock(state);
         return std::exchange(session, nullptr);
     }
-    void start(const std::string& deviceID, SerialQueue& queue);
+    void start(const std::string& deviceID, const DeliveryQueue& queue);
     void stop();
     void deliver(const std::shared_ptr<Session>& from);
+    void ended(const std::shared_ptr<Session>& from, const std::string& reason);
 };
 
 void CameraService::Session::read()
 {
     using namespace std::chrono_literals;
     bool toldSkip = false;
+    // Told on the delivery queue, behind the pictures that came before the end.
+    auto reportEnd = [this](std::string reason) {
+        queue.post([weakService = service, weakSession = weak_from_this(), reason = std::move(reason)] {
+            auto session = weakSession.lock();
+            auto shared = weakService.lock();
+            if (session && shared)
+                shared->ended(session, reason);
+        });
+    };
     while (!stopping) {
         v4l2::BgraPicture picture;
         std::string error;
@@ -85,12 +96,15 @@ void CameraService::Session::read()
             continue;
         case v4l2::CameraInput::Read::Skipped:
             if (!std::exchange(toldSkip, true))
-                std::fprintf(stderr, "camera: a picture was left out: %s\n", error.c_str());
+                qCWarning(cameraLog) << "a picture was left out:" << error.c_str();
             continue;
         case v4l2::CameraInput::Read::End:
+            if (!stopping)
+                reportEnd("the camera sent no more pictures");
             return;
         case v4l2::CameraInput::Read::Failed:
-            std::fprintf(stderr, "camera: reading stopped: %s\n", error.c_str());
+            if (!stopping)
+                reportEnd(error);
             return;
         case v4l2::CameraInput::Read::Picture:
             break;
@@ -104,7 +118,7 @@ void CameraService::Session::read()
             post = !std::exchange(deliveryPosted, true);
         }
         if (post) {
-            queue->post([weakService = service, weakSession = weak_from_this()] {
+            queue.post([weakService = service, weakSession = weak_from_this()] {
                 auto session = weakSession.lock();
                 auto shared = weakService.lock();
                 if (session && shared)
@@ -129,7 +143,24 @@ void CameraService::Shared::deliver(const std::shared_ptr<Session>& from)
         callback(*frame);
 }
 
-void CameraService::Shared::start(const std::string& deviceID, SerialQueue& queue)
+void CameraService::Shared::ended(const std::shared_ptr<Session>& from, const std::string& reason)
+{
+    StopCallback callback;
+    {
+        std::lock_guard lock(state);
+        // A camera that has been stopped or replaced ended because it was asked to.
+        if (session != from || from->endReported)
+            return;
+        from->endReported = true;
+        callback = onStopped;
+    }
+    qCWarning(cameraLog) << "reading stopped:" << reason.c_str();
+    if (callback)
+        callback(PlatformError(QStringLiteral("camera"), 1,
+            QStringLiteral("The camera stopped: %1").arg(QString::fromStdString(reason))));
+}
+
+void CameraService::Shared::start(const std::string& deviceID, const DeliveryQueue& queue)
 {
     std::lock_guard controlLock(control);
     if (auto old = takeSession())
@@ -157,7 +188,7 @@ void CameraService::Shared::start(const std::string& deviceID, SerialQueue& queu
 
     auto fresh = std::make_shared<Session>();
     fresh->input = std::move(input);
-    fresh->queue = &queue;
+    fresh->queue = queue;
     fresh->service = weak_from_this();
     {
         std::lock_guard lock(state);
@@ -216,7 +247,13 @@ void CameraService::setOnFrame(FrameCallback callback)
     shared_->onFrame = std::move(callback);
 }
 
-void CameraService::startNow(const std::string& deviceID, SerialQueue& queue)
+void CameraService::setOnStopped(StopCallback callback)
+{
+    std::lock_guard lock(shared_->state);
+    shared_->onStopped = std::move(callback);
+}
+
+void CameraService::startNow(const std::string& deviceID, DeliveryQueue queue)
 {
     shared_->start(deviceID, queue);
 }
@@ -226,18 +263,30 @@ void CameraService::stopNow()
     shared_->stop();
 }
 
-QCoro::Task<> CameraService::start(std::string deviceID, SerialQueue& queue)
+// The blocking work for the thread pool. Made outside the coroutines: lambdas made inside a
+// coroutine body do not keep their captures safely with this compiler.
+QFuture<std::exception_ptr> CameraService::startWork(std::string deviceID, DeliveryQueue queue)
 {
-    auto work = runDetached([shared = shared_, deviceID = std::move(deviceID), queue = &queue] {
-        shared->start(deviceID, *queue);
+    return runDetached([shared = shared_, deviceID = std::move(deviceID), queue = std::move(queue)] {
+        shared->start(deviceID, queue);
     });
+}
+
+QFuture<std::exception_ptr> CameraService::stopWork()
+{
+    return runDetached([shared = shared_] { shared->stop(); });
+}
+
+QCoro::Task<> CameraService::start(std::string deviceID, DeliveryQueue queue)
+{
+    auto work = startWork(std::move(deviceID), std::move(queue));
     if (auto failure = co_await work)
         std::rethrow_exception(failure);
 }
 
 QCoro::Task<> CameraService::stop()
 {
-    auto work = runDetached([shared = shared_] { shared->stop(); });
+    auto work = stopWork();
     co_await work;
 }
 

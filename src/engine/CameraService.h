@@ -1,18 +1,21 @@
 #pragma once
 
 #include "engine/VideoFrame.h"
+#include "platform/PlatformError.h"
+#include "platform/SerialQueue.h"
 #include "platform/v4l2/CameraInput.h"
 
+#include <QFuture>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace bastovin {
-
-class SerialQueue;
 
 class CameraError : public std::runtime_error {
 public:
@@ -47,6 +50,9 @@ public:
     };
 
     using FrameCallback = std::function<void(const VideoFrame&)>;
+    // The camera's pictures ended on its own (unplugged, a read error), with the reason; not
+    // called after stop.
+    using StopCallback = std::function<void(std::optional<PlatformError>)>;
 
     // Where cameras come from: V4L2 nodes by default. `open` opens a listed camera; with
     // `preferredSize` it asks for 1280 x 720. It gives nullptr with a reason when it cannot.
@@ -67,22 +73,27 @@ public:
     std::vector<Device> devices() const;
 
     // Opens the camera with this id (empty, or an id no longer present: the default camera) and
-    // delivers its pictures on `queue`, which must outlive the running camera. A running camera
-    // is stopped first. The work runs off the calling thread; throws CameraError.
-    QCoro::Task<> start(std::string deviceID, SerialQueue& queue);
+    // delivers its pictures on `queue`; once that queue has closed, they go nowhere. A running
+    // camera is stopped first. The work runs off the calling thread; throws CameraError.
+    QCoro::Task<> start(std::string deviceID, DeliveryQueue queue);
     // Stops the running camera, if any; reports nothing. Runs off the calling thread.
     QCoro::Task<> stop();
 
     // Blocking forms of start and stop, for callers that are already off the main thread.
-    void startNow(const std::string& deviceID, SerialQueue& queue);
+    void startNow(const std::string& deviceID, DeliveryQueue queue);
     void stopNow();
 
     // Called on the delivery queue with each picture. Stays set across stop and start.
     void setOnFrame(FrameCallback callback);
+    // Called on the delivery queue, at most once per start. Stays set across stop and start.
+    void setOnStopped(StopCallback callback);
 
 private:
     struct Shared;
     struct Session;
+    QFuture<std::exception_ptr> startWork(std::string deviceID, DeliveryQueue queue);
+    QFuture<std::exception_ptr> stopWork();
+
     std::shared_ptr<Shared> shared_;
 };
 

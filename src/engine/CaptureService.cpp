@@ -1,8 +1,8 @@
 #include "engine/CaptureService.h"
 
 #include "engine/CaptureRules.h"
+#include "engine/DetachedWork.h"
 #include "engine/WindowWatch.h"
-#include "platform/SerialQueue.h"
 #include "platform/desktop/ApplicationIdentity.h"
 #include "platform/pulse/ProcessTree.h"
 #include "platform/pulse/PulseContext.h"
@@ -13,7 +13,6 @@
 #include "platform/x11/WindowStream.h"
 #include "platform/x11/Windows.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 #include <mutex>
 #include <qcoro/qcorofuture.h>
@@ -72,28 +71,15 @@ pulse::RecordStream::Options soundOptions(const char* name)
     return options;
 }
 
-// Blocking work for the thread pool, its exception carried back.
-template <typename Work> QFuture<std::exception_ptr> runDetached(Work work)
-{
-    return QtConcurrent::run([work = std::move(work)]() mutable {
-        try {
-            work();
-            return std::exception_ptr();
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-}
-
 } // namespace
 
-void CaptureService::reportEnd(
-    const std::weak_ptr<CaptureService>& weak, std::uint64_t stream, SerialQueue* queue, PlatformError error)
+void CaptureService::reportEnd(const std::weak_ptr<CaptureService>& weak, std::uint64_t stream,
+    const DeliveryQueue& queue, PlatformError error)
 {
     // Told from the delivery queue: the thread that saw the end (a stream's own, or the sound
     // server's loop) must not be the one that might drop the last hold on the service, which
     // stops and waits for that very thread.
-    queue->post([weak, stream, error = std::move(error)] {
+    queue.post([weak, stream, error = std::move(error)] {
         if (auto self = weak.lock())
             self->streamEnded(stream, error);
     });
@@ -285,10 +271,10 @@ QFuture<std::exception_ptr> snapshotInBackground(
 }
 
 QFuture<std::exception_ptr> startInBackground(std::shared_ptr<CaptureService> service,
-    CaptureService::Target target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue* queue)
+    CaptureService::Target target, int fps, bool hideCursor, AudioMode audioMode, DeliveryQueue queue)
 {
     return runDetached([service, target = std::move(target), fps, hideCursor, audioMode, queue] {
-        service->startWindowStreamNow(target, fps, hideCursor, audioMode, *queue);
+        service->startWindowStreamNow(target, fps, hideCursor, audioMode, queue);
     });
 }
 
@@ -327,9 +313,10 @@ QCoro::Task<CaptureService::Screenshot> CaptureService::snapshot(CaptureHandle w
 }
 
 QCoro::Task<> CaptureService::startWindowStream(
-    Target target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue& queue)
+    Target target, int fps, bool hideCursor, AudioMode audioMode, DeliveryQueue queue)
 {
-    auto work = startInBackground(shared_from_this(), std::move(target), fps, hideCursor, audioMode, &queue);
+    auto work
+        = startInBackground(shared_from_this(), std::move(target), fps, hideCursor, audioMode, std::move(queue));
     if (auto failure = co_await work)
         std::rethrow_exception(failure);
 }
@@ -341,16 +328,20 @@ QCoro::Task<> CaptureService::stop()
 }
 
 void CaptureService::startWindowStreamNow(
-    const Target& target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue& queue)
+    const Target& target, int fps, bool hideCursor, AudioMode audioMode, const DeliveryQueue& queue)
 {
     const quint32 windowID = target.window.scWindow.client ? target.window.scWindow.client : target.window.id;
 
-    // The size the window has now; the stream's size comes from the target.
-    SizeD windowSize { target.pointWidth, target.pointHeight };
+    // The size the window has now; the stream's size comes from the target. A window that is
+    // gone by now cannot be recorded.
+    SizeD windowSize;
     {
         x11::Connection c;
-        if (const auto now = x11::lookupWindow(c, windowID))
-            windowSize = { double(now->geometry.width()), double(now->geometry.height()) };
+        x11::requireCaptureSession(c);
+        const auto now = x11::lookupWindow(c, windowID);
+        if (!now || (target.window.pid > 0 && now->pid > 0 && now->pid != target.window.pid))
+            throw windowNotShown();
+        windowSize = { double(now->geometry.width()), double(now->geometry.height()) };
     }
     const QSize pixels = capture::streamPixelSize({ target.pointWidth, target.pointHeight }, target.scale);
     x11::WindowStream::Config config;
@@ -373,12 +364,12 @@ void CaptureService::startWindowStreamNow(
 
     const std::weak_ptr<CaptureService> weak = weak_from_this();
     const std::uint64_t id = stream->id;
-    SerialQueue* delivery = &queue;
+    const DeliveryQueue delivery = queue;
     stream->video = std::make_unique<x11::WindowStream>(
         windowID, config,
         [weak, id, delivery](x11::WindowStream::Frame picture) {
             VideoFrame frame = VideoFrame::sharing(std::move(picture), picture.ptsNs);
-            delivery->post([weak, id, frame = std::move(frame)] {
+            delivery.post([weak, id, frame = std::move(frame)] {
                 if (auto self = weak.lock())
                     self->route(id, frame);
             });
@@ -409,8 +400,8 @@ void CaptureService::startWindowStreamNow(
             soundOptions("application sound"),
             [weak, id, delivery](
                 std::uint32_t input, const void* data, std::size_t bytes, std::int64_t first) {
-                delivery->post([weak, id,
-                                   buffer = AudioBuffer::copyOfFloats(
+                delivery.post([weak, id,
+                                  buffer = AudioBuffer::copyOfFloats(
                                        data, bytes, kSampleRate, kChannels, first, input)] {
                     if (auto self = weak.lock())
                         self->route(id, buffer);
@@ -435,7 +426,7 @@ void CaptureService::startWindowStreamNow(
     startWindowWatch(windowID, target.window.pid);
 }
 
-void CaptureService::startSystemAudioStream(SerialQueue& queue)
+void CaptureService::startSystemAudioStream(const DeliveryQueue& queue)
 {
     auto stream = std::make_shared<SystemAudioStream>();
     {
@@ -463,7 +454,7 @@ void CaptureService::startSystemAudioStream(SerialQueue& queue)
 
     const std::weak_ptr<CaptureService> weak = weak_from_this();
     const std::uint64_t id = stream->id;
-    SerialQueue* delivery = &queue;
+    const DeliveryQueue delivery = queue;
     auto ended = [weak, id, delivery](const std::string& reason) {
         reportEnd(weak, id, delivery,
             PlatformError(QStringLiteral("pulse"), 1,
@@ -476,7 +467,7 @@ void CaptureService::startSystemAudioStream(SerialQueue& queue)
         stream->stream = std::make_unique<pulse::RecordStream>(
             *stream->soundServer, options,
             [weak, id, delivery](const void* data, std::size_t bytes, std::int64_t first) {
-                delivery->post(
+                delivery.post(
                     [weak, id,
                         buffer = AudioBuffer::copyOfFloats(data, bytes, kSampleRate, kChannels, first)] {
                         if (auto self = weak.lock())

@@ -6,6 +6,7 @@
 #include "model/Geometry.h"
 #include "model/RecordingChoices.h"
 #include "platform/PlatformError.h"
+#include "platform/SerialQueue.h"
 
 #include <QImage>
 #include <QString>
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace bastovin {
-
-class SerialQueue;
 
 // Failures of the capture's sound streams.
 class CaptureError : public PlatformError {
@@ -102,10 +101,10 @@ public:
     static QCoro::Task<Screenshot> snapshot(CaptureHandle window);
 
     // Starts the window's stream (and the system's sound for AudioMode::system), delivering on
-    // `queue`, which must outlive the stream, and the window watch. Throws PlatformError or
-    // CaptureError; after a failure of the system sound nothing keeps running.
+    // `queue` (once it has closed, samples go nowhere), and the window watch. Throws
+    // PlatformError or CaptureError; after a failure of the system sound nothing keeps running.
     QCoro::Task<> startWindowStream(
-        Target target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue& queue);
+        Target target, int fps, bool hideCursor, AudioMode audioMode, DeliveryQueue queue);
     // Stops the streams and the watch; never throws; reports nothing through `stopped`.
     QCoro::Task<> stop();
 
@@ -114,7 +113,7 @@ public:
     static QImage thumbnailNow(CaptureHandle window, double width);
     static Screenshot snapshotNow(CaptureHandle window);
     void startWindowStreamNow(
-        const Target& target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue& queue);
+        const Target& target, int fps, bool hideCursor, AudioMode audioMode, const DeliveryQueue& queue);
     void stopNow();
 
 private:
@@ -126,14 +125,14 @@ private:
 
     // A copy of one callback, taken under its lock, to be called after the lock is released.
     template <typename F> F callback(F Callbacks::*member) const;
-    void startSystemAudioStream(SerialQueue& queue);
+    void startSystemAudioStream(const DeliveryQueue& queue);
     void startWindowWatch(quint32 window, qint64 pid);
     void resize(const SizeD& size);
     void route(std::uint64_t stream, const VideoFrame& frame);
     void route(std::uint64_t stream, const AudioBuffer& buffer);
     void streamEnded(std::uint64_t stream, const PlatformError& error);
-    static void reportEnd(const std::weak_ptr<CaptureService>& weak, std::uint64_t stream, SerialQueue* queue,
-        PlatformError error);
+    static void reportEnd(const std::weak_ptr<CaptureService>& weak, std::uint64_t stream,
+        const DeliveryQueue& queue, PlatformError error);
 
     Options options_;
     struct CallbackState;

@@ -27,13 +27,23 @@ SerialQueue::~SerialQueue()
         thread_.join();
 }
 
-void SerialQueue::post(std::function<void()> job)
+bool SerialQueue::post(State& state, std::function<void()>&& job)
 {
     {
-        std::lock_guard lock(state_->mutex);
-        state_->jobs.push_back(std::move(job));
+        std::lock_guard lock(state.mutex);
+        if (state.stopping) {
+            ++state.refused;
+            return false;
+        }
+        state.jobs.push_back(std::move(job));
     }
-    state_->wake.notify_one();
+    state.wake.notify_one();
+    return true;
+}
+
+void SerialQueue::post(std::function<void()> job)
+{
+    post(*state_, std::move(job));
 }
 
 void SerialQueue::sync(const std::function<void()>& job)
@@ -44,11 +54,12 @@ void SerialQueue::sync(const std::function<void()>& job)
     }
     std::promise<void> done;
     auto finished = done.get_future();
-    post([&] {
+    const bool queued = post(*state_, [&] {
         job();
         done.set_value();
     });
-    finished.wait();
+    if (queued)
+        finished.wait();
 }
 
 void SerialQueue::run(const std::shared_ptr<State>& state)
@@ -65,6 +76,27 @@ void SerialQueue::run(const std::shared_ptr<State>& state)
         }
         job();
     }
+}
+
+bool DeliveryQueue::post(std::function<void()> job) const
+{
+    return state_ && SerialQueue::post(*state_, std::move(job));
+}
+
+bool DeliveryQueue::isClosed() const
+{
+    if (!state_)
+        return true;
+    std::lock_guard lock(state_->mutex);
+    return state_->stopping;
+}
+
+std::uint64_t DeliveryQueue::refusedPosts() const
+{
+    if (!state_)
+        return 0;
+    std::lock_guard lock(state_->mutex);
+    return state_->refused;
 }
 
 } // namespace bastovin

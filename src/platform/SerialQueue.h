@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -10,8 +11,11 @@
 
 namespace bastovin {
 
+class DeliveryQueue;
+
 // One thread running posted jobs in the order they were posted. The owner's destructor
-// runs every job already posted, then joins the thread.
+// runs every job already posted, then joins the thread; from then on the queue is closed and
+// takes no more jobs.
 class SerialQueue {
 public:
     // The name is the thread's name, cut to the 15 characters Linux allows.
@@ -21,29 +25,59 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
+    // Queues the job; a closed queue drops it.
     void post(std::function<void()> job);
 
     // Runs the job on the queue and waits for it. Called from the queue's own thread it
-    // runs the job at once instead of waiting for itself.
+    // runs the job at once instead of waiting for itself; on a closed queue it does nothing.
     void sync(const std::function<void()>& job);
 
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
     const std::string& name() const { return name_; }
 
 private:
-    // Held by the thread too, so the queue may be destroyed from one of its own jobs.
+    friend class DeliveryQueue;
+
+    // Held by the thread and by every DeliveryQueue too, so the queue may be destroyed from one
+    // of its own jobs, and a source may post after it is gone.
     struct State {
         std::mutex mutex;
         std::condition_variable wake;
         std::deque<std::function<void()>> jobs;
         bool stopping = false;
+        std::uint64_t refused = 0;
     };
     static void run(const std::shared_ptr<State>& state);
+    static bool post(State& state, std::function<void()>&& job);
 
     std::string name_;
     std::shared_ptr<State> state_;
     std::thread thread_;
     std::thread::id threadId_;
+};
+
+// What a source (a window stream, a microphone, a camera) delivers its samples through: the
+// queue it was started with, shared rather than pointed to. A source thread can outlive the
+// recording it served for a moment (a cancel, a failed start), and its last posts then go
+// nowhere instead of into a freed queue. Copies share the queue.
+class DeliveryQueue {
+public:
+    // Posts nowhere.
+    DeliveryQueue() = default;
+    // Not explicit: a queue is passed where its delivery side is asked for.
+    DeliveryQueue(SerialQueue& queue)
+        : state_(queue.state_)
+    {
+    }
+
+    // Queues the job; false, and the job dropped, once the queue has closed.
+    bool post(std::function<void()> job) const;
+    bool isClosed() const;
+    // Posts refused since the queue closed: what sources tried to deliver too late.
+    std::uint64_t refusedPosts() const;
+
+private:
+    std::shared_ptr<SerialQueue::State> state_;
 };
 
 } // namespace bastovin

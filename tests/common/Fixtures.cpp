@@ -223,6 +223,12 @@ void FixtureWindow::minimize()
         ADD_FAILURE() << "fixture window " << hexId().toStdString() << " did not minimize";
 }
 
+int ownRecordStreams()
+{
+    const QString listing = run(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("source-outputs") });
+    return listing.count(QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid()));
+}
+
 QString uniqueTitle(const QString& base)
 {
     return base + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);

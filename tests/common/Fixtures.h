@@ -95,6 +95,9 @@ private:
     std::optional<QByteArray> old_;
 };
 
+// Record streams this process holds on the sound server.
+int ownRecordStreams();
+
 // A title no other test on the shared desktop uses.
 QString uniqueTitle(const QString& base);
 

@@ -125,15 +125,6 @@ private:
     bool offQueue_ = false;
 };
 
-// Record streams this process holds on the desktop's sound server.
-int ownRecordStreams()
-{
-    const QString listing
-        = test::run(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("source-outputs") });
-    const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(getpid());
-    return listing.count(mine);
-}
-
 TEST(AudioService, ListsInputsButNotMonitors)
 {
     AudioService service;
@@ -209,11 +200,11 @@ TEST(AudioService, RestartReplacesTheStreamAndStopEndsIt)
     test::awaitTask(service.stop()); // nothing running: nothing happens
     ASSERT_EQ(test::awaitError(service.start("", queue)), "");
     ASSERT_EQ(test::awaitError(service.start("sine", queue)), "");
-    EXPECT_EQ(ownRecordStreams(), 1);
+    EXPECT_EQ(test::ownRecordStreams(), 1);
     recorder.clear();
     EXPECT_TRUE(recorder.waitForFrames(4800)) << "the callback stays set across a restart";
     test::awaitTask(service.stop());
-    EXPECT_EQ(ownRecordStreams(), 0);
+    EXPECT_EQ(test::ownRecordStreams(), 0);
     test::awaitTask(service.stop());
 }
 
@@ -298,6 +289,72 @@ TEST(AudioService, ATonesTimeIsWhenItWasHeard)
     ASSERT_NE(onsetNs, 0) << "the tone was not recorded";
     EXPECT_LT(std::abs(onsetNs - heardNs), 50'000'000)
         << "onset " << (onsetNs - heardNs) / 1e6 << " ms from when it was heard";
+}
+
+} // namespace
+} // namespace bastovin
+
+namespace bastovin {
+namespace {
+
+TEST(AudioService, AMicrophoneThatEndsIsReportedOnceAndAStoppedOneNever)
+{
+    for (const bool stopFirst : { false, true }) {
+        SCOPED_TRACE(stopFirst ? "stopped first" : "server ends first");
+        test::PrivateSoundServer server({ QStringLiteral("module-sine-source source_name=mic frequency=440") });
+        test::ScopedEnvironment address("PULSE_SERVER", server.address().toUtf8());
+        SerialQueue queue("mic-test");
+        Recorder recorder;
+        std::mutex mutex;
+        std::vector<std::optional<PlatformError>> stops;
+        bool offQueue = false;
+        AudioService service;
+        service.setOnSample(recorder.callback(queue));
+        service.setOnStopped([&](std::optional<PlatformError> error) {
+            std::lock_guard lock(mutex);
+            offQueue = offQueue || !queue.isCurrent();
+            stops.push_back(std::move(error));
+        });
+        ASSERT_EQ(test::awaitError(service.start("", queue)), "");
+        ASSERT_TRUE(recorder.waitForFrames(960));
+        auto reported = [&] {
+            std::lock_guard lock(mutex);
+            return stops.size();
+        };
+        if (stopFirst) {
+            service.stopNow();
+            server.kill();
+            // Whatever the server's end set off was posted before the stop returned, or went
+            // to a stream no longer there.
+            queue.sync([] {});
+            EXPECT_EQ(reported(), 0u);
+            continue;
+        }
+        server.kill();
+        ASSERT_TRUE(test::waitUntil([&] { return reported() > 0; }));
+        service.stopNow();
+        queue.sync([] {});
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(stops.size(), 1u) << "the stream and the connection each saw the end: told once";
+        ASSERT_TRUE(stops[0]);
+        EXPECT_TRUE(stops[0]->message().startsWith(QLatin1String("The microphone stopped: ")))
+            << stops[0]->message().toStdString();
+        EXPECT_FALSE(offQueue);
+    }
+}
+
+TEST(AudioService, SoundAfterItsQueueClosedGoesNowhere)
+{
+    auto queue = std::make_unique<SerialQueue>("mic-test");
+    const DeliveryQueue delivery = *queue;
+    Recorder recorder;
+    AudioService service;
+    service.setOnSample(recorder.callback(*queue));
+    ASSERT_EQ(test::awaitError(service.start("", *queue)), "");
+    ASSERT_TRUE(recorder.waitForFrames(960));
+    queue.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return delivery.refusedPosts() > 0; }, 10000));
+    service.stopNow();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/CameraService.h"
 
 #include "common/AwaitTask.h"
+#include "common/Fixtures.h"
 #include "platform/SerialQueue.h"
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace bastovin;
@@ -250,4 +252,66 @@ TEST(CameraService, RestartReplacesTheCameraAndStopEndsDelivery)
     std::this_thread::sleep_for(200ms);
     queue.sync([] {});
     EXPECT_TRUE(receiver.pictures().empty());
+}
+
+TEST(CameraService, ACameraThatStopsSendingIsReportedOnceAndAStoppedOneNever)
+{
+    SerialQueue queue("camera-test");
+    std::mutex mutex;
+    std::vector<std::optional<PlatformError>> stops;
+    bool offQueue = false;
+    auto collect = [&](std::optional<PlatformError> error) {
+        std::lock_guard lock(mutex);
+        offQueue = offQueue || !queue.isCurrent();
+        stops.push_back(std::move(error));
+    };
+    auto reported = [&] {
+        std::lock_guard lock(mutex);
+        return stops.size();
+    };
+
+    // Five pictures, then the source has no more: as a camera that was unplugged.
+    const std::string five = "color=c=red:s=64x64:r=30,trim=end_frame=5";
+    CameraService ending(lavfiBackend({ { "five", five, five } }));
+    ending.setOnStopped(collect);
+    ending.startNow("", queue);
+    ASSERT_TRUE(test::waitUntil([&] { return reported() > 0; }, 20000));
+    ending.stopNow();
+    queue.sync([] {});
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(stops.size(), 1u);
+        ASSERT_TRUE(stops[0]);
+        EXPECT_EQ(stops[0]->message(), QStringLiteral("The camera stopped: the camera sent no more pictures"));
+        EXPECT_FALSE(offQueue);
+        stops.clear();
+    }
+
+    // Stopped while it runs: ended as asked, nothing to report. The reader has ended when the
+    // stop returns, so anything it told is on the queue by then.
+    Receiver receiver;
+    CameraService running(lavfiBackend({ { "red", solid("red", "64x64"), solid("red", "64x64") } }));
+    running.setOnFrame(receiver.callback(queue));
+    running.setOnStopped(collect);
+    running.startNow("", queue);
+    ASSERT_FALSE(receiver.waitFor(1).empty());
+    running.stopNow();
+    queue.sync([] {});
+    EXPECT_EQ(reported(), 0u);
+}
+
+TEST(CameraService, PicturesAfterItsQueueClosedGoNowhere)
+{
+    // The queue it delivers to goes while the camera still reads: its next pictures must go
+    // nowhere, not into the freed queue.
+    auto queue = std::make_unique<SerialQueue>("camera-test");
+    const DeliveryQueue delivery = *queue;
+    Receiver receiver;
+    CameraService service(lavfiBackend({ { "red", solid("red", "64x64"), solid("red", "64x64") } }));
+    service.setOnFrame(receiver.callback(*queue));
+    service.startNow("", *queue);
+    ASSERT_FALSE(receiver.waitFor(1).empty());
+    queue.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return delivery.refusedPosts() > 0; }, 20000));
+    service.stopNow();
 }

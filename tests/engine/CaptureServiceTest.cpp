@@ -481,5 +481,46 @@ TEST(CaptureService, AStreamEndingOnItsOwnIsReportedOnceAndOnlyWhenNotStopping)
     }
 }
 
+TEST(CaptureService, PicturesAfterItsQueueClosedGoNowhere)
+{
+    // The queue it delivers to goes while the window's stream still runs (a recording torn
+    // down in a hurry): its next pictures go nowhere, not into the freed queue.
+    FixtureWindow square(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+            QStringLiteral("200x200"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    const auto window = findListed(square.id());
+    ASSERT_TRUE(window);
+    auto queue = std::make_unique<SerialQueue>("capture-test");
+    const DeliveryQueue delivery = *queue;
+    Received received;
+    auto service = CaptureService::create();
+    service->setCallbacks(received.callbacks());
+    test::await(service->startWindowStream(targetFor(*window), 30, true, AudioMode::none, *queue));
+    ASSERT_TRUE(waitUntil([&] { return frameCount(received) > 0; }));
+    queue.reset();
+    EXPECT_TRUE(waitUntil([&] { return delivery.refusedPosts() > 0; }));
+    test::await(service->stop());
+}
+
+TEST(CaptureService, AWindowThatIsGoneCannotBeRecorded)
+{
+    std::optional<CaptureWindow> window;
+    {
+        FixtureWindow closing({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Closing")),
+            QStringLiteral("--size"), QStringLiteral("200x200") });
+        window = findListed(closing.id());
+    }
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return !findListed(window->id); }));
+    SerialQueue queue("capture-test");
+    auto service = CaptureService::create();
+    try {
+        test::await(service->startWindowStream(targetFor(*window), 30, true, AudioMode::none, queue));
+        ADD_FAILURE() << "the start succeeded";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The window can't be captured while it is minimized or not shown."));
+    }
+}
+
 } // namespace
 } // namespace bastovin

@@ -3,7 +3,8 @@
 // application's sound, the microphone, clicks, keys, the cursor and the styled frame. The file
 // must hold about five seconds of picture and sound, with the tone starting where the window
 // turns white.
-#include "common/EngineRecording.h"
+#include "engine/RecordingGeometry.h"
+#include "engine/RecordingSession.h"
 
 #include "common/Fixtures.h"
 #include "common/MediaProbe.h"
@@ -126,10 +127,7 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     }));
 
     QTemporaryDir folder;
-    test::EngineSetup setup;
-    setup.window = *window;
-    setup.outputPath = folder.filePath(QStringLiteral("recording.mp4"));
-    RecordingOptions& o = setup.options;
+    RecordingOptions o;
     o.quality = QualityPreset::p720;
     o.fps = 30;
     o.style.enabled = true;
@@ -140,9 +138,11 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     o.showKeystrokes = true;
     o.highlightCursor = true;
 
-    auto recording = std::make_unique<test::EngineRecording>(setup);
+    RecordingSession recording(writerConfiguration(o, *window, folder.filePath(QStringLiteral("recording.mp4"))),
+        RecordingSources::forOptions(o, *window));
+    test::await(recording.start());
     // The file starts with the first frame: five seconds from then.
-    ASSERT_TRUE(waitUntil([&] { return recording->framesCaptured() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return recording.hasStarted(); }));
     QElapsedTimer clock;
     clock.start();
     // Clicks and keys on the window while it records.
@@ -154,8 +154,8 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     run(QStringLiteral("xdotool"),
         { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("hello") });
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 5000 - clock.elapsed())));
-    const QString path = recording->finish();
-    EXPECT_EQ(recording->droppedFrames(), 0);
+    // Whether the machine kept up (no dropped frames) is record_window's to measure.
+    const QString path = test::await(recording.finish());
 
     // About five seconds of picture and of sound.
     const QJsonObject streams = test::ffprobe(path,
@@ -168,7 +168,7 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
         if (s.value(QLatin1String("codec_type")).toString() == QLatin1String("video")) {
             videoSeconds = duration;
             EXPECT_EQ(
-                s.value(QLatin1String("width")).toInt(), int(recording->configuration().layout.canvas.w));
+                s.value(QLatin1String("width")).toInt(), int(recording.configuration().layout.canvas.w));
             EXPECT_EQ(s.value(QLatin1String("height")).toInt(), 720);
         } else if (s.value(QLatin1String("codec_type")).toString() == QLatin1String("audio")) {
             audioSeconds = duration;

@@ -1,0 +1,309 @@
+#include "engine/RecordingSession.h"
+
+#include "engine/DetachedWork.h"
+#include "engine/EngineLog.h"
+#include "engine/InteractionTracker.h"
+#include "engine/RecordingGeometry.h"
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+
+namespace bastovin {
+
+RecordingSources RecordingSources::forOptions(const RecordingOptions& options, const CaptureWindow& window)
+{
+    RecordingSources sources;
+    sources.window = window;
+    sources.audioMode = options.audioMode;
+    sources.hideCursor = options.hideCursor;
+    if (options.micEnabled)
+        sources.microphoneID = options.micDeviceID;
+    sources.cameraID = options.webcamDeviceID;
+    if (options.showClicks || options.highlightCursor || options.showKeystrokes)
+        sources.tracker = InteractionTracker::create();
+    return sources;
+}
+
+// Everything the session runs, shared with the background work that starts and stops it, so
+// that work never outlives what it touches.
+struct RecordingSession::Parts {
+    WriterConfiguration config;
+    RecordingSources sources;
+    Environment environment;
+
+    // Serialises start, stopping the sources and cancel.
+    std::mutex control;
+    Callbacks callbacks; // set before start, read only afterwards
+    std::shared_ptr<WriterService> writer;
+    std::shared_ptr<CaptureService> capture;
+    std::unique_ptr<CameraService> camera;
+    std::unique_ptr<AudioService> microphone;
+    bool trackerRunning = false;
+    bool startedOnce = false;
+    bool ended = false; // finished or cancelled: the file is no longer the session's to remove
+
+    std::atomic<bool> firstFrame { false };
+    // Shared with the window's frame callback, which may run while the parts go.
+    std::shared_ptr<std::atomic<std::int64_t>> captured = std::make_shared<std::atomic<std::int64_t>>(0);
+
+    void start();
+    void stopSources();
+    void cancel();
+    // With `control` held.
+    void stopSourcesLocked();
+    void installWriterCallbacks();
+    CaptureService::Callbacks captureCallbacks();
+};
+
+void RecordingSession::Parts::start()
+{
+    std::lock_guard lock(control);
+    if (startedOnce)
+        throw std::logic_error("a recording session starts once");
+    startedOnce = true;
+
+    const std::shared_ptr<InteractionTracker>& tracker = sources.tracker;
+    const CaptureWindow& window = sources.window;
+    if (tracker) {
+        tracker->start(window.frame, window.pid > 0 ? std::optional<qint32>(window.pid) : std::nullopt,
+            config.showClicks, config.showKeys);
+        trackerRunning = true;
+    }
+    try {
+        writer = WriterService::create(config, environment.writer);
+        writer->start();
+    } catch (...) {
+        writer.reset(); // a writer that did not start leaves no file
+        stopSourcesLocked();
+        throw;
+    }
+    installWriterCallbacks();
+
+    try {
+        capture = CaptureService::create(environment.capture);
+        capture->setCallbacks(captureCallbacks());
+        const DeliveryQueue queue = writer->queue();
+        if (config.webcam) {
+            auto fresh = std::make_unique<CameraService>(environment.camera);
+            fresh->setOnFrame([writer = writer](const VideoFrame& frame) { writer->setLatestCamera(frame); });
+            fresh->setOnStopped(callbacks.cameraStopped);
+            fresh->startNow(sources.cameraID.toStdString(), queue);
+            camera = std::move(fresh);
+        }
+        if (sources.microphoneID) {
+            auto fresh = std::make_unique<AudioService>();
+            fresh->setOnSample([writer = writer](const AudioBuffer& buffer) { writer->appendMicrophone(buffer); });
+            fresh->setOnStopped(callbacks.microphoneStopped);
+            fresh->startNow(sources.microphoneID->toStdString(), queue);
+            microphone = std::move(fresh);
+        }
+        capture->startWindowStreamNow(captureTarget(window), config.fps, sources.hideCursor, sources.audioMode, queue);
+    } catch (...) {
+        qCInfo(sessionLog) << "a part of the recording could not start; stopping the others";
+        writer->cancel();
+        stopSourcesLocked();
+        // The file is gone once the cancel has run.
+        writer->queue().sync([] {});
+        ended = true;
+        throw;
+    }
+}
+
+void RecordingSession::Parts::installWriterCallbacks()
+{
+    if (callbacks.preview)
+        writer->setOnPreview(callbacks.preview);
+    if (callbacks.level)
+        writer->setOnLevel(callbacks.level);
+    if (callbacks.failure)
+        writer->setOnFailure(callbacks.failure);
+}
+
+CaptureService::Callbacks RecordingSession::Parts::captureCallbacks()
+{
+    CaptureService::Callbacks c;
+    // The writer is held strongly: samples still queued when the session lets go of it are
+    // taken by the writer that expects them.
+    c.video = [writer = writer, captured = captured](const VideoFrame& frame) {
+        captured->fetch_add(1, std::memory_order_relaxed);
+        writer->appendVideo(frame);
+    };
+    c.appAudio = [writer = writer](const AudioBuffer& buffer) { writer->appendAudio(buffer, AudioSource::App); };
+    c.systemAudio
+        = [writer = writer](const AudioBuffer& buffer) { writer->appendAudio(buffer, AudioSource::System); };
+    c.stopped = callbacks.captureStopped;
+    c.windowEvent = callbacks.windowEvent;
+    c.windowFrame = [tracker = sources.tracker, owner = callbacks.windowFrame](const RectD& frame) {
+        if (tracker)
+            tracker->setWindowFrame(frame);
+        if (owner)
+            owner(frame);
+    };
+    return c;
+}
+
+void RecordingSession::Parts::stopSources()
+{
+    std::lock_guard lock(control);
+    stopSourcesLocked();
+}
+
+void RecordingSession::Parts::stopSourcesLocked()
+{
+    if (capture)
+        capture->stopNow();
+    if (microphone)
+        microphone->stopNow();
+    if (camera)
+        camera->stopNow();
+    if (trackerRunning && sources.tracker)
+        sources.tracker->stop();
+    trackerRunning = false;
+}
+
+void RecordingSession::Parts::cancel()
+{
+    std::lock_guard lock(control);
+    stopSourcesLocked();
+    if (writer && !ended) {
+        writer->cancel();
+        writer->queue().sync([] {});
+    }
+    ended = true;
+}
+
+RecordingSession::RecordingSession(WriterConfiguration config, RecordingSources sources, Environment environment)
+    : parts_(std::make_shared<Parts>())
+{
+    if (!sources.tracker)
+        sources.tracker = config.interaction;
+    config.interaction = sources.tracker;
+    config.hasAudio = config.hasAudio || sources.audioMode != AudioMode::none || sources.microphoneID.has_value();
+    parts_->config = std::move(config);
+    parts_->sources = std::move(sources);
+    parts_->environment = std::move(environment);
+}
+
+RecordingSession::~RecordingSession()
+{
+    parts_->cancel();
+}
+
+void RecordingSession::setCallbacks(Callbacks callbacks)
+{
+    std::lock_guard lock(parts_->control);
+    parts_->callbacks = std::move(callbacks);
+}
+
+void RecordingSession::startNow()
+{
+    parts_->start();
+}
+
+void RecordingSession::stopSourcesNow()
+{
+    parts_->stopSources();
+}
+
+void RecordingSession::cancelNow()
+{
+    parts_->cancel();
+}
+
+void RecordingSession::pause()
+{
+    if (parts_->writer)
+        parts_->writer->pause();
+}
+
+void RecordingSession::resume()
+{
+    if (parts_->writer)
+        parts_->writer->resume();
+}
+
+bool RecordingSession::hasStarted()
+{
+    if (parts_->firstFrame.load(std::memory_order_acquire))
+        return true;
+    // Until the first frame the queue has little to do, so asking it is quick.
+    if (parts_->writer && parts_->writer->hasStarted())
+        parts_->firstFrame.store(true, std::memory_order_release);
+    return parts_->firstFrame.load(std::memory_order_acquire);
+}
+
+RecordingSession::FrameCounts RecordingSession::frameCounts() const
+{
+    FrameCounts counts;
+    counts.captured = parts_->captured->load(std::memory_order_relaxed);
+    counts.droppedByWriter = parts_->writer ? parts_->writer->droppedFrames() : 0;
+    return counts;
+}
+
+std::int64_t RecordingSession::droppedFrames() const
+{
+    return frameCounts().droppedByWriter;
+}
+
+const WriterConfiguration& RecordingSession::configuration() const
+{
+    return parts_->config;
+}
+
+const std::shared_ptr<InteractionTracker>& RecordingSession::tracker() const
+{
+    return parts_->sources.tracker;
+}
+
+// The blocking work for the thread pool. Made outside the coroutines: lambdas made inside a
+// coroutine body do not keep their captures safely with this compiler.
+QFuture<std::exception_ptr> RecordingSession::startWork()
+{
+    return runDetached([parts = parts_] { parts->start(); });
+}
+
+QFuture<std::exception_ptr> RecordingSession::stopSourcesWork()
+{
+    return runDetached([parts = parts_] { parts->stopSources(); });
+}
+
+QFuture<std::exception_ptr> RecordingSession::cancelWork()
+{
+    return runDetached([parts = parts_] { parts->cancel(); });
+}
+
+QCoro::Task<> RecordingSession::start()
+{
+    auto work = startWork();
+    if (auto failure = co_await work)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> RecordingSession::stopSources()
+{
+    auto work = stopSourcesWork();
+    co_await work;
+}
+
+QCoro::Task<> RecordingSession::cancel()
+{
+    auto work = cancelWork();
+    co_await work;
+}
+
+QCoro::Task<QString> RecordingSession::finish()
+{
+    auto work = stopSourcesWork();
+    co_await work;
+    std::shared_ptr<WriterService> writer = parts_->writer;
+    if (!writer)
+        throw WriterError::noFrames();
+    {
+        std::lock_guard lock(parts_->control);
+        parts_->ended = true;
+    }
+    co_return co_await writer->finish();
+}
+
+} // namespace bastovin

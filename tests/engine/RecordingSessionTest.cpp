@@ -1,0 +1,209 @@
+// A recording session on the test desktop: its parts started in order and all told to its
+// owner, a failure at any step leaving nothing running and no file, and a cancel or the
+// session's end removing an unfinished file.
+#include "engine/RecordingSession.h"
+
+#include "common/Fixtures.h"
+#include "common/MediaProbe.h"
+#include "common/TestCamera.h"
+#include "engine/CaptureTestSupport.h"
+#include "engine/InteractionTracker.h"
+#include "engine/RecordingGeometry.h"
+#include "platform/HostClock.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace bastovin {
+namespace {
+
+using test::FixtureWindow;
+using test::uniqueTitle;
+using test::waitUntil;
+
+// A tracker that watches nothing on the desktop but tells whether its watching runs.
+struct WatchedTracker {
+    std::shared_ptr<std::atomic<int>> watching = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<InteractionTracker> tracker;
+
+    WatchedTracker()
+    {
+        InteractionTracker::Desktop desktop;
+        desktop.mouseLocation = [] { return QPointF(); };
+        desktop.frontmostPid = [] { return std::nullopt; };
+        desktop.now = [] { return hostclock::seconds(hostclock::nowNs()); };
+        desktop.monitor = [count = watching](bool, bool, x11::InputMonitor::Handlers) {
+            ++*count;
+            return std::shared_ptr<void>(new int(0), [count](void* p) {
+                --*count;
+                delete static_cast<int*>(p);
+            });
+        };
+        tracker = InteractionTracker::create(std::move(desktop));
+    }
+};
+
+RecordingOptions plainOptions()
+{
+    RecordingOptions o;
+    o.quality = QualityPreset::p720;
+    o.fps = 30;
+    o.showClicks = true;
+    return o;
+}
+
+TEST(RecordingSession, AFailedStartLeavesNothingRunningAndNoFile)
+{
+    FixtureWindow square(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    std::optional<CaptureWindow> gone;
+    {
+        FixtureWindow closing({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Closing")),
+            QStringLiteral("--size"), QStringLiteral("200x200") });
+        gone = findListed(closing.id());
+    }
+    const auto window = findListed(square.id());
+    ASSERT_TRUE(window && gone);
+    ASSERT_TRUE(waitUntil([&] { return !findListed(gone->id); }));
+
+    CameraService::Backend noCamera;
+    noCamera.devices = [] { return std::vector<CameraService::Device>(); };
+    noCamera.open = [](const CameraService::Device&, bool, std::string&) { return nullptr; };
+
+    QTemporaryDir folder;
+    struct Case {
+        const char* name;
+        QString file;
+        CameraService::Backend camera;
+        QByteArray soundServer;
+        const CaptureWindow* window;
+        std::string error;
+    };
+    const QString file = folder.filePath(QStringLiteral("recording.mp4"));
+    const Case cases[] = {
+        { "the file", folder.filePath(QStringLiteral("missing/recording.mp4")), test::testCameraBackend(), {},
+            &*window, "No such file or directory" },
+        { "the camera", file, noCamera, {}, &*window, "No camera was found." },
+        { "the microphone", file, test::testCameraBackend(), "unix:/nonexistent/native", &*window,
+            "Couldn't use the microphone: Connection refused" },
+        { "the window", file, test::testCameraBackend(), {}, &*gone,
+            "The window can't be captured while it is minimized or not shown." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<test::ScopedEnvironment> server;
+        if (!c.soundServer.isEmpty())
+            server.emplace("PULSE_SERVER", c.soundServer);
+        RecordingOptions o = plainOptions();
+        o.micEnabled = true;
+        o.webcamEnabled = true;
+        WatchedTracker watched;
+        RecordingSources sources = RecordingSources::forOptions(o, *c.window);
+        sources.tracker = watched.tracker;
+        RecordingSession::Environment environment;
+        environment.camera = c.camera;
+        RecordingSession session(writerConfiguration(o, *c.window, c.file), sources, environment);
+        EXPECT_EQ(test::awaitError(session.start()), c.error);
+        EXPECT_FALSE(QFile::exists(c.file));
+        EXPECT_EQ(watched.watching->load(), 0) << "the tracker still watches";
+        server.reset();
+        EXPECT_EQ(test::ownRecordStreams(), 0) << "the microphone still records";
+        EXPECT_FALSE(session.hasStarted());
+    }
+}
+
+TEST(RecordingSession, RecordsTheWindowAndTellsItsOwner)
+{
+    FixtureWindow square(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    const auto window = findListed(square.id());
+    ASSERT_TRUE(window);
+    QTemporaryDir folder;
+    RecordingOptions o = plainOptions();
+    o.micEnabled = true;
+    o.webcamEnabled = true;
+    WatchedTracker watched;
+    RecordingSources sources = RecordingSources::forOptions(o, *window);
+    sources.tracker = watched.tracker;
+    RecordingSession::Environment environment;
+    environment.camera = test::testCameraBackend();
+    environment.capture.watchInterval = std::chrono::milliseconds(100);
+    RecordingSession session(
+        writerConfiguration(o, *window, folder.filePath(QStringLiteral("recording.mp4"))), sources, environment);
+
+    std::mutex mutex;
+    int previews = 0, levels = 0;
+    std::vector<RectD> frames;
+    RecordingSession::Callbacks callbacks;
+    callbacks.preview = [&](const QImage& image) {
+        std::lock_guard lock(mutex);
+        previews += image.isNull() ? 0 : 1;
+    };
+    callbacks.level = [&](float) {
+        std::lock_guard lock(mutex);
+        ++levels;
+    };
+    callbacks.windowFrame = [&](const RectD& frame) {
+        std::lock_guard lock(mutex);
+        frames.push_back(frame);
+    };
+    session.setCallbacks(callbacks);
+    test::await(session.start());
+    EXPECT_EQ(watched.watching->load(), 1);
+    EXPECT_EQ(session.configuration().interaction, watched.tracker);
+    EXPECT_TRUE(session.configuration().hasAudio);
+    ASSERT_TRUE(waitUntil([&] { return session.hasStarted(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return previews > 0 && levels > 0 && !frames.empty();
+        },
+        10000));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(watched.tracker->snapshot(0).windowFrame, frames.back())
+            << "the tracker follows the window too";
+    }
+    test::await(session.stopSources());
+    EXPECT_EQ(watched.watching->load(), 0);
+    const QString path = test::await(session.finish());
+    EXPECT_GT(session.frameCounts().captured, 0);
+
+    const QJsonObject probe = test::ffprobe(path, { QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type") });
+    QStringList kinds;
+    for (const auto& stream : probe.value(QLatin1String("streams")).toArray())
+        kinds << stream.toObject().value(QLatin1String("codec_type")).toString();
+    EXPECT_EQ(kinds, (QStringList { QStringLiteral("video"), QStringLiteral("audio") }));
+}
+
+TEST(RecordingSession, ACancelOrTheSessionsEndRemovesAnUnfinishedFile)
+{
+    FixtureWindow square(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    const auto window = findListed(square.id());
+    ASSERT_TRUE(window);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("recording.mp4"));
+    for (const bool cancel : { true, false }) {
+        SCOPED_TRACE(cancel ? "cancelled" : "dropped");
+        auto session = std::make_unique<RecordingSession>(
+            writerConfiguration(plainOptions(), *window, file), RecordingSources::forOptions(plainOptions(), *window));
+        test::await(session->start());
+        ASSERT_TRUE(waitUntil([&] { return session->hasStarted(); }));
+        if (cancel)
+            test::await(session->cancel());
+        else
+            session.reset();
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+} // namespace
+} // namespace bastovin
