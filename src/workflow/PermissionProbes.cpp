@@ -1,6 +1,7 @@
 #include "workflow/PermissionProbes.h"
 
 #include "engine/CaptureService.h"
+#include "platform/browser/AutomationProbe.h"
 #include "platform/pulse/PulseContext.h"
 #include "platform/x11/InputMonitor.h"
 #include "workflow/WorkflowLog.h"
@@ -88,6 +89,11 @@ AccessStatus SystemPermissionProbes::camera()
 bool SystemPermissionProbes::inputMonitoring()
 {
     return x11::InputMonitor::available();
+}
+
+bool SystemPermissionProbes::automation()
+{
+    return browser::automationAllowed();
 }
 
 QCoro::Task<bool> SystemPermissionProbes::promptMicrophone()

@@ -24,6 +24,9 @@ public:
     virtual AccessStatus camera() = 0;
     // Global keys and clicks can be watched: XInput 2 on an X11 session.
     virtual bool inputMonitoring() = 0;
+    // The browser's tabs can be reached: a Chromium-family browser runs with its debugging
+    // endpoint open (what a tab listing refuses as "not allowed" otherwise).
+    virtual bool automation() = 0;
 
     // The user's answer to a prompt, for a status that is notDetermined.
     virtual QCoro::Task<bool> promptMicrophone() = 0;
@@ -36,7 +39,9 @@ public:
 //    start then reports that none was found); no answer or a refusal: denied;
 //  - camera: a video device opens, or there is none (authorized; a start then reports that none
 //    was found); every device refusing this user: denied;
-//  - input monitoring: XInput 2 on an X11 session.
+//  - input monitoring: XInput 2 on an X11 session;
+//  - automation: a Chromium-family browser offers its debugging endpoint (read from the
+//    process files; no browser is talked to).
 class SystemPermissionProbes final : public IPermissionProbes {
 public:
     explicit SystemPermissionProbes(QString deviceFolder = QStringLiteral("/dev"));
@@ -45,6 +50,7 @@ public:
     AccessStatus microphone() override;
     AccessStatus camera() override;
     bool inputMonitoring() override;
+    bool automation() override;
     QCoro::Task<bool> promptMicrophone() override;
     QCoro::Task<bool> promptCamera() override;
 

@@ -29,6 +29,7 @@ PermissionService::PermissionService(std::shared_ptr<IPermissionProbes> probes,
     cameraStatus_ = probes_->camera();
     inputMonitoringGranted_ = probes_->inputMonitoring();
     micStatus_ = probes_->microphone();
+    automationGranted_ = probes_->automation();
 }
 
 std::unique_ptr<PermissionService> PermissionService::forDesktop(std::function<void()> requestQuit, QObject* parent)
@@ -62,12 +63,18 @@ void PermissionService::setMicStatus(AccessStatus status)
     setObserved(this, micStatus_, status, &PermissionService::micStatusChanged);
 }
 
+void PermissionService::setAutomationGranted(bool granted)
+{
+    setObserved(this, automationGranted_, granted, &PermissionService::automationGrantedChanged);
+}
+
 void PermissionService::refresh()
 {
     setScreenGranted(probes_->screenCapture());
     setMicStatus(probes_->microphone());
     setCameraStatus(probes_->camera());
     setInputMonitoringGranted(probes_->inputMonitoring());
+    setAutomationGranted(probes_->automation());
 }
 
 bool PermissionService::requestScreenAccess()

@@ -11,8 +11,8 @@
 
 namespace bastovin {
 
-// What this session allows the recorder: window capture, the microphone, the camera and
-// global input. Main thread only; each property tells its observers only of a real change.
+// What this session allows the recorder: window capture, the microphone, the camera, global
+// input and the browser's tabs. Main thread only; each property tells its observers only of a real change.
 // Nothing here throws.
 class PermissionService : public QObject {
     Q_OBJECT
@@ -21,6 +21,7 @@ class PermissionService : public QObject {
     Q_PROPERTY(AccessStatus cameraStatus READ cameraStatus NOTIFY cameraStatusChanged)
     Q_PROPERTY(bool inputMonitoringGranted READ inputMonitoringGranted NOTIFY inputMonitoringGrantedChanged)
     Q_PROPERTY(AccessStatus micStatus READ micStatus NOTIFY micStatusChanged)
+    Q_PROPERTY(bool automationGranted READ automationGranted NOTIFY automationGrantedChanged)
 public:
     // Reads every state at once.
     PermissionService(std::shared_ptr<IPermissionProbes> probes, std::shared_ptr<IUrlOpener> opener,
@@ -36,11 +37,13 @@ public:
     AccessStatus cameraStatus() const { return cameraStatus_; }
     bool inputMonitoringGranted() const { return inputMonitoringGranted_; }
     AccessStatus micStatus() const { return micStatus_; }
+    // The program can reach the browser's tabs (see IPermissionProbes::automation).
+    bool automationGranted() const { return automationGranted_; }
 
     void setCaptureDenied(bool denied);
 
-    // Reads screen capture, the microphone, the camera and input monitoring again, in this
-    // order; captureDenied stays as it is.
+    // Reads screen capture, the microphone, the camera, input monitoring and the browser's
+    // reach again, in this order; captureDenied stays as it is.
     void refresh();
     // The new screenGranted.
     bool requestScreenAccess();
@@ -64,6 +67,7 @@ signals:
     void cameraStatusChanged(AccessStatus status);
     void inputMonitoringGrantedChanged(bool granted);
     void micStatusChanged(AccessStatus status);
+    void automationGrantedChanged(bool granted);
     // For a dialog: the title and the message.
     void relaunchFailed(const QString& title, const QString& message);
 
@@ -72,6 +76,7 @@ private:
     void setCameraStatus(AccessStatus status);
     void setInputMonitoringGranted(bool granted);
     void setMicStatus(AccessStatus status);
+    void setAutomationGranted(bool granted);
     // A camera or microphone request: read the status, ask only while undecided, keep what is
     // read afterwards.
     QCoro::Task<bool> request(AccessStatus (IPermissionProbes::*read)(),
@@ -86,6 +91,7 @@ private:
     AccessStatus cameraStatus_ = AccessStatus::notDetermined;
     bool inputMonitoringGranted_ = false;
     AccessStatus micStatus_ = AccessStatus::notDetermined;
+    bool automationGranted_ = false;
 };
 
 } // namespace bastovin

@@ -1,5 +1,6 @@
 #include "workflow/RecorderSeams.h"
 
+#include "platform/browser/ChromeTabService.h"
 #include "platform/desktop/AppCategories.h"
 #include "platform/desktop/VolumeCapacity.h"
 #include "workflow/EngineAdapters.h"
@@ -17,7 +18,7 @@ RecorderSeams RecorderSeams::forDesktop(SettingsStore& settings, CropMemory& cro
     seams.clock = std::make_shared<SteadyClock>();
     seams.windowSource = std::make_shared<EngineWindowSource>();
     seams.devices = std::make_shared<EngineDeviceCatalog>();
-    seams.tabs = std::make_shared<UnavailableTabService>();
+    seams.tabs = std::make_shared<browser::ChromeTabService>();
     seams.countdown = std::make_shared<CountdownOverlay>();
     seams.categoryOf = &cachedAppCategory;
     seams.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };

@@ -4,11 +4,11 @@
 #include "engine/WriterConfiguration.h"
 #include "model/AppCategory.h"
 #include "model/DiskSpace.h"
+#include "platform/browser/ITabService.h"
 #include "workflow/Clock.h"
 #include "workflow/CountdownOverlay.h"
 #include "workflow/DesktopActions.h"
 #include "workflow/RecordingParts.h"
-#include "workflow/TabService.h"
 #include "workflow/WindowSource.h"
 
 #include <QString>
@@ -33,7 +33,7 @@ struct RecorderSeams {
     std::shared_ptr<IClock> clock;
     std::shared_ptr<IWindowSource> windowSource;
     std::shared_ptr<IDeviceCatalog> devices;
-    std::shared_ptr<ITabService> tabs;
+    std::shared_ptr<browser::ITabService> tabs;
     std::shared_ptr<ICountdownOverlay> countdown;
     // The category of an application id, memoised for the process.
     std::function<AppCategory(const QString& applicationId)> categoryOf;

@@ -42,8 +42,8 @@ public:
     using Thumbnails = QHash<quint32, QImage>;
     using TabThumbnails = QHash<QString, QImage>;
     using Microphones = std::vector<AudioService::Device>;
-    using ChromeWindow = ITabService::ChromeWindow;
-    using Tab = ITabService::Tab;
+    using ChromeWindow = browser::ChromeWindow;
+    using Tab = browser::Tab;
     using WindowID = std::optional<quint32>;
     using OptionalNotice = std::optional<Notice>;
     using OptionalText = std::optional<QString>;
@@ -174,7 +174,22 @@ public:
     void goBack();
 
     // ---- Browser tabs and the toolbar cut ----
+    // Lists the tabs of the chosen browser window into `chromeTabs`. A listing that comes back
+    // after another window was chosen, a failure as much as a success, changes nothing.
     QCoro::Task<> loadTabs();
+    // Which of the browser's windows (as the browser lists them) the captured window is: by
+    // its frame, else by the active tab's title and the stacking order, else by position.
+    std::optional<ChromeWindow> matchChromeWindow(
+        const std::vector<ChromeWindow>& browserWindows, const CaptureWindow& captured) const;
+    // The tab card's choice: makes the browser show the tab, then moves on to the options.
+    // One activation at a time.
+    QCoro::Task<> activateTab(Tab tab);
+    // Makes the browser show the tab in the chosen window and takes a new picture of it;
+    // true when the browser switched.
+    QCoro::Task<bool> switchToTab(Tab tab);
+    // A picture of each of the first 30 tabs, brought to the front one after the other; the
+    // browser is then put back on the tab the user had in front. Only when idle.
+    QCoro::Task<> captureTabPreviews();
     // Measures the chosen window's toolbar and moves the crop's top edge below it.
     QCoro::Task<> detectToolbar();
 
@@ -213,6 +228,11 @@ private:
     friend struct RecorderTestAccess;
     struct PreparingStart;
     struct LoadingWindows;
+    struct ActivatingTab;
+    struct CapturingTabPreviews;
+
+    // The width in pixels of every window and tab picture the recorder takes.
+    static constexpr int kPictureWidth = 520;
 
     // The one place the state changes.
     void setState(State state);

@@ -1,9 +1,6 @@
-// The recorder's window list, thumbnails, set-up steps and live updates, and the browser
-// parts that hang off a chosen window.
+// The recorder's window list, thumbnails, set-up steps and live updates.
 #include "workflow/RecorderViewModel.h"
 
-#include "engine/ToolbarDetector.h"
-#include "model/CropMemory.h"
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "platform/PlatformError.h"
@@ -24,7 +21,6 @@ using Kind = RecorderState::Kind;
 
 namespace {
 
-constexpr int kThumbnailWidth = 520;
 constexpr qsizetype kThumbnailWindows = 36;
 constexpr qsizetype kThumbnailsAtOnce = 6;
 constexpr std::chrono::seconds kLiveInterval { 60 };
@@ -192,7 +188,7 @@ QCoro::Task<> RecorderViewModel::takeThumbnail(
 {
     QImage image;
     try {
-        image = co_await source->thumbnail(window, kThumbnailWidth);
+        image = co_await source->thumbnail(window, kPictureWidth);
     } catch (const std::exception&) {
         co_return; // the window keeps the picture it had, if any
     }
@@ -279,76 +275,6 @@ void RecorderViewModel::applicationBecameActive()
         if (state_.is(Kind::idle) && step_ == Step::window && stale)
             detach(refreshWindows());
     });
-}
-
-// ---- Browser tabs and the toolbar cut ----
-
-QCoro::Task<> RecorderViewModel::loadTabs()
-{
-    const auto window = selectedWindow();
-    if (!window || !isBrowserWindow(*window)) {
-        setChromeTabs(std::nullopt);
-        setTabsState(TabsState::idle());
-        co_return;
-    }
-    if (!chromeTabs_)
-        setTabsState(TabsState::loading());
-    QPointer<RecorderViewModel> self(this);
-    auto tabs = seams_.tabs;
-    const CaptureWindow remembered = *window;
-
-    std::optional<ITabService::TabError> failure;
-    try {
-        co_await tabs->windows(remembered.bundleID);
-    } catch (const ITabService::TabError& e) {
-        failure = e;
-    } catch (const std::exception& e) {
-        failure = ITabService::TabError::failed(QString::fromUtf8(e.what()));
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setChromeTabs(std::nullopt);
-        setTabsState(failure->kind() == ITabService::TabError::Kind::notAuthorized
-                ? TabsState::needsPermission()
-                : TabsState::unavailable(failure->description()));
-        co_return;
-    }
-    if (selectedWindowID_ != remembered.id)
-        co_return; // another window was chosen meanwhile
-    // Telling which of the browser's windows is the captured one comes with the tab step.
-    setChromeTabs(std::nullopt);
-    setTabsState(TabsState::unavailable(texts::unmatchedBrowserWindow));
-}
-
-QCoro::Task<> RecorderViewModel::detectToolbar()
-{
-    const auto window = selectedWindow();
-    if (!window || isDetectingToolbar_)
-        co_return;
-    QPointer<RecorderViewModel> self(this);
-    auto source = seams_.windowSource;
-    setIsDetectingToolbar(true);
-
-    std::optional<CaptureService::Screenshot> shot;
-    try {
-        shot = co_await source->snapshot(*window);
-    } catch (const std::exception& e) {
-        qCInfo(workflowLog) << "no snapshot for the toolbar:" << e.what();
-    }
-    if (!self)
-        co_return;
-    if (!shot) {
-        setToolbarNote(texts::toolbarSnapshotFailed);
-        setIsDetectingToolbar(false);
-        co_return;
-    }
-    const ToolbarDetection found
-        = detectToolbarHeight(shot->image, isBrowserWindow(*window), shot->scale, window->frame, window->id);
-    seams_.settings->set(QLatin1String(keys::cropTopPoints), found.heightPoints);
-    seams_.crops->setCropMargin(CropEdge::top, found.heightPoints, window->frame.width(), window->frame.height());
-    setToolbarNote(found.note);
-    setIsDetectingToolbar(false);
 }
 
 } // namespace bastovin

@@ -1,5 +1,6 @@
 #include "workflow/SettingsLinks.h"
 
+#include "platform/browser/BrowserTexts.h"
 #include "workflow/WorkflowLog.h"
 #include "workflow/WorkflowTexts.h"
 
@@ -26,7 +27,8 @@ const std::vector<SettingsLink>& settingsLinks()
             texts::microphoneHelpTitle, texts::microphoneHelpText },
         // Access to a camera is a matter of the video group, which no settings panel changes.
         { settingslinks::camera, {}, texts::cameraHelpTitle, texts::cameraHelpText },
-        { settingslinks::automation, {}, texts::browserHelpTitle, texts::browserHelpText },
+        { settingslinks::automation, {}, texts::browserHelpTitle,
+            browser::browserText(browser::BrowserText::NotAuthorizedHelp) },
     };
     return table;
 }

@@ -115,16 +115,9 @@ inline const QString copiedToClipboardSuffix = QStringLiteral(" \u00B7 copied to
 inline const QString listWindowsFailedTitle = QStringLiteral("Couldn't list windows");
 
 // ---- Browser tabs and the toolbar cut ----
+// The texts about the browser itself (not running, not allowed, unmatched window, the help) are
+// the browser layer's, in browser::browserText, worded for the browser at hand.
 inline const QString switchTabFailedTitle = QStringLiteral("Couldn't switch tab");
-inline const QString unmatchedBrowserWindow
-    = QStringLiteral("Couldn't tell which Chrome window this is. Press refresh.");
-inline const QString browserNotRunning = QStringLiteral("Chrome isn't running.");
-inline const QString browserNotAllowed = QStringLiteral("Bastovin isn't allowed to control Chrome yet.");
-inline const QString browserScriptFailed = QStringLiteral("Couldn't build the script.");
-inline const QString browserUnknownError = QStringLiteral("Unknown error");
-inline const QString untitledTab = QStringLiteral("Untitled");
-inline const QString browserTimedOut = QStringLiteral("The browser didn't answer in time.");
-inline const QString browserTabsUnavailable = QStringLiteral("Browser tabs can't be listed in this version.");
 inline const QString toolbarSnapshotFailed = QStringLiteral("Couldn't capture the window to analyse it.");
 
 // ---- Help shown in place of the privacy panes of other systems ----
@@ -145,10 +138,6 @@ inline const QString cameraHelpText = QStringLiteral(
     "Bastovin opens the camera as a video device (/dev/video0 and so on). If it isn't allowed to, add "
     "your user to the video group and log in again.");
 inline const QString browserHelpTitle = QStringLiteral("Browser tabs");
-inline const QString browserHelpText = QStringLiteral(
-    "To list tabs, Bastovin talks to the browser through its local debugging port. Quit the browser "
-    "and start it with --remote-debugging-port=9222 and a separate profile folder (--user-data-dir), "
-    "then press refresh.");
 
 // ---- Relaunch ----
 inline const QString relaunchFailedTitle = QStringLiteral("Couldn't relaunch Bastovin");

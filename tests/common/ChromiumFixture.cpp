@@ -94,8 +94,11 @@ QStringList ChromiumFixture::commonArguments() const
         QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
         QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
         QStringLiteral("--disable-gpu"), QStringLiteral("--password-store=basic") };
+    // As root the browser needs --no-sandbox, and would then show a warning bar between its
+    // toolbar and the page, which a measure of the toolbar would take for part of it;
+    // --test-type keeps that bar away.
     if (geteuid() == 0)
-        arguments << QStringLiteral("--no-sandbox");
+        arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
     return arguments;
 }
 
@@ -176,6 +179,13 @@ std::vector<x11::ClientWindow> ChromiumFixture::windows() const
 bool ChromiumFixture::waitForWindows(size_t count) const
 {
     return waitUntil([&] { return windows().size() >= count; }, kStartMs);
+}
+
+browser::BrowserLocator ChromiumFixture::locator() const
+{
+    browser::BrowserLocator seeing;
+    seeing.setProcessFilter([pid = pid_](qint64 p) { return p == pid; });
+    return seeing;
 }
 
 void ChromiumFixture::kill()

@@ -3,6 +3,7 @@
 // Debian's Chromium on the test desktop, for the browser-tab tests: started with a temporary
 // profile, shown (not headless), optionally with a debugging port the browser picks itself.
 
+#include "platform/browser/BrowserLocator.h"
 #include "platform/x11/Windows.h"
 
 #include <QColor>
@@ -46,6 +47,8 @@ public:
     quint16 port() const { return port_; }
     QString profileFolder() const { return profile_.path(); }
     bool running() const { return process_->state() == QProcess::Running; }
+    // A browser locator that sees only this browser: other tests may run browsers of their own.
+    browser::BrowserLocator locator() const;
 
     // Opens a further window with a tab for each URL, through the running browser, and waits
     // until it is shown (and listed, with a debugging port).

@@ -23,14 +23,6 @@ using test::waitUntil;
 
 const QString kChromium = QStringLiteral("chromium");
 
-// A service that sees only the test's own browser: other tests may run browsers of their own.
-BrowserLocator locatorFor(const ChromiumFixture& chromium)
-{
-    BrowserLocator locator;
-    locator.setProcessFilter([pid = chromium.pid()](qint64 p) { return p == pid; });
-    return locator;
-}
-
 CaptureWindow captureWindow(const x11::ClientWindow& w)
 {
     CaptureWindow c;
@@ -70,8 +62,8 @@ TEST(ChromeTabServiceChromium, ListsMatchesSwitchesAndNoticesTheBrowserGoing)
         { pages.page(QStringLiteral("Alpha"), Qt::red), pages.page(QStringLiteral("Beta"), Qt::blue) });
     chromium.openWindow({ pages.page(QStringLiteral("Gamma"), Qt::green), pages.page(hostile, Qt::yellow) });
     ASSERT_TRUE(chromium.waitForWindows(2));
-    ChromeTabService service(locatorFor(chromium));
-    EXPECT_TRUE(automationAllowed(locatorFor(chromium)));
+    ChromeTabService service(chromium.locator());
+    EXPECT_TRUE(automationAllowed(chromium.locator()));
 
     // Two windows of two tabs each, one of them active in each; the forged title stays a title.
     const std::vector<ChromeWindow> listed = test::await(service.windows(kChromium));
@@ -149,20 +141,20 @@ TEST(ChromeTabServiceChromium, ListsMatchesSwitchesAndNoticesTheBrowserGoing)
     EXPECT_EQ(gone.description(), QStringLiteral("The browser isn't running."));
     EXPECT_EQ(tabFailure(service.switchTab(kChromium, first->chromeID, 1, other.targetId)).kind(),
         TabError::Kind::notRunning);
-    EXPECT_FALSE(automationAllowed(locatorFor(chromium)));
+    EXPECT_FALSE(automationAllowed(chromium.locator()));
 }
 
 TEST(ChromeTabServiceChromium, WithoutTheDebuggingPortTheBrowserIsNotAllowed)
 {
     TestPages pages;
     ChromiumFixture chromium({ pages.page(QStringLiteral("Closed"), Qt::gray) }, false);
-    ChromeTabService service(locatorFor(chromium));
+    ChromeTabService service(chromium.locator());
     const TabError error = tabFailure(service.windows(kChromium));
     EXPECT_EQ(error.kind(), TabError::Kind::notAuthorized);
     EXPECT_EQ(error.description(), QStringLiteral("Bastovin isn't allowed to control the browser yet."));
     EXPECT_EQ(tabFailure(service.switchTab(kChromium, 1, 1, QStringLiteral("AAAA"))).kind(),
         TabError::Kind::notAuthorized);
-    EXPECT_FALSE(automationAllowed(locatorFor(chromium)));
+    EXPECT_FALSE(automationAllowed(chromium.locator()));
 }
 
 TEST(ChromeTabServiceChromium, WindowOrderPutsTheRaisedWindowInFront)

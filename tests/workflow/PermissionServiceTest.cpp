@@ -34,7 +34,8 @@ TEST(PermissionService, RefreshReadsInOrderAndNeverClearsTheDeclinedCapture)
     PermissionHarness h;
     h.service->setCaptureDenied(true);
     h.service->refresh();
-    EXPECT_EQ(h.probes->calls, (QStringList { u"screen"_s, u"microphone"_s, u"camera"_s, u"input"_s }));
+    EXPECT_EQ(h.probes->calls,
+        (QStringList { u"screen"_s, u"microphone"_s, u"camera"_s, u"input"_s, u"automation"_s }));
     EXPECT_TRUE(h.service->captureDenied());
 }
 
@@ -44,18 +45,22 @@ TEST(PermissionService, PropertiesTellOnlyRealChanges)
     QSignalSpy screen(h.service.get(), &PermissionService::screenGrantedChanged);
     QSignalSpy mic(h.service.get(), &PermissionService::micStatusChanged);
     QSignalSpy denied(h.service.get(), &PermissionService::captureDeniedChanged);
+    QSignalSpy automation(h.service.get(), &PermissionService::automationGrantedChanged);
     h.service->refresh();
     h.service->setCaptureDenied(false);
-    EXPECT_EQ(screen.count() + mic.count() + denied.count(), 0);
+    EXPECT_EQ(screen.count() + mic.count() + denied.count() + automation.count(), 0);
 
     h.probes->screen = false;
     h.probes->mic = AccessStatus::denied;
+    h.probes->browserReachable = true;
     h.service->refresh();
     h.service->refresh();
     EXPECT_EQ(screen.count(), 1);
     EXPECT_EQ(mic.count(), 1);
+    EXPECT_EQ(automation.count(), 1);
     EXPECT_FALSE(h.service->screenGranted());
     EXPECT_EQ(h.service->micStatus(), AccessStatus::denied);
+    EXPECT_TRUE(h.service->automationGranted());
 }
 
 // Camera and microphone requests: a prompt only while undecided, and the status read again.

@@ -500,7 +500,7 @@ TEST(RecorderViewModel, PickingABrowserWindowStartsTabsAndToolbarAfterReturning)
     EXPECT_EQ(log, (QStringList { u"tabs"_s, u"snapshot"_s }));
     EXPECT_EQ(h.model->toolbarNote(), texts::toolbarSnapshotFailed);
     EXPECT_FALSE(h.model->isDetectingToolbar());
-    EXPECT_EQ(h.model->tabsState(), TabsState::unavailable(texts::browserNotRunning));
+    EXPECT_EQ(h.model->tabsState(), TabsState::unavailable(u"The browser isn't running."_s));
 
     // Choosing the same window from elsewhere keeps the step and measures nothing.
     log.clear();
@@ -516,7 +516,7 @@ TEST(RecorderViewModel, TabListingFailures)
     RecorderHarness h;
     h.source->windows = { fakeWindow(1, QStringLiteral("chromium")) };
     h.refresh();
-    h.tabs->error = ITabService::TabError::notAuthorized();
+    h.tabs->error = browser::TabError::notAuthorized(browser::BrowserNaming::Generic);
     h.model->selectWindow(h.source->windows[0]);
     drainEvents();
     EXPECT_EQ(h.model->tabsState(), TabsState::needsPermission());
@@ -598,8 +598,7 @@ TEST(RecorderViewModel, ToolbarMeasuredOnASnapshotMovesTheCropTop)
 
     test::await(h.model->detectToolbar());
     EXPECT_DOUBLE_EQ(h.settings.doubleValue(QLatin1String(keys::cropTopPoints)), 88.0);
-    ASSERT_TRUE(h.model->toolbarNote());
-    EXPECT_FALSE(h.model->toolbarNote()->isEmpty());
+    EXPECT_EQ(h.model->toolbarNote(), u"Detected 88 pt of browser toolbar."_s);
     EXPECT_NEAR(h.crops.currentCrop(600).y, 88.0 / 600, 1e-6);
 }
 

@@ -194,25 +194,83 @@ public:
     }
 };
 
-class FakeTabService final : public ITabService {
+// A browser as the tab service shows it: listings of `result` (or `error`), switches that
+// remember which tab each window shows, and a stacking order.
+class FakeTabService final : public browser::ITabService {
 public:
-    std::optional<TabError> error = TabError::notRunning();
-    QList<ChromeWindow> result;
+    using TabError = browser::TabError;
+
+    std::optional<TabError> error = TabError::notRunning(browser::BrowserNaming::Generic);
+    std::vector<browser::ChromeWindow> result;
+    QHash<quint32, int> order;
     QStringList* log = nullptr;
     int windowsCalls = 0;
+    // Hold listings until the gate opens.
+    bool holdListing = false;
+    Gate listingGate;
 
-    QCoro::Task<QList<ChromeWindow>> windows(const QString&) override
+    struct Switch {
+        qint64 windowId = 0;
+        qint64 tabIndex = 0;
+        QString targetId;
+        friend bool operator==(const Switch&, const Switch&) = default;
+    };
+    std::vector<Switch> switches; // every switch asked for, in order
+    // Switches fail with this error: the one numbered `failingSwitch` (from 0), or every one.
+    std::optional<TabError> switchError;
+    std::optional<size_t> failingSwitch;
+    // Hold switches until the gate opens.
+    bool holdSwitches = false;
+    Gate switchGate;
+    // The tab index each browser window shows after the switches that worked.
+    QHash<qint64, qint64> shownTab;
+
+    QCoro::Task<std::vector<browser::ChromeWindow>> windows(QString) override
     {
         ++windowsCalls;
         if (log)
             log->append(QStringLiteral("tabs"));
+        if (holdListing)
+            co_await qCoro(&listingGate, &Gate::opened);
         if (error)
             throw *error;
-        co_return QList<ChromeWindow>(result);
+        co_return std::vector<browser::ChromeWindow>(result);
     }
-    QCoro::Task<> switchTab(const QString&, qint64, const Tab&) override { co_return; }
-    QHash<quint32, int> windowOrder() override { return {}; }
+    QCoro::Task<> switchTab(QString, qint64 windowId, qint64 tabIndex, QString targetId) override
+    {
+        const size_t number = switches.size();
+        switches.push_back({ windowId, tabIndex, targetId });
+        if (log)
+            log->append(QStringLiteral("switch %1").arg(tabIndex));
+        if (holdSwitches)
+            co_await qCoro(&switchGate, &Gate::opened);
+        if (switchError && (!failingSwitch || *failingSwitch == number))
+            throw *switchError;
+        shownTab.insert(windowId, tabIndex);
+    }
+    QHash<quint32, int> windowOrder() override { return order; }
 };
+
+// A browser window with tabs "Tab 1" to "Tab <count>", the one at `active` (from 1) in front.
+inline browser::ChromeWindow fakeBrowserWindow(qint64 chromeID, int count, int active, const QRect& bounds = {})
+{
+    browser::ChromeWindow window;
+    window.chromeID = chromeID;
+    window.bounds = bounds;
+    for (int i = 1; i <= count; ++i) {
+        browser::Tab tab;
+        tab.id = QStringLiteral("%1-%2").arg(chromeID).arg(i);
+        tab.index = i;
+        tab.title = QStringLiteral("Tab %1").arg(i);
+        tab.url = QStringLiteral("https://example.org/%1/%2").arg(chromeID).arg(i);
+        tab.isActive = i == active;
+        tab.targetId = QStringLiteral("TARGET%1X%2").arg(chromeID).arg(i);
+        if (tab.isActive)
+            window.activeTitle = tab.title;
+        window.tabs.push_back(tab);
+    }
+    return window;
+}
 
 class FakeCountdown final : public ICountdownOverlay {
 public:
@@ -260,6 +318,7 @@ class FakeProbes final : public IPermissionProbes {
 public:
     bool screen = true;
     bool input = true;
+    bool browserReachable = false;
     AccessStatus mic = AccessStatus::authorized;
     AccessStatus cam = AccessStatus::authorized;
     // What the status becomes after a prompt, and the prompt's answer.
@@ -286,6 +345,11 @@ public:
         calls << QStringLiteral("input");
         return input;
     }
+    bool automation() override
+    {
+        calls << QStringLiteral("automation");
+        return browserReachable;
+    }
     QCoro::Task<bool> promptMicrophone() override
     {
         calls << QStringLiteral("prompt microphone");
@@ -304,6 +368,7 @@ class FakeOpener final : public IUrlOpener {
 public:
     QStringList installed; // program names findProgram knows
     QStringList calls;
+    QStringList helpTexts; // the texts of the help shown, in order
 
     void openUrl(const QUrl& url) override { calls << QStringLiteral("open ") + url.toString(); }
     QString findProgram(const QString& name) override
@@ -315,7 +380,11 @@ public:
         calls << (QStringList { QStringLiteral("run"), path } + arguments).join(QLatin1Char(' '));
         return true;
     }
-    void showHelp(const QString& title, const QString&) override { calls << QStringLiteral("help ") + title; }
+    void showHelp(const QString& title, const QString& text) override
+    {
+        calls << QStringLiteral("help ") + title;
+        helpTexts << text;
+    }
 };
 
 class FakeRelauncher final : public IRelauncher {
