@@ -53,8 +53,22 @@ using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 
+// An option dictionary for one FFmpeg call, freed with it.
+struct Dictionary {
+    AVDictionary* d = nullptr;
+    Dictionary() = default;
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+    ~Dictionary() { av_dict_free(&d); }
+    void set(const char* key, const std::string& value) { av_dict_set(&d, key, value.c_str(), 0); }
+};
+
 // The text FFmpeg gives for an error code.
 std::string errorText(int averror);
+
+// FFmpeg's own log stops at errors unless someone asked for more, and goes to the category
+// "bastovin.ffmpeg" (off by default); called before any work.
+void quietLibraryLogs();
 
 // Allocation failures of these tiny objects are out-of-memory conditions.
 FramePtr makeFrame();
@@ -72,6 +86,12 @@ public:
 
 private:
     int code_;
+};
+
+// Work given up because its caller asked it to stop.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "Cancelled."; }
 };
 
 } // namespace bastovin::media

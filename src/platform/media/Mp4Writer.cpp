@@ -20,21 +20,6 @@ constexpr int kMaxEncoderFrameThreads = 8;
 
 constexpr AVRational kVideoTimeBase { 1, Mp4Writer::kVideoTicksPerSecond };
 
-void quietLibraryLogs()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (av_log_get_level() == AV_LOG_INFO)
-            av_log_set_level(AV_LOG_ERROR);
-    });
-}
-
-struct Dictionary {
-    AVDictionary* d = nullptr;
-    ~Dictionary() { av_dict_free(&d); }
-    void set(const char* key, const std::string& value) { av_dict_set(&d, key, value.c_str(), 0); }
-};
-
 } // namespace
 
 const char* Mp4Writer::defaultPreset(VideoEncoding encoding)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/media/MediaPtr.h"
+
+#include <stop_token>
+#include <string>
+
+namespace bastovin::media {
+
+// A recording opened for reading. Only FFmpeg's MP4/QuickTime reader is used and only plain
+// files are opened, so neither the name nor the contents of a file can make FFmpeg read
+// anything else (a playlist saved as ".mp4" cannot reach the network or other files).
+// Every read gives up as soon as `stop` is requested.
+class MediaInput {
+public:
+    // Opens the file and reads its stream information; throws MediaError, or Cancelled.
+    explicit MediaInput(const std::string& path, std::stop_token stop = {});
+
+    MediaInput(const MediaInput&) = delete;
+    MediaInput& operator=(const MediaInput&) = delete;
+
+    AVFormatContext* format() const { return format_.get(); }
+    const std::string& path() const { return path_; }
+    // The main video and sound streams; null when the file has none.
+    AVStream* video() const { return video_; }
+    AVStream* audio() const { return audio_; }
+
+    // The next packet of any stream; false at the end of the file. A read error that is not
+    // the end throws MediaError, a stop throws Cancelled.
+    bool read(AVPacket* packet);
+    // Moves to the keyframe of the video stream at or before `seconds` (the file's own time).
+    void seekVideo(double seconds);
+
+    bool stopRequested() const { return stop_.stop_requested(); }
+    // Throws Cancelled once a stop was requested.
+    void checkStop() const;
+
+private:
+    static int interrupted(void* opaque);
+
+    std::string path_;
+    std::stop_token stop_;
+    InputContextPtr format_;
+    AVStream* video_ = nullptr;
+    AVStream* audio_ = nullptr;
+};
+
+} // namespace bastovin::media

@@ -1,0 +1,179 @@
+#include "common/MediaFixtures.h"
+
+#include "common/MediaProbe.h"
+#include "platform/media/Mp4Writer.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <QFile>
+#include <QProcess>
+#include <cmath>
+#include <cstring>
+
+namespace bastovin::test {
+
+QString makeSource(const QString& path, const SourceSpec& spec)
+{
+    const QString size = QStringLiteral("%1x%2").arg(spec.width).arg(spec.height);
+    const QString seconds = QString::number(spec.seconds);
+    QString picture = spec.numbered
+        ? QStringLiteral("color=c=black:s=%1:r=%2:d=%3,geq=lum='16+4*mod(N\\,50)':cb=128:cr=128")
+              .arg(size)
+              .arg(spec.fps)
+              .arg(seconds)
+        : QStringLiteral("testsrc2=s=%1:r=%2:d=%3").arg(size).arg(spec.fps).arg(seconds);
+    QStringList args { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture };
+    if (spec.audio)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=f=440:r=48000:d=%1").arg(seconds);
+    if (spec.variableRate)
+        args << QStringLiteral("-vf") << QStringLiteral("select='not(eq(mod(n\\,3)\\,1))'")
+             << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
+    args << QStringLiteral("-c:v") << spec.encoder << QStringLiteral("-preset") << QStringLiteral("veryfast")
+         << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g")
+         << QString::number(2 * spec.fps) << QStringLiteral("-bf") << QStringLiteral("0")
+         << QStringLiteral("-colorspace") << QStringLiteral("bt709") << QStringLiteral("-color_primaries")
+         << QStringLiteral("bt709") << QStringLiteral("-color_trc") << QStringLiteral("bt709");
+    if (spec.encoder == QLatin1String("libx264"))
+        args << QStringLiteral("-profile:v") << QStringLiteral("high") << QStringLiteral("-crf")
+             << QStringLiteral("12");
+    else
+        args << QStringLiteral("-x265-params") << QStringLiteral("log-level=error:bframes=0")
+             << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
+    if (spec.audio)
+        args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+             << QStringLiteral("192k") << QStringLiteral("-ac") << QStringLiteral("2");
+    args << QStringLiteral("-movflags") << QStringLiteral("+empty_moov+default_base_moof+delay_moov")
+         << QStringLiteral("-frag_duration") << QStringLiteral("5000000");
+    if (!spec.rotation)
+        return ffmpeg(args << path) ? path : QString();
+    // This ffmpeg has no option for the display matrix: the turn is added while copying.
+    const QString upright = path + QStringLiteral(".upright.mp4");
+    const bool made = ffmpeg(args << upright) && copyWithRotation(upright, path, spec.rotation);
+    QFile::remove(upright);
+    return made ? path : QString();
+}
+
+bool copyWithRotation(const QString& from, const QString& to, int rotation)
+{
+    using namespace bastovin::media;
+    const std::string in = QFile::encodeName(from).toStdString(), out = QFile::encodeName(to).toStdString();
+    AVFormatContext* reading = nullptr;
+    if (avformat_open_input(&reading, in.c_str(), nullptr, nullptr) < 0)
+        return false;
+    InputContextPtr input(reading);
+    AVFormatContext* writing = nullptr;
+    if (avformat_find_stream_info(reading, nullptr) < 0
+        || avformat_alloc_output_context2(&writing, nullptr, "mp4", out.c_str()) < 0)
+        return false;
+    FormatContextPtr output(writing);
+    for (unsigned i = 0; i < reading->nb_streams; ++i) {
+        AVStream* stream = avformat_new_stream(writing, nullptr);
+        avcodec_parameters_copy(stream->codecpar, reading->streams[i]->codecpar);
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = reading->streams[i]->time_base;
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            auto* matrix = reinterpret_cast<std::int32_t*>(
+                av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+            av_display_rotation_set(
+                matrix, rotation); // FFmpeg reads it back negated: -90 is a quarter turn clockwise
+        }
+    }
+    if (avio_open(&writing->pb, out.c_str(), AVIO_FLAG_WRITE) < 0)
+        return false;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "+empty_moov+default_base_moof+delay_moov", 0);
+    av_dict_set(&options, "frag_duration", "5000000", 0);
+    bool ok = avformat_write_header(writing, &options) >= 0;
+    av_dict_free(&options);
+    PacketPtr packet = makePacket();
+    while (ok && av_read_frame(reading, packet.get()) >= 0) {
+        av_packet_rescale_ts(packet.get(), reading->streams[packet->stream_index]->time_base,
+            writing->streams[packet->stream_index]->time_base);
+        ok = av_interleaved_write_frame(writing, packet.get()) >= 0;
+        av_packet_unref(packet.get());
+    }
+    ok = ok && av_write_trailer(writing) >= 0;
+    avio_closep(&writing->pb);
+    return ok;
+}
+
+bool ffmpeg(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+        QStringList {
+            QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y") }
+            + args);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        qWarning(
+            "ffmpeg %s failed: %s", qPrintable(args.join(u' ')), process.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+QString writeOwnRecording(const QString& path, int seconds)
+{
+    using namespace bastovin::media;
+    const int fps = 30, w = 96, h = 64;
+    Mp4WriterSettings settings;
+    settings.path = QFile::encodeName(path).toStdString();
+    settings.video = { VideoEncoding::H264, w, h, fps, 300'000, {}, 0 };
+    settings.audio = AudioTrackSettings {};
+    try {
+        Mp4Writer writer(settings);
+        writer.start();
+        std::vector<float> sound(1600 * 2);
+        for (int i = 0; i < seconds * fps; ++i) {
+            if (!writer.waitUntilReadyForVideo())
+                return {};
+            AVFrame* canvas = writer.takeVideoFrame();
+            for (int y = 0; y < h; ++y)
+                std::memset(canvas->data[0] + y * canvas->linesize[0], 16 + (i * 7 + y) % 200, size_t(w));
+            if (!writer.appendVideo(canvas, std::int64_t(i) * Mp4Writer::kVideoTicksPerSecond / fps))
+                return {};
+            for (size_t k = 0; k < sound.size(); ++k)
+                sound[k] = float(0.2 * std::sin(double(i * 1600 + std::int64_t(k / 2)) * 0.05));
+            writer.appendAudio(std::int64_t(i) * 1600, sound.data(), 1600);
+        }
+        writer.finish(std::int64_t(seconds) * Mp4Writer::kVideoTicksPerSecond);
+        if (writer.status() != Mp4Writer::Status::Completed)
+            return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    return path;
+}
+
+QString cutInFragment(const QString& from, const QString& to, int fragment, qint64 bytesIntoData)
+{
+    int seen = 0;
+    for (const auto& box : topLevelBoxes(from)) {
+        if (box.type == "mdat" && ++seen == fragment) {
+            QFile::remove(to);
+            if (!QFile::copy(from, to))
+                return {};
+            QFile copy(to);
+            if (!copy.resize(box.offset + 8 + bytesIntoData))
+                return {};
+            return to;
+        }
+    }
+    return {};
+}
+
+int numberOfGrey(double luma)
+{
+    return int(std::lround((luma - 16) / 4)) % 50;
+}
+
+int numberOfRgbGrey(double value)
+{
+    return numberOfGrey(16 + value * 219 / 255);
+}
+
+} // namespace bastovin::test
