@@ -1,0 +1,302 @@
+#include "library/RecordingsViewModel.h"
+
+#include "model/SaveFolder.h"
+#include "platform/desktop/VolumeCapacity.h"
+#include "platform/media/MediaInfo.h"
+#include "platform/media/Mp4Fragments.h"
+#include "platform/media/Thumbnail.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <qcoro/qcorofuture.h>
+
+namespace bastovin {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLibrary, "bastovin.library", QtInfoMsg)
+
+bool isVideoName(const QString& name)
+{
+    const QString extension = QFileInfo(name).suffix().toLower();
+    return extension == QLatin1String("mp4") || extension == QLatin1String("mov")
+        || extension == QLatin1String("m4v");
+}
+
+// The path with every link resolved, also for a file that does not exist (yet).
+std::filesystem::path resolved(const QString& path)
+{
+    std::error_code error;
+    const std::filesystem::path local(QFile::encodeName(path).toStdString());
+    auto result = std::filesystem::weakly_canonical(local, error);
+    return error ? local : result;
+}
+
+bool newerFirst(const RecordingItem& a, const RecordingItem& b)
+{
+    return a.date > b.date;
+}
+
+RecordingsViewModel::Environment withDefaults(RecordingsViewModel::Environment environment)
+{
+    if (!environment.loadDetails)
+        environment.loadDetails
+            = [](const QString& path) { return QtConcurrent::run(&RecordingsViewModel::loadDetails, path); };
+    if (!environment.moveToTrash)
+        environment.moveToTrash = [](const QString& path) { return QFile::moveToTrash(path); };
+    if (!environment.beep)
+        environment.beep = [] { QApplication::beep(); };
+    if (!environment.diskSpace)
+        environment.diskSpace = [](const QString& folder) { return diskSpaceFor(folder); };
+    if (!environment.creationDate)
+        environment.creationDate = [](const QFileInfo& file) -> std::optional<QDateTime> {
+            const QDateTime born = file.birthTime();
+            return born.isValid() ? std::optional(born) : std::nullopt;
+        };
+    return environment;
+}
+
+} // namespace
+
+RecordingsViewModel::RecordingsViewModel(SaveFolder& saveFolder, QObject* parent)
+    : RecordingsViewModel(saveFolder, Environment {}, parent)
+{
+}
+
+RecordingsViewModel::RecordingsViewModel(SaveFolder& saveFolder, Environment environment, QObject* parent)
+    : QObject(parent)
+    , activeURL([] { return std::optional<QString>(); })
+    , saveFolder_(saveFolder)
+    , environment_(withDefaults(std::move(environment)))
+    , folderPath_(saveFolder.displayPath())
+{
+}
+
+RecordingsViewModel::~RecordingsViewModel() = default;
+
+double RecordingsViewModel::thumbnailTime(double duration)
+{
+    // std::max and std::min hand back their first argument when a comparison fails, so a
+    // duration that is not a number gives a time that is not a number.
+    return std::min(std::max(0.1 * duration, 0.05), 2.0);
+}
+
+RecordingDetails RecordingsViewModel::loadDetails(const QString& path)
+{
+    RecordingDetails details;
+    const std::string local = QFile::encodeName(path).toStdString();
+    // A recording whose writer was stopped mid-fragment: the cut-off tail never held a
+    // picture that could be shown.
+    if (media::cutIncompleteFragment(local)) {
+        details.mendedSize = QFileInfo(path).size();
+        qCInfo(lcLibrary) << "cut an unfinished last fragment off" << path;
+    }
+    try {
+        media::MediaInput input(local);
+        const media::MediaInfo info = media::describeMedia(input);
+        if (std::isfinite(info.duration))
+            details.duration = info.duration;
+        const double at = thumbnailTime(info.duration);
+        details.thumbnail
+            = media::makeThumbnail(input, info.start + at, { kThumbnailBox.width(), kThumbnailBox.height() });
+    } catch (const std::exception& e) {
+        qCDebug(lcLibrary) << "cannot read" << path << e.what();
+    }
+    return details;
+}
+
+bool RecordingsViewModel::isBeingWritten(const QString& path) const
+{
+    const std::optional<QString> active = activeURL ? activeURL() : std::nullopt;
+    return active && resolved(*active) == resolved(path);
+}
+
+RecordingItem RecordingsViewModel::makeItem(const QFileInfo& file) const
+{
+    RecordingItem item;
+    item.url = file.absoluteFilePath();
+    const QDateTime modified = file.lastModified();
+    if (const auto created = environment_.creationDate(file))
+        item.date = *created;
+    else
+        item.date = modified.isValid() ? modified : QDateTime::currentDateTime();
+    const QDateTime reference = modified.isValid() ? modified : item.date;
+    // A folder named like a video has no size of its own.
+    item.size = file.isFile() ? file.size() : 0;
+    if (const auto cached = thumbCache_.constFind(item.url);
+        cached != thumbCache_.constEnd() && cached->modified == reference) {
+        item.thumbnail = cached->thumbnail;
+        item.duration = cached->duration;
+        item.metadataLoaded = true;
+    }
+    return item;
+}
+
+QList<RecordingItem> RecordingsViewModel::listFolder(const QString& folder) const
+{
+    QList<RecordingItem> list;
+    // By name, so recordings of the same date keep a fixed order.
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (!isVideoName(entry.fileName()) || isBeingWritten(entry.absoluteFilePath()))
+            continue;
+        list.append(makeItem(entry));
+    }
+    std::stable_sort(list.begin(), list.end(), newerFirst);
+    return list;
+}
+
+void RecordingsViewModel::mergeDetails(RecordingItem& item, const RecordingDetails& details)
+{
+    item.thumbnail = details.thumbnail;
+    item.duration = details.duration;
+    item.metadataLoaded = true;
+    if (details.mendedSize)
+        item.size = *details.mendedSize;
+    QDateTime modified = QFileInfo(item.url).lastModified();
+    if (!modified.isValid())
+        modified = QDateTime::currentDateTime();
+    thumbCache_.insert(item.url, { modified, details.thumbnail, details.duration });
+
+    QList<RecordingItem> current = items_;
+    for (RecordingItem& shown : current) {
+        if (shown.url == item.url) {
+            shown = item;
+            setItems(std::move(current));
+            return;
+        }
+    }
+}
+
+QCoro::Task<> RecordingsViewModel::reload()
+{
+    QPointer<RecordingsViewModel> self(this);
+    setIsLoading(true);
+    setFolderPath(saveFolder_.displayPath());
+    refreshStorage();
+    QString error;
+    const std::optional<QString> folder = saveFolder_.resolve(&error);
+    if (!folder) {
+        setFolderError(error);
+        setItems({});
+        setIsLoading(false);
+        co_return;
+    }
+    setFolderError(QString());
+
+    QList<RecordingItem> list = listFolder(*folder);
+    setItems(list);
+    for (RecordingItem& item : list) {
+        if (item.metadataLoaded)
+            continue;
+        const RecordingDetails details = co_await environment_.loadDetails(item.url);
+        if (!self)
+            co_return;
+        mergeDetails(item, details);
+    }
+    setIsLoading(false);
+}
+
+void RecordingsViewModel::refreshStorage()
+{
+    if (const auto folder = saveFolder_.resolve())
+        setDisk(environment_.diskSpace(*folder));
+    const std::optional<QString> active = activeURL ? activeURL() : std::nullopt;
+    qint64 bytes = 0;
+    if (active) {
+        const QFileInfo file(*active);
+        bytes = file.exists() ? file.size() : 0;
+    }
+    setInProgressBytes(bytes);
+}
+
+qint64 RecordingsViewModel::totalBytes() const
+{
+    qint64 total = inProgressBytes_;
+    for (const RecordingItem& item : items_)
+        total += item.size;
+    return total;
+}
+
+void RecordingsViewModel::moveToTrash(const QList<RecordingItem>& items)
+{
+    QSet<QString> trashed;
+    for (const RecordingItem& item : items) {
+        if (isBeingWritten(item.url))
+            continue;
+        if (environment_.moveToTrash(item.url)) {
+            trashed.insert(item.url);
+            thumbCache_.remove(item.url);
+        } else {
+            qCInfo(lcLibrary) << "could not move to the trash:" << item.url;
+        }
+    }
+    if (trashed.size() < items.size())
+        environment_.beep();
+    QList<RecordingItem> remaining;
+    for (const RecordingItem& item : items_)
+        if (!trashed.contains(item.url))
+            remaining.append(item);
+    setItems(std::move(remaining));
+    refreshStorage();
+}
+
+void RecordingsViewModel::setItems(QList<RecordingItem> items)
+{
+    if (items == items_)
+        return;
+    items_ = std::move(items);
+    emit itemsChanged();
+}
+
+void RecordingsViewModel::setIsLoading(bool loading)
+{
+    if (loading == isLoading_)
+        return;
+    isLoading_ = loading;
+    emit isLoadingChanged();
+}
+
+void RecordingsViewModel::setFolderPath(const QString& path)
+{
+    if (path == folderPath_)
+        return;
+    folderPath_ = path;
+    emit folderPathChanged();
+}
+
+void RecordingsViewModel::setDisk(std::optional<DiskSpace> disk)
+{
+    if (disk == disk_)
+        return;
+    disk_ = disk;
+    emit diskChanged();
+}
+
+void RecordingsViewModel::setInProgressBytes(qint64 bytes)
+{
+    if (bytes == inProgressBytes_)
+        return;
+    inProgressBytes_ = bytes;
+    emit inProgressBytesChanged();
+}
+
+void RecordingsViewModel::setFolderError(const QString& error)
+{
+    if (error == folderError_)
+        return;
+    folderError_ = error;
+    emit folderErrorChanged();
+}
+
+} // namespace bastovin

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "model/DiskSpace.h"
+#include "model/NeighbourServices.h"
+#include "model/RecordingItem.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QFileInfo;
+
+namespace bastovin {
+
+class SaveFolder;
+
+// What opening a recording tells the library.
+struct RecordingDetails {
+    std::optional<QImage> thumbnail;
+    std::optional<double> duration; // finite seconds of the video
+    // The file's new size when a last fragment cut off mid-write was cut away.
+    std::optional<qint64> mendedSize;
+};
+
+// The one model behind the library: the save folder's recordings newest first, their
+// durations and thumbnails filled in the background one file at a time, the storage figures of
+// the folder's volume, and the size of the file being recorded. Lives on the main thread; only
+// opening the files happens elsewhere.
+//
+// The file being recorded (named by `activeURL`) is never listed and never trashed, but its
+// size counts towards totalBytes.
+class RecordingsViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<RecordingItem> items READ items NOTIFY itemsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString folderPath READ folderPath NOTIFY folderPathChanged)
+    Q_PROPERTY(std::optional<DiskSpace> disk READ disk NOTIFY diskChanged)
+    Q_PROPERTY(qint64 inProgressBytes READ inProgressBytes NOTIFY inProgressBytesChanged)
+    Q_PROPERTY(QString folderError READ folderError NOTIFY folderErrorChanged)
+
+public:
+    // Thumbnails fit in twice the row's picture (144 x 82): a thousand recordings keep their
+    // pictures in under 200 MB.
+    static constexpr QSize kThumbnailBox { 288, 164 };
+
+    // The outside world, replaceable in tests. Empty members take the real thing.
+    struct Environment {
+        // Runs loadDetails off the main thread.
+        std::function<QFuture<RecordingDetails>(const QString& path)> loadDetails;
+        std::function<bool(const QString& path)> moveToTrash;
+        std::function<void()> beep;
+        std::function<std::optional<DiskSpace>(const QString& folder)> diskSpace;
+        // The file's creation date, when the file system keeps one.
+        std::function<std::optional<QDateTime>(const QFileInfo& file)> creationDate;
+    };
+
+    explicit RecordingsViewModel(SaveFolder& saveFolder, QObject* parent = nullptr);
+    RecordingsViewModel(SaveFolder& saveFolder, Environment environment, QObject* parent = nullptr);
+    ~RecordingsViewModel() override;
+
+    // Names the file being recorded; the shell installs one that asks the recorder.
+    ActiveRecordingQuery activeURL;
+
+    const QList<RecordingItem>& items() const { return items_; }
+    bool isLoading() const { return isLoading_; }
+    QString folderPath() const { return folderPath_; }
+    std::optional<DiskSpace> disk() const { return disk_; }
+    qint64 inProgressBytes() const { return inProgressBytes_; }
+    // Why the save folder cannot be used ("" when it can); the page shows it instead of an
+    // empty library.
+    QString folderError() const { return folderError_; }
+
+    // Lists the save folder again, then loads the details the cache does not hold, one file
+    // at a time, newest first. Never fails. Runs beside another reload without waiting for it:
+    // each merges its own details into what `items` holds then.
+    QCoro::Task<> reload();
+    // Reads the volume's figures and the size of the file being recorded again.
+    void refreshStorage();
+    // All listed sizes and the file being recorded.
+    qint64 totalBytes() const;
+    // Moves the files to the trash (never the one being recorded) and drops them from the
+    // list; beeps once when any of them stays.
+    void moveToTrash(const QList<RecordingItem>& items);
+
+    // Opens a recording: its video duration and a thumbnail about a tenth in (at most 2 s),
+    // after cutting away a last fragment that was cut off mid-write. Runs on any thread.
+    static RecordingDetails loadDetails(const QString& path);
+    // Where a thumbnail is taken for a recording of `duration` seconds (not a number stays not
+    // a number).
+    static double thumbnailTime(double duration);
+
+signals:
+    void itemsChanged();
+    void isLoadingChanged();
+    void folderPathChanged();
+    void diskChanged();
+    void inProgressBytesChanged();
+    void folderErrorChanged();
+
+private:
+    struct CacheEntry {
+        QDateTime modified;
+        std::optional<QImage> thumbnail;
+        std::optional<double> duration;
+    };
+
+    QList<RecordingItem> listFolder(const QString& folder) const;
+    RecordingItem makeItem(const QFileInfo& file) const;
+    bool isBeingWritten(const QString& path) const;
+    void mergeDetails(RecordingItem& item, const RecordingDetails& details);
+
+    void setItems(QList<RecordingItem> items);
+    void setIsLoading(bool loading);
+    void setFolderPath(const QString& path);
+    void setDisk(std::optional<DiskSpace> disk);
+    void setInProgressBytes(qint64 bytes);
+    void setFolderError(const QString& error);
+
+    SaveFolder& saveFolder_;
+    Environment environment_;
+    QList<RecordingItem> items_;
+    bool isLoading_ = false;
+    QString folderPath_;
+    std::optional<DiskSpace> disk_;
+    qint64 inProgressBytes_ = 0;
+    QString folderError_;
+    QHash<QString, CacheEntry> thumbCache_;
+};
+
+} // namespace bastovin

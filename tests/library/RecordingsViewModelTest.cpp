@@ -1,0 +1,404 @@
+#include "library/RecordingsViewModel.h"
+
+#include "common/Fixtures.h"
+#include "common/MediaFixtures.h"
+#include "common/MediaProbe.h"
+#include "model/SaveFolder.h"
+#include "model/SettingsStore.h"
+#include "platform/desktop/PathBookmarks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace bastovin;
+using namespace bastovin::test;
+
+namespace {
+
+// Details handed out when the test says so, each load noted.
+struct DelayedLoader {
+    QStringList asked;
+    QList<std::shared_ptr<QPromise<RecordingDetails>>> pending;
+
+    QFuture<RecordingDetails> load(const QString& path)
+    {
+        asked.append(QFileInfo(path).fileName());
+        auto promise = std::make_shared<QPromise<RecordingDetails>>();
+        promise->start();
+        pending.append(promise);
+        return promise->future();
+    }
+    // Hands out the oldest waiting load.
+    void answer(std::optional<double> duration)
+    {
+        auto promise = pending.takeFirst();
+        promise->addResult(RecordingDetails { QImage(4, 4, QImage::Format_RGB32), duration, std::nullopt });
+        promise->finish();
+    }
+};
+
+// Details known at once, each load counted; a file named "bad…" has none.
+struct CountingLoader {
+    QStringList asked;
+    QFuture<RecordingDetails> load(const QString& path)
+    {
+        const QString name = QFileInfo(path).fileName();
+        asked.append(name);
+        RecordingDetails details;
+        if (!name.startsWith(QLatin1String("bad"))) {
+            details.duration = 12.5;
+            details.thumbnail = QImage(8, 8, QImage::Format_RGB32);
+        }
+        return QtFuture::makeReadyFuture(details);
+    }
+};
+
+class RecordingsViewModelTest : public ::testing::Test {
+protected:
+    QString folder() const { return dir.filePath(QStringLiteral("home/Videos/Bastovin")); }
+    QString file(const QString& name) const { return folder() + u'/' + name; }
+
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder())); }
+
+    void touch(const QString& name, const QByteArray& contents = "not a video")
+    {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+    }
+    void setModified(const QString& name, const QDateTime& when)
+    {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    static QStringList names(const QList<RecordingItem>& items)
+    {
+        QStringList list;
+        for (const auto& item : items)
+            list.append(QFileInfo(item.url).fileName());
+        return list;
+    }
+
+    // A model over the folder, with creation dates from `created` (none for a file not in it).
+    std::unique_ptr<RecordingsViewModel> model(RecordingsViewModel::Environment environment = {})
+    {
+        if (!environment.creationDate)
+            environment.creationDate = [this](const QFileInfo& f) -> std::optional<QDateTime> {
+                return created.contains(f.fileName()) ? std::optional(created.value(f.fileName()))
+                                                      : std::nullopt;
+            };
+        if (!environment.beep)
+            environment.beep = [this] { ++beeps; };
+        if (!environment.diskSpace)
+            environment.diskSpace = [](const QString&) {
+                return std::optional(DiskSpace { 1000, 600, 500 });
+            };
+        return std::make_unique<RecordingsViewModel>(saveFolder, environment);
+    }
+
+    QTemporaryDir dir;
+    SettingsStore store { dir.filePath(QStringLiteral("settings.json")) };
+    PathBookmarks bookmarks;
+    SaveFolder saveFolder { store, bookmarks, folder(), dir.filePath(QStringLiteral("home")) };
+    QHash<QString, QDateTime> created;
+    int beeps = 0;
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+};
+
+} // namespace
+
+// Only mp4, mov and m4v files (any case) directly in the folder, hidden ones left out; a
+// folder named like a video is listed with no size and, unreadable, marked incomplete.
+TEST_F(RecordingsViewModelTest, ListsTheVideosOfTheFolderNewestFirst)
+{
+    for (const char* name : { "a.MP4", "b.mov", "c.m4v", "d.avi", ".e.mp4", "f.mp4.txt" })
+        touch(QString::fromUtf8(name));
+    ASSERT_TRUE(QDir().mkpath(file(QStringLiteral("x.mp4"))));
+    ASSERT_TRUE(QDir().mkpath(file(QStringLiteral("sub"))));
+    touch(QStringLiteral("sub/deep.mp4"));
+    created = { { QStringLiteral("a.MP4"), base.addSecs(1) }, { QStringLiteral("b.mov"), base.addSecs(4) },
+        { QStringLiteral("c.m4v"), base.addSecs(3) }, { QStringLiteral("x.mp4"), base.addSecs(2) } };
+
+    auto library = model();
+    await(library->reload());
+    EXPECT_EQ(names(library->items()),
+        (QStringList { QStringLiteral("b.mov"), QStringLiteral("c.m4v"), QStringLiteral("x.mp4"),
+            QStringLiteral("a.MP4") }));
+    EXPECT_FALSE(library->isLoading());
+    for (const auto& item : library->items()) {
+        EXPECT_TRUE(item.metadataLoaded);
+        EXPECT_FALSE(item.duration);
+        EXPECT_FALSE(item.thumbnail);
+    }
+    EXPECT_EQ(library->items()[2].size, 0);
+    EXPECT_EQ(library->items()[0].size, 11);
+    EXPECT_EQ(library->items()[0].date, base.addSecs(4));
+    EXPECT_EQ(library->totalBytes(), 33);
+    EXPECT_EQ(library->disk(), (DiskSpace { 1000, 600, 500 }));
+    EXPECT_EQ(library->folderError(), QString());
+}
+
+TEST_F(RecordingsViewModelTest, DatesFallBackAndEqualDatesKeepTheNameOrder)
+{
+    for (const char* name : { "m.mp4", "n.mp4", "o.mp4", "p.mp4" })
+        touch(QString::fromUtf8(name));
+    created = { { QStringLiteral("m.mp4"), base }, { QStringLiteral("n.mp4"), base.addSecs(10) },
+        { QStringLiteral("p.mp4"), base } };
+    // No creation date: the modification date stands in.
+    setModified(QStringLiteral("o.mp4"), base.addSecs(5));
+    auto library = model();
+    await(library->reload());
+    EXPECT_EQ(names(library->items()),
+        (QStringList { QStringLiteral("n.mp4"), QStringLiteral("o.mp4"), QStringLiteral("m.mp4"),
+            QStringLiteral("p.mp4") }));
+    EXPECT_EQ(library->items()[1].date, base.addSecs(5));
+}
+
+// Details are loaded once per modification date; a file that cannot be read is not tried
+// again until it changes.
+TEST_F(RecordingsViewModelTest, DetailsComeFromTheCacheUntilTheFileChanges)
+{
+    for (const char* name : { "one.mp4", "two.mp4", "bad.mp4" })
+        touch(QString::fromUtf8(name));
+    CountingLoader loader;
+    RecordingsViewModel::Environment environment;
+    environment.loadDetails = [&](const QString& path) { return loader.load(path); };
+    auto library = model(environment);
+
+    await(library->reload());
+    EXPECT_EQ(loader.asked.size(), 3);
+    QSignalSpy changes(library.get(), &RecordingsViewModel::itemsChanged);
+    await(library->reload());
+    EXPECT_EQ(loader.asked.size(), 3);
+    EXPECT_EQ(changes.count(), 0); // nothing new, nothing announced
+    for (const auto& item : library->items()) {
+        EXPECT_TRUE(item.metadataLoaded);
+        EXPECT_EQ(
+            item.duration.has_value(), !QFileInfo(item.url).fileName().startsWith(QLatin1String("bad")));
+    }
+
+    setModified(QStringLiteral("two.mp4"), base);
+    await(library->reload());
+    EXPECT_EQ(loader.asked.mid(3), QStringList { QStringLiteral("two.mp4") });
+}
+
+// A recording stops showing when its file is being written: given as a path through a link,
+// it is still the same file. Its size counts towards the total while it grows.
+TEST_F(RecordingsViewModelTest, TheFileBeingRecordedIsLeftOutButCounted)
+{
+    touch(QStringLiteral("done.mp4"));
+    touch(QStringLiteral("Recording now.mp4"), QByteArray(100, 'x'));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(folder(), link));
+    CountingLoader loader;
+    RecordingsViewModel::Environment environment;
+    environment.loadDetails = [&](const QString& path) { return loader.load(path); };
+    auto library = model(environment);
+    std::optional<QString> active = link + QStringLiteral("/Recording now.mp4");
+    library->activeURL = [&] { return active; };
+
+    await(library->reload());
+    EXPECT_EQ(names(library->items()), QStringList { QStringLiteral("done.mp4") });
+    EXPECT_EQ(loader.asked, QStringList { QStringLiteral("done.mp4") });
+    EXPECT_EQ(library->inProgressBytes(), 100);
+    EXPECT_EQ(library->totalBytes(), 111);
+
+    touch(QStringLiteral("Recording now.mp4"), QByteArray(250, 'x'));
+    library->refreshStorage();
+    EXPECT_EQ(library->inProgressBytes(), 250);
+    EXPECT_EQ(library->totalBytes(), 261);
+
+    active.reset();
+    library->refreshStorage();
+    EXPECT_EQ(library->inProgressBytes(), 0);
+    await(library->reload());
+    EXPECT_EQ(library->items().size(), 2);
+
+    // A file being written that does not exist yet is still recognised through the link.
+    active = link + QStringLiteral("/not yet.mp4");
+    touch(QStringLiteral("not yet.mp4"));
+    await(library->reload());
+    EXPECT_FALSE(names(library->items()).contains(QStringLiteral("not yet.mp4")));
+}
+
+TEST_F(RecordingsViewModelTest, MovesToTheTrashAllButTheFileBeingRecorded)
+{
+    const QString trash = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(trash));
+    ScopedEnvironment data("XDG_DATA_HOME", QFile::encodeName(trash));
+    for (const char* name : { "keep.mp4", "old.mp4", "older.mp4", "live.mp4" })
+        touch(QString::fromUtf8(name));
+    CountingLoader loader;
+    RecordingsViewModel::Environment environment;
+    environment.loadDetails = [&](const QString& path) { return loader.load(path); };
+    auto library = model(environment);
+    await(library->reload());
+    ASSERT_EQ(library->items().size(), 4);
+
+    QList<RecordingItem> chosen;
+    for (const auto& item : library->items())
+        if (QFileInfo(item.url).fileName() != QLatin1String("keep.mp4"))
+            chosen.append(item);
+    const QString live = file(QStringLiteral("live.mp4"));
+    library->activeURL = [&] { return std::optional(live); };
+    QSignalSpy changes(library.get(), &RecordingsViewModel::itemsChanged);
+    library->moveToTrash(chosen);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(changes.count(), 1);
+    QStringList left = names(library->items());
+    left.sort();
+    EXPECT_EQ(left, (QStringList { QStringLiteral("keep.mp4"), QStringLiteral("live.mp4") }));
+    for (const char* name : { "old.mp4", "older.mp4" }) {
+        EXPECT_FALSE(QFileInfo::exists(file(QString::fromUtf8(name))));
+        EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/Trash/files/") + QString::fromUtf8(name)));
+        EXPECT_TRUE(QFileInfo::exists(
+            trash + QStringLiteral("/Trash/info/") + QString::fromUtf8(name) + QStringLiteral(".trashinfo")));
+    }
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_EQ(library->inProgressBytes(), 11);
+
+    // A file gone from under the list cannot be trashed: one beep, and it stays listed.
+    library->activeURL = [] { return std::optional<QString>(); };
+    QFile::remove(file(QStringLiteral("keep.mp4")));
+    for (const auto& item : library->items())
+        if (item.url == file(QStringLiteral("keep.mp4")))
+            library->moveToTrash({ item });
+    EXPECT_EQ(beeps, 2);
+    EXPECT_TRUE(names(library->items()).contains(QStringLiteral("keep.mp4")));
+
+    // A trashed file that comes back is loaded afresh, not taken from the cache.
+    const int loads = int(loader.asked.size());
+    touch(QStringLiteral("old.mp4"));
+    await(library->reload());
+    EXPECT_EQ(loader.asked.mid(loads), QStringList { QStringLiteral("old.mp4") });
+}
+
+// Two reloads at once: each publishes its own list and merges its details into what the
+// list holds then; the first to end clears the loading flag.
+TEST_F(RecordingsViewModelTest, OverlappingReloadsBothFinish)
+{
+    touch(QStringLiteral("a.mp4"));
+    created = { { QStringLiteral("a.mp4"), base } };
+    DelayedLoader loader;
+    RecordingsViewModel::Environment environment;
+    environment.loadDetails = [&](const QString& path) { return loader.load(path); };
+    auto library = model(environment);
+
+    auto first = library->reload();
+    EXPECT_TRUE(library->isLoading());
+    touch(QStringLiteral("b.mp4"));
+    created.insert(QStringLiteral("b.mp4"), base.addSecs(1));
+    auto second = library->reload();
+    ASSERT_EQ(loader.asked, (QStringList { QStringLiteral("a.mp4"), QStringLiteral("b.mp4") }));
+
+    loader.answer(3.0); // the first run's a.mp4
+    await(std::move(first));
+    EXPECT_FALSE(library->isLoading());
+    EXPECT_EQ(library->items()[1].duration, 3.0);
+    EXPECT_FALSE(library->items()[0].metadataLoaded);
+
+    loader.answer(4.0); // the second run's b.mp4; its a.mp4 comes from the cache by then? No: it
+    // was listed before the first run stored it, so it is loaded again.
+    ASSERT_TRUE(waitUntil([&] { return !loader.pending.isEmpty(); }));
+    loader.answer(3.5);
+    await(std::move(second));
+    EXPECT_EQ(names(library->items()), (QStringList { QStringLiteral("b.mp4"), QStringLiteral("a.mp4") }));
+    EXPECT_EQ(library->items()[0].duration, 4.0);
+    EXPECT_EQ(library->items()[1].duration, 3.5);
+    EXPECT_FALSE(library->isLoading());
+}
+
+// A save folder that cannot be made is an error the page shows, not an empty library.
+TEST_F(RecordingsViewModelTest, AnUnusableSaveFolderIsAnErrorToShow)
+{
+    touch(QStringLiteral("a.mp4"));
+    auto library = model();
+    await(library->reload());
+    ASSERT_EQ(library->items().size(), 1);
+    const auto disk = library->disk();
+
+    // The save folder's parent becomes a file.
+    QDir(dir.filePath(QStringLiteral("home/Videos"))).removeRecursively();
+    QFile blocker(dir.filePath(QStringLiteral("home/Videos")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSignalSpy errors(library.get(), &RecordingsViewModel::folderErrorChanged);
+    await(library->reload());
+    EXPECT_TRUE(library->items().isEmpty());
+    EXPECT_FALSE(library->isLoading());
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_TRUE(
+        library->folderError().startsWith(QLatin1String("Couldn't create the folder ~/Videos/Bastovin:")))
+        << library->folderError().toStdString();
+    EXPECT_EQ(library->disk(), disk); // the volume's figures stay as they were
+
+    QFile::remove(blocker.fileName());
+    await(library->reload());
+    EXPECT_EQ(library->folderError(), QString());
+}
+
+TEST(RecordingsViewModelDetails, ThumbnailTimes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(RecordingsViewModel::thumbnailTime(30), 2.0);
+    EXPECT_DOUBLE_EQ(RecordingsViewModel::thumbnailTime(1), 0.1);
+    EXPECT_EQ(RecordingsViewModel::thumbnailTime(0.3), 0.05);
+    EXPECT_TRUE(std::isnan(RecordingsViewModel::thumbnailTime(nan)));
+    EXPECT_EQ(RecordingsViewModel::thumbnailTime(infinity), 2.0);
+}
+
+// Real files: our own recording, the same recording cut off mid-fragment (listed with the
+// length of its complete fragments, the file cut back to them), a turned one, and garbage.
+TEST(RecordingsViewModelDetails, LoadsRealRecordings)
+{
+    QTemporaryDir dir;
+    const QString own = writeOwnRecording(dir.filePath(QStringLiteral("own.mp4")), 12);
+    ASSERT_FALSE(own.isEmpty());
+    const QString cut = cutInFragment(own, dir.filePath(QStringLiteral("cut.mp4")), 2, 3000);
+    ASSERT_FALSE(cut.isEmpty());
+    SourceSpec turnedSpec;
+    turnedSpec.rotation = 90;
+    const QString turned = makeSource(dir.filePath(QStringLiteral("turned.mp4")), turnedSpec);
+    ASSERT_FALSE(turned.isEmpty());
+
+    RecordingDetails details = RecordingsViewModel::loadDetails(own);
+    EXPECT_EQ(details.duration, 12.0);
+    ASSERT_TRUE(details.thumbnail);
+    EXPECT_EQ(details.thumbnail->size(), QSize(96, 64)); // never enlarged
+    EXPECT_FALSE(details.mendedSize);
+
+    // The first fragment holds the first five seconds or a little less; every picture the
+    // length promises can be decoded.
+    const qint64 cutSize = QFileInfo(cut).size();
+    details = RecordingsViewModel::loadDetails(cut);
+    ASSERT_TRUE(details.duration);
+    EXPECT_GT(*details.duration, 4.0);
+    EXPECT_LE(*details.duration, 5.0);
+    EXPECT_TRUE(details.thumbnail);
+    ASSERT_TRUE(details.mendedSize);
+    EXPECT_LT(*details.mendedSize, cutSize);
+    EXPECT_EQ(QFileInfo(cut).size(), *details.mendedSize);
+    const QByteArray pictures = ffmpegOutput(cut,
+        { QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-fps_mode"),
+            QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+            QStringLiteral("-pix_fmt"), QStringLiteral("gray") });
+    EXPECT_EQ(pictures.size() / (96 * 64), std::lround(*details.duration * 30));
+
+    details = RecordingsViewModel::loadDetails(turned);
+    ASSERT_TRUE(details.duration);
+    EXPECT_NEAR(*details.duration, 3.0, 1.0 / 30);
+    ASSERT_TRUE(details.thumbnail);
+    EXPECT_EQ(details.thumbnail->size(), QSize(92, 164));
+
+    details = RecordingsViewModel::loadDetails(dir.filePath(QStringLiteral("missing.mp4")));
+    EXPECT_FALSE(details.duration);
+    EXPECT_FALSE(details.thumbnail);
+}
