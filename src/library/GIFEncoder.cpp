@@ -309,8 +309,8 @@ void GIFEncoder::write(const std::vector<std::uint8_t>& bytes)
     AVIOContext* io = file_->io();
     avio_write(io, bytes.data(), int(bytes.size()));
     avio_flush(io);
-    if (io->error < 0)
-        writeFailed_ = true;
+    if (io->error < 0 && writeError_ == 0)
+        writeError_ = io->error;
 }
 
 void GIFEncoder::addFrame(const std::uint8_t* rgba, std::size_t size, int delay)
@@ -353,8 +353,9 @@ void GIFEncoder::finish()
         return;
     finished_ = true;
     write({ 0x3B });
-    if (file_->close() < 0)
-        writeFailed_ = true;
+    const int closed = file_->close();
+    if (closed < 0 && writeError_ == 0)
+        writeError_ = closed;
 }
 
 void GIFEncoder::close()
@@ -362,8 +363,9 @@ void GIFEncoder::close()
     if (finished_)
         return;
     finished_ = true;
-    if (file_->close() < 0)
-        writeFailed_ = true;
+    const int closed = file_->close();
+    if (closed < 0 && writeError_ == 0)
+        writeError_ = closed;
 }
 
 } // namespace bastovin

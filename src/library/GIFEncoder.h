@@ -53,7 +53,9 @@ public:
 
     // True once a write or the close failed (a full disk): the file is not a whole GIF. The
     // encoder itself goes on as if nothing happened; its caller decides.
-    bool writeFailed() const { return writeFailed_; }
+    bool writeFailed() const { return writeError_ != 0; }
+    // The first write or close error, an FFmpeg (negative errno) code; 0 when none.
+    int writeError() const { return writeError_; }
 
     // The pieces, for tests.
     static void writeLE16(int value, std::vector<std::uint8_t>& out);
@@ -70,7 +72,7 @@ private:
     int height_;
     std::unique_ptr<media::OutputFile> file_;
     bool finished_ = false;
-    bool writeFailed_ = false;
+    int writeError_ = 0;
     std::vector<std::uint8_t> indices_;
     std::vector<std::uint8_t> frame_;
 };

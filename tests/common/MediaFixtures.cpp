@@ -23,7 +23,14 @@ QString makeSource(const QString& path, const SourceSpec& spec)
               .arg(size)
               .arg(spec.fps)
               .arg(seconds)
-        : QStringLiteral("testsrc2=s=%1:r=%2:d=%3").arg(size).arg(spec.fps).arg(seconds);
+        : QStringLiteral("testsrc2=s=%1:r=%2:d=%3,scale=%4:%5,format=%6")
+              .arg(
+                  QStringLiteral("%1x%2").arg(spec.width + spec.width % 2).arg(spec.height + spec.height % 2))
+              .arg(spec.fps)
+              .arg(seconds)
+              .arg(spec.width)
+              .arg(spec.height)
+              .arg(spec.pixelFormat);
     QStringList args { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture };
     if (spec.audio)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
@@ -32,13 +39,15 @@ QString makeSource(const QString& path, const SourceSpec& spec)
         args << QStringLiteral("-vf") << QStringLiteral("select='not(eq(mod(n\\,3)\\,1))'")
              << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
     args << QStringLiteral("-c:v") << spec.encoder << QStringLiteral("-preset") << QStringLiteral("veryfast")
-         << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g")
+         << QStringLiteral("-pix_fmt") << spec.pixelFormat << QStringLiteral("-g")
          << QString::number(2 * spec.fps) << QStringLiteral("-bf") << QStringLiteral("0")
          << QStringLiteral("-colorspace") << QStringLiteral("bt709") << QStringLiteral("-color_primaries")
          << QStringLiteral("bt709") << QStringLiteral("-color_trc") << QStringLiteral("bt709");
     if (spec.encoder == QLatin1String("libx264"))
-        args << QStringLiteral("-profile:v") << QStringLiteral("high") << QStringLiteral("-crf")
-             << QStringLiteral("12");
+        args << QStringLiteral("-profile:v")
+             << (spec.pixelFormat == QLatin1String("yuv444p") ? QStringLiteral("high444")
+                                                              : QStringLiteral("high"))
+             << QStringLiteral("-crf") << QStringLiteral("12");
     else
         args << QStringLiteral("-x265-params") << QStringLiteral("log-level=error:bframes=0")
              << QStringLiteral("-tag:v") << QStringLiteral("hvc1");

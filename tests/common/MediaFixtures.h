@@ -23,6 +23,8 @@ struct SourceSpec {
     bool numbered = false;
     // H.264 (the recorder's codec) or "libx265".
     QString encoder = QStringLiteral("libx264");
+    // yuv444p allows odd sides.
+    QString pixelFormat = QStringLiteral("yuv420p");
 };
 
 // Writes a fragmented MP4 like the recorder's (a fragment every 5 s, a keyframe every 2 x fps

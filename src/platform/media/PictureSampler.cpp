@@ -1,18 +1,16 @@
 #include "platform/media/PictureSampler.h"
 
-#include "platform/media/MediaInfo.h"
-
 namespace bastovin::media {
 
 PictureSampler::PictureSampler(const std::string& path, PictureSize box, std::stop_token stop)
     : input_(path, std::move(stop))
 {
     frames_.emplace(input_, 0);
-    const MediaInfo info = describeMedia(input_);
-    size_ = fitInside({ info.displayWidth(), info.displayHeight() }, box);
+    info_ = describeMedia(input_);
+    size_ = fitInside({ info_.displayWidth(), info_.displayHeight() }, box);
     if (size_.width <= 0 || size_.height <= 0)
         throw MediaError("The video has no picture size.");
-    converter_.emplace(info.rotation, size_.width, size_.height, AV_PIX_FMT_RGB0, SWS_BICUBIC);
+    converter_.emplace(info_.rotation, size_.width, size_.height, AV_PIX_FMT_RGB0, SWS_BICUBIC);
     current_ = makeFrame();
     upcoming_ = makeFrame();
 }

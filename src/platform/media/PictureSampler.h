@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/MediaInfo.h"
 #include "platform/media/MediaInput.h"
 #include "platform/media/PictureSize.h"
 #include "platform/media/UprightConverter.h"
@@ -21,6 +22,7 @@ public:
 
     // The size of every picture drawn.
     PictureSize size() const { return size_; }
+    const MediaInfo& info() const { return info_; }
 
     // Draws the picture on screen at `at` (a time of the file, in units of `timeBase`) into
     // `rgbx`, rows 4 x width bytes apart. Times must not go back. False when there is no
@@ -33,6 +35,7 @@ private:
     MediaInput input_;
     std::optional<VideoFrames> frames_;
     std::optional<UprightConverter> converter_;
+    MediaInfo info_;
     PictureSize size_;
     bool started_ = false;
     bool ended_ = false;

@@ -1,0 +1,610 @@
+#include "platform/media/Transcode.h"
+
+#include "platform/Processors.h"
+#include "platform/media/MediaInfo.h"
+#include "platform/media/Mp4Output.h"
+#include "platform/media/PlaneRotation.h"
+#include "platform/media/Scaler.h"
+#include "platform/media/StreamDecoder.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace bastovin::media {
+
+namespace {
+
+constexpr AVRational kGrid { 1, TimeRange::kTicksPerSecond };
+constexpr int kAudioRate = 48000;
+constexpr int kAudioChannels = 2;
+
+const char* encoderName(VideoEncoding encoding)
+{
+    return encoding == VideoEncoding::H264 ? "libx264" : "libx265";
+}
+
+// x264 wants even sides for 4:2:0: an odd side loses its last row or column.
+int evenDown(int side)
+{
+    return std::max(2, side - side % 2);
+}
+
+int evenNearest(int side)
+{
+    return std::max(2, 2 * int(std::lround(side / 2.0)));
+}
+
+std::int64_t timestampOf(const AVFrame& frame)
+{
+    return frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+}
+
+class Transcoder {
+public:
+    Transcoder(MediaInput& input, const std::string& dest, TimeRange range, const TranscodeSettings& settings,
+        const ExportControl& control);
+    void run();
+
+private:
+    void openVideo();
+    void openAudio();
+
+    void onVideoFrame(const AVFrame& frame);
+    void endVideo();
+    // The source picture in the encoder's size and format: a reference to the decoded picture
+    // where nothing needs changing, else the picture converted into the canvas.
+    FramePtr picture(const AVFrame& source);
+    // Pictures of the source's own times go out one late, when the next one tells how long
+    // the held one lasts.
+    void offer(FramePtr picture, std::int64_t pts);
+    void encodePicture(const AVFrame& picture, std::int64_t pts, std::int64_t duration);
+    void encodeVideo(const AVFrame* frame);
+
+    void onAudioFrame(const AVFrame& frame);
+    void encodeAudio(bool flush);
+    void writePackets(AVCodecContext* encoder, AVStream* stream);
+
+    MediaInput& input_;
+    TimeRange range_;
+    TranscodeSettings settings_;
+    ProgressReport progress_;
+    Mp4Output output_;
+
+    // Video.
+    AVStream* videoIn_;
+    int rotation_ = 0;
+    bool upright_ = false;
+    bool direct_ = false;
+    PictureSize size_;
+    std::optional<StreamDecoder> videoDecoder_;
+    CodecContextPtr videoEncoder_;
+    AVStream* videoOut_ = nullptr;
+    SwsPtr scaler_;
+    FramePtr canvas_;
+    FramePtr turned_;
+    std::map<std::int64_t, std::int64_t> durations_;
+    bool videoDone_ = false;
+    std::int64_t startTs_ = 0; // the range in the video stream's units
+    std::int64_t endTs_ = 0;
+    // Source times: the picture on screen at the start, and the one held back.
+    FramePtr onScreen_;
+    FramePtr held_;
+    std::int64_t heldPts_ = AV_NOPTS_VALUE;
+    bool offeredStart_ = false;
+    // Steady rate: the next output picture, how many there are, and the picture on screen.
+    std::int64_t nextIndex_ = 0;
+    std::int64_t pictureCount_ = 0;
+    FramePtr current_;
+    FramePtr currentPicture_;
+    double outputSeconds_ = 0;
+    std::int64_t picturesSent_ = 0;
+
+    // Sound.
+    AVStream* audioIn_;
+    std::optional<StreamDecoder> audioDecoder_;
+    CodecContextPtr audioEncoder_;
+    AVStream* audioOut_ = nullptr;
+    SwrPtr resampler_;
+    AudioFifoPtr fifo_;
+    std::vector<std::vector<float>> planes_;
+    std::int64_t samplesSent_ = 0;
+    bool audioDone_ = false;
+};
+
+Transcoder::Transcoder(MediaInput& input, const std::string& dest, TimeRange range,
+    const TranscodeSettings& settings, const ExportControl& control)
+    : input_(input)
+    , range_(range)
+    , settings_(settings)
+    , progress_(control.progress)
+    , output_(dest, control.byteLimit)
+    , videoIn_(input.video())
+    , audioIn_(input.audio())
+{
+    if (!videoIn_)
+        throw MediaError("The file has no video.");
+    openVideo();
+    if (audioIn_)
+        openAudio();
+    else
+        audioDone_ = true;
+}
+
+void Transcoder::openVideo()
+{
+    videoDecoder_.emplace(*videoIn_, 0);
+    const AVCodecParameters* p = videoIn_->codecpar;
+    rotation_ = streamRotation(*videoIn_);
+    if (settings_.uprightSize) {
+        upright_ = true;
+        size_ = { evenNearest(settings_.uprightSize->width), evenNearest(settings_.uprightSize->height) };
+    } else if (settings_.fitBox) {
+        const PictureSize fitted = fitInside({ p->width, p->height }, *settings_.fitBox);
+        size_ = fitted == PictureSize { p->width, p->height }
+            ? PictureSize { evenDown(p->width), evenDown(p->height) }
+            : PictureSize { evenNearest(fitted.width), evenNearest(fitted.height) };
+    } else {
+        size_ = { evenDown(p->width), evenDown(p->height) };
+    }
+    const bool sameSize = size_.width <= p->width && size_.width >= p->width - 1 && size_.height <= p->height
+        && size_.height >= p->height - 1;
+    direct_ = !upright_ && sameSize && p->format == AV_PIX_FMT_YUV420P && p->color_range != AVCOL_RANGE_JPEG;
+
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoderName(settings_.encoding));
+    if (!codec)
+        throw MediaError(std::string("No ") + encoderName(settings_.encoding) + " encoder.");
+    videoEncoder_.reset(avcodec_alloc_context3(codec));
+    if (!videoEncoder_)
+        throw std::bad_alloc();
+    AVCodecContext* c = videoEncoder_.get();
+    c->width = size_.width;
+    c->height = size_.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->sample_aspect_ratio = { 1, 1 };
+    AVRational rate = videoIn_->avg_frame_rate.num > 0 ? videoIn_->avg_frame_rate : videoIn_->r_frame_rate;
+    if (upright_) {
+        rate = { std::clamp(settings_.frameRate, 1, 120), 1 };
+        c->time_base = { 1, rate.num };
+    } else {
+        c->time_base = videoIn_->time_base;
+    }
+    if (rate.num > 0 && rate.den > 0)
+        c->framerate = rate;
+    c->color_primaries = p->color_primaries;
+    c->color_trc = p->color_trc;
+    c->colorspace = p->color_space;
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->thread_count = 0;
+    if (output_.format()->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    Dictionary options;
+    options.set("crf", std::to_string(settings_.crf));
+    options.set("preset", settings_.preset);
+    if (settings_.encoding == VideoEncoding::H264)
+        options.set("profile", "high");
+    else
+        options.set("x265-params", "log-level=error");
+    int r = avcodec_open2(c, codec, &options.d);
+    if (r < 0)
+        throw MediaError(errorText(r), r);
+
+    videoOut_ = output_.addStream();
+    videoOut_->time_base = c->time_base;
+    videoOut_->avg_frame_rate = c->framerate;
+    r = avcodec_parameters_from_context(videoOut_->codecpar, c);
+    if (r < 0)
+        throw MediaError(errorText(r), r);
+    if (settings_.encoding == VideoEncoding::Hevc)
+        videoOut_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1'); // what Apple's players accept
+    if (!upright_) {
+        size_t bytes = 0;
+        if (const std::uint8_t* matrix
+            = av_stream_get_side_data(videoIn_, AV_PKT_DATA_DISPLAYMATRIX, &bytes)) {
+            std::uint8_t* copy = av_stream_new_side_data(videoOut_, AV_PKT_DATA_DISPLAYMATRIX, bytes);
+            if (!copy)
+                throw std::bad_alloc();
+            std::memcpy(copy, matrix, bytes);
+        }
+    }
+
+    if (!direct_) {
+        canvas_ = makeFrame();
+        canvas_->format = AV_PIX_FMT_YUV420P;
+        canvas_->width = size_.width;
+        canvas_->height = size_.height;
+        r = av_frame_get_buffer(canvas_.get(), 0);
+        if (r < 0)
+            throw MediaError(errorText(r), r);
+    }
+    startTs_ = av_rescale_q(range_.start, kGrid, videoIn_->time_base);
+    endTs_ = av_rescale_q(range_.end(), kGrid, videoIn_->time_base);
+    // Output picture k shows the source at start + k / rate; as many as start within the range.
+    if (upright_)
+        pictureCount_ = std::max<std::int64_t>(1, (range_.duration * rate.num + kGrid.den - 1) / kGrid.den);
+}
+
+void Transcoder::openAudio()
+{
+    audioDecoder_.emplace(*audioIn_, 1);
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec)
+        throw MediaError("No AAC encoder.");
+    audioEncoder_.reset(avcodec_alloc_context3(codec));
+    if (!audioEncoder_)
+        throw std::bad_alloc();
+    AVCodecContext* c = audioEncoder_.get();
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->sample_rate = kAudioRate;
+    av_channel_layout_default(&c->ch_layout, kAudioChannels);
+    c->bit_rate = settings_.audioBitRate;
+    c->time_base = { 1, kAudioRate };
+    if (output_.format()->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int r = avcodec_open2(c, codec, nullptr);
+    if (r < 0)
+        throw MediaError(errorText(r), r);
+    audioOut_ = output_.addStream();
+    audioOut_->time_base = c->time_base;
+    r = avcodec_parameters_from_context(audioOut_->codecpar, c);
+    if (r < 0)
+        throw MediaError(errorText(r), r);
+    fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, kAudioChannels, c->frame_size * 4));
+    if (!fifo_)
+        throw std::bad_alloc();
+    planes_.resize(kAudioChannels);
+}
+
+void Transcoder::run()
+{
+    output_.start();
+    input_.seekVideo(range_.startSeconds());
+    PacketPtr packet = makePacket();
+    FramePtr frame = makeFrame();
+    bool ended = false;
+    while (!(videoDone_ && audioDone_)) {
+        if (!input_.read(packet.get())) {
+            ended = true;
+            break;
+        }
+        if (packet->stream_index == videoIn_->index && !videoDone_) {
+            videoDecoder_->send(packet.get());
+            while (!videoDone_ && videoDecoder_->receive(frame.get())) {
+                onVideoFrame(*frame);
+                av_frame_unref(frame.get());
+            }
+        } else if (audioIn_ && packet->stream_index == audioIn_->index && !audioDone_) {
+            audioDecoder_->send(packet.get());
+            while (!audioDone_ && audioDecoder_->receive(frame.get())) {
+                onAudioFrame(*frame);
+                av_frame_unref(frame.get());
+            }
+        }
+        av_packet_unref(packet.get());
+        progress_.update(outputSeconds_ / range_.durationSeconds());
+    }
+    if (ended) {
+        videoDecoder_->send(nullptr);
+        while (!videoDone_ && videoDecoder_->receive(frame.get())) {
+            onVideoFrame(*frame);
+            av_frame_unref(frame.get());
+        }
+        if (audioDecoder_) {
+            audioDecoder_->send(nullptr);
+            while (!audioDone_ && audioDecoder_->receive(frame.get())) {
+                onAudioFrame(*frame);
+                av_frame_unref(frame.get());
+            }
+        }
+    }
+    endVideo();
+    if (audioEncoder_) {
+        encodeAudio(true);
+        avcodec_send_frame(audioEncoder_.get(), nullptr);
+        writePackets(audioEncoder_.get(), audioOut_);
+    }
+    input_.checkStop();
+    output_.finish();
+    progress_.done();
+}
+
+FramePtr Transcoder::picture(const AVFrame& source)
+{
+    FramePtr out = makeFrame();
+    if (direct_) {
+        int r = av_frame_ref(out.get(), &source);
+        if (r < 0)
+            throw MediaError(errorText(r), r);
+        out->width = size_.width;
+        out->height = size_.height;
+        return out;
+    }
+    const bool quarter = upright_ && rotation_ % 180 != 0;
+    const int scaledWidth = quarter ? size_.height : size_.width;
+    const int scaledHeight = quarter ? size_.width : size_.height;
+    if (!scaler_) {
+        // Same matrix in and out: the numbers are only resampled, the colours stay.
+        const Colours from = coloursOf(source);
+        scaler_ = makeScaler(source.width, source.height, static_cast<AVPixelFormat>(source.format), from,
+            scaledWidth, scaledHeight, AV_PIX_FMT_YUV420P, { from.matrix, false }, SWS_BICUBIC,
+            usableProcessors());
+        if (!scaler_)
+            throw MediaError("The picture cannot be scaled.");
+        if (upright_ && rotation_ != 0) {
+            turned_ = makeFrame();
+            turned_->format = AV_PIX_FMT_YUV420P;
+            turned_->width = scaledWidth;
+            turned_->height = scaledHeight;
+            const int r = av_frame_get_buffer(turned_.get(), 0);
+            if (r < 0)
+                throw MediaError(errorText(r), r);
+        }
+    }
+    int r = av_frame_make_writable(canvas_.get());
+    if (r < 0)
+        throw MediaError(errorText(r), r);
+    AVFrame* scaled = turned_ ? turned_.get() : canvas_.get();
+    r = sws_scale_frame(scaler_.get(), scaled, &source);
+    if (r < 0)
+        throw MediaError(errorText(r), r);
+    if (turned_) {
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane ? 1 : 0;
+            rotatePlane(turned_->data[plane], turned_->linesize[plane], scaledWidth >> shift,
+                scaledHeight >> shift, 1, rotation_, canvas_->data[plane], canvas_->linesize[plane]);
+        }
+    }
+    r = av_frame_ref(out.get(), canvas_.get());
+    if (r < 0)
+        throw MediaError(errorText(r), r);
+    return out;
+}
+
+void Transcoder::onVideoFrame(const AVFrame& frame)
+{
+    input_.checkStop();
+    const std::int64_t ts = timestampOf(frame);
+    if (ts == AV_NOPTS_VALUE)
+        return;
+    if (upright_) {
+        // Every output time before this picture starts shows the one before it (or this
+        // one, before the first).
+        const AVRational unit { 1, kGrid.den * videoEncoder_->time_base.den };
+        while (nextIndex_ < pictureCount_) {
+            const std::int64_t at = range_.start * videoEncoder_->time_base.den + nextIndex_ * kGrid.den;
+            if (av_compare_ts(ts, videoIn_->time_base, at, unit) <= 0)
+                break;
+            if (!currentPicture_)
+                currentPicture_ = picture(current_ ? *current_ : frame);
+            encodePicture(*currentPicture_, nextIndex_, 1);
+            ++nextIndex_;
+        }
+        currentPicture_.reset();
+        current_ = makeFrame();
+        av_frame_ref(current_.get(), &frame);
+        videoDone_ = nextIndex_ >= pictureCount_;
+        return;
+    }
+    if (ts <= startTs_) {
+        onScreen_ = makeFrame();
+        av_frame_ref(onScreen_.get(), &frame);
+        return;
+    }
+    if (ts >= endTs_) {
+        videoDone_ = true;
+        return;
+    }
+    if (!offeredStart_) {
+        offeredStart_ = true;
+        // The picture on screen at the start; when the range starts before the first picture, the first.
+        if (onScreen_) {
+            offer(picture(*onScreen_), 0);
+            onScreen_.reset();
+        } else {
+            offer(picture(frame), 0);
+            return;
+        }
+    }
+    offer(picture(frame), ts - startTs_);
+}
+
+void Transcoder::offer(FramePtr pictureFrame, std::int64_t pts)
+{
+    if (held_) {
+        if (pts <= heldPts_)
+            return; // a repeated time
+        encodePicture(*held_, heldPts_, pts - heldPts_);
+        held_.reset();
+    }
+    held_ = std::move(pictureFrame);
+    heldPts_ = pts;
+}
+
+void Transcoder::endVideo()
+{
+    if (upright_) {
+        if (current_) {
+            while (nextIndex_ < pictureCount_) {
+                if (!currentPicture_)
+                    currentPicture_ = picture(*current_);
+                encodePicture(*currentPicture_, nextIndex_, 1);
+                ++nextIndex_;
+            }
+        }
+        currentPicture_.reset();
+    } else {
+        if (!offeredStart_ && onScreen_) {
+            offeredStart_ = true;
+            offer(picture(*onScreen_), 0);
+        }
+        if (held_) {
+            const std::int64_t end = endTs_ - startTs_;
+            encodePicture(*held_, heldPts_, std::max<std::int64_t>(end - heldPts_, 1));
+            held_.reset();
+        }
+    }
+    if (picturesSent_ == 0)
+        throw MediaError("");
+    encodeVideo(nullptr);
+}
+
+void Transcoder::encodePicture(const AVFrame& pictureFrame, std::int64_t pts, std::int64_t duration)
+{
+    input_.checkStop();
+    FramePtr frame = makeFrame();
+    int r = av_frame_ref(frame.get(), &pictureFrame);
+    if (r < 0)
+        throw MediaError(errorText(r), r);
+    frame->pts = pts;
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    durations_[pts] = duration;
+    ++picturesSent_;
+    outputSeconds_ = double(pts + duration) * av_q2d(videoEncoder_->time_base);
+    encodeVideo(frame.get());
+}
+
+void Transcoder::encodeVideo(const AVFrame* frame)
+{
+    const int r = avcodec_send_frame(videoEncoder_.get(), frame);
+    if (r < 0 && r != AVERROR_EOF)
+        throw MediaError(errorText(r), r);
+    writePackets(videoEncoder_.get(), videoOut_);
+}
+
+void Transcoder::onAudioFrame(const AVFrame& frame)
+{
+    input_.checkStop();
+    const std::int64_t ts = timestampOf(frame);
+    if (ts == AV_NOPTS_VALUE || frame.sample_rate <= 0)
+        return;
+    const double first = double(ts) * av_q2d(audioIn_->time_base);
+    if (first >= range_.endSeconds()) {
+        audioDone_ = true;
+        return;
+    }
+    const std::int64_t head = std::clamp<std::int64_t>(
+        std::llround((range_.startSeconds() - first) * frame.sample_rate), 0, frame.nb_samples);
+    const std::int64_t tail = std::clamp<std::int64_t>(
+        std::llround((range_.endSeconds() - first) * frame.sample_rate), 0, frame.nb_samples);
+    if (tail <= head)
+        return;
+
+    if (!resampler_) {
+        SwrContext* swr = nullptr;
+        AVChannelLayout out {}, in {};
+        av_channel_layout_default(&out, kAudioChannels);
+        int r = av_channel_layout_copy(&in, &frame.ch_layout);
+        if (r >= 0)
+            r = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLTP, kAudioRate, &in,
+                static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        resampler_.reset(swr);
+        if (r < 0 || (r = swr_init(swr)) < 0)
+            throw MediaError(errorText(r), r);
+    }
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const int bytes = av_get_bytes_per_sample(format);
+    const int channels = frame.ch_layout.nb_channels;
+    std::vector<const std::uint8_t*> in(size_t(std::max(channels, 1)));
+    if (av_sample_fmt_is_planar(format)) {
+        for (int c = 0; c < channels; ++c)
+            in[size_t(c)] = frame.extended_data[c] + head * bytes;
+    } else {
+        in[0] = frame.extended_data[0] + head * bytes * channels;
+    }
+    const int count = int(tail - head);
+    const int room = swr_get_out_samples(resampler_.get(), count);
+    if (room < 0)
+        throw MediaError(errorText(room), room);
+    std::uint8_t* out[kAudioChannels];
+    for (int c = 0; c < kAudioChannels; ++c) {
+        planes_[size_t(c)].resize(size_t(room));
+        out[c] = reinterpret_cast<std::uint8_t*>(planes_[size_t(c)].data());
+    }
+    const int made = swr_convert(resampler_.get(), out, room, in.data(), count);
+    if (made < 0)
+        throw MediaError(errorText(made), made);
+    if (made > 0 && av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(out), made) < made)
+        throw std::bad_alloc();
+    encodeAudio(false);
+}
+
+void Transcoder::encodeAudio(bool flush)
+{
+    if (flush && resampler_) {
+        // What the resampler still holds.
+        const int room = swr_get_out_samples(resampler_.get(), 0);
+        if (room > 0) {
+            std::uint8_t* out[kAudioChannels];
+            for (int c = 0; c < kAudioChannels; ++c) {
+                planes_[size_t(c)].resize(size_t(room));
+                out[c] = reinterpret_cast<std::uint8_t*>(planes_[size_t(c)].data());
+            }
+            const int made = swr_convert(resampler_.get(), out, room, nullptr, 0);
+            if (made > 0)
+                av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(out), made);
+        }
+    }
+    AVCodecContext* c = audioEncoder_.get();
+    const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+    while (av_audio_fifo_size(fifo_.get()) >= frameSize || (flush && av_audio_fifo_size(fifo_.get()) > 0)) {
+        FramePtr frame = makeFrame();
+        frame->nb_samples = std::min(frameSize, av_audio_fifo_size(fifo_.get()));
+        frame->format = c->sample_fmt;
+        frame->sample_rate = c->sample_rate;
+        int r = av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+        if (r >= 0)
+            r = av_frame_get_buffer(frame.get(), 0);
+        if (r < 0)
+            throw MediaError(errorText(r), r);
+        av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), frame->nb_samples);
+        frame->pts = samplesSent_;
+        samplesSent_ += frame->nb_samples;
+        r = avcodec_send_frame(c, frame.get());
+        if (r < 0)
+            throw MediaError(errorText(r), r);
+        writePackets(c, audioOut_);
+    }
+}
+
+void Transcoder::writePackets(AVCodecContext* encoder, AVStream* stream)
+{
+    PacketPtr packet = makePacket();
+    for (;;) {
+        const int r = avcodec_receive_packet(encoder, packet.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return;
+        if (r < 0)
+            throw MediaError(errorText(r), r);
+        if (encoder == videoEncoder_.get()) {
+            if (const auto found = durations_.find(packet->pts); found != durations_.end()) {
+                packet->duration = found->second;
+                durations_.erase(found);
+            }
+        }
+        av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        output_.write(packet.get());
+    }
+}
+
+} // namespace
+
+bool encoderAvailable(VideoEncoding encoding)
+{
+    return avcodec_find_encoder_by_name(encoderName(encoding)) != nullptr;
+}
+
+void transcodeRange(MediaInput& input, const std::string& dest, TimeRange range,
+    const TranscodeSettings& settings, const ExportControl& control)
+{
+    Transcoder transcoder(input, dest, range, settings, control);
+    transcoder.run();
+}
+
+} // namespace bastovin::media

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/media/ExportControl.h"
+#include "platform/media/MediaInput.h"
+#include "platform/media/Mp4Writer.h"
+#include "platform/media/PictureSize.h"
+#include "platform/media/TimeRange.h"
+
+#include <optional>
+#include <string>
+
+namespace bastovin::media {
+
+struct TranscodeSettings {
+    VideoEncoding encoding = VideoEncoding::H264;
+    int crf = 18;
+    std::string preset = "medium";
+    // Upright pictures of exactly this size (the source's turn applied, none written) at
+    // `frameRate` pictures a second, each the source picture on screen at its time.
+    // Without it, the source's own pictures and times, its turn kept, fitted into `fitBox`
+    // when that is set (never enlarged).
+    std::optional<PictureSize> uprightSize;
+    int frameRate = 30;
+    std::optional<PictureSize> fitBox;
+    std::int64_t audioBitRate = 192000;
+};
+
+// Whether this build of FFmpeg has the encoder.
+bool encoderAvailable(VideoEncoding encoding);
+
+// Decodes `range` of the file and encodes it into a new MP4 file at `dest`: the picture on
+// screen at the range's start is the first picture, at time 0, and the last one lasts until
+// the range's end; the sound is cut to the same stretch, as 48 kHz stereo AAC. Colours keep
+// their matrix, in limited range. The input must have been opened with the control's stop
+// token. Throws MediaError or Cancelled; the file at `dest` is then removed.
+void transcodeRange(MediaInput& input, const std::string& dest, TimeRange range,
+    const TranscodeSettings& settings, const ExportControl& control);
+
+} // namespace bastovin::media
