@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,16 @@ std::filesystem::path resolved(const QString& path)
     return error ? local : result;
 }
 
+// Qt 6.4 builds the home trash from the data folder without making that folder: when it is
+// missing, "files/" and "info/" land in the current directory and the move counts as done.
+bool moveFileToTrash(const QString& path)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return false;
+    return QFile::moveToTrash(path);
+}
+
 bool newerFirst(const RecordingItem& a, const RecordingItem& b)
 {
     return a.date > b.date;
@@ -52,7 +63,7 @@ RecordingsViewModel::Environment withDefaults(RecordingsViewModel::Environment e
         environment.loadDetails
             = [](const QString& path) { return QtConcurrent::run(&RecordingsViewModel::loadDetails, path); };
     if (!environment.moveToTrash)
-        environment.moveToTrash = [](const QString& path) { return QFile::moveToTrash(path); };
+        environment.moveToTrash = &moveFileToTrash;
     if (!environment.beep)
         environment.beep = [] { QApplication::beep(); };
     if (!environment.diskSpace)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -230,9 +231,13 @@ TEST_F(RecordingsViewModelTest, TheFileBeingRecordedIsLeftOutButCounted)
 
 TEST_F(RecordingsViewModelTest, MovesToTheTrashAllButTheFileBeingRecorded)
 {
+    // A data folder that does not exist yet is made, and the trash goes there, never into the
+    // current directory.
     const QString trash = dir.filePath(QStringLiteral("data"));
-    ASSERT_TRUE(QDir().mkpath(trash));
     ScopedEnvironment data("XDG_DATA_HOME", QFile::encodeName(trash));
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    auto back = qScopeGuard([&] { QDir::setCurrent(current); });
     for (const char* name : { "keep.mp4", "old.mp4", "older.mp4", "live.mp4" })
         touch(QString::fromUtf8(name));
     CountingLoader loader;
@@ -262,6 +267,7 @@ TEST_F(RecordingsViewModelTest, MovesToTheTrashAllButTheFileBeingRecorded)
             trash + QStringLiteral("/Trash/info/") + QString::fromUtf8(name) + QStringLiteral(".trashinfo")));
     }
     EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("files"))));
     EXPECT_EQ(library->inProgressBytes(), 11);
 
     // A file gone from under the list cannot be trashed: one beep, and it stays listed.
