@@ -12,8 +12,12 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace bastovin::media {
@@ -49,6 +53,7 @@ class Transcoder {
 public:
     Transcoder(MediaInput& input, const std::string& dest, TimeRange range, const TranscodeSettings& settings,
         const ExportControl& control);
+    ~Transcoder();
     void run();
 
 private:
@@ -64,7 +69,15 @@ private:
     // the held one lasts.
     void offer(FramePtr picture, std::int64_t pts);
     void encodePicture(const AVFrame& picture, std::int64_t pts, std::int64_t duration);
-    void encodeVideo(const AVFrame* frame);
+    // A canvas no one else holds any more.
+    AVFrame* freeCanvas();
+
+    // The video encoder runs on a thread of its own, a few pictures behind, so decoding and
+    // scaling the next pictures overlap with encoding these.
+    void encoderLoop();
+    void queuePicture(FramePtr frame, std::int64_t duration);
+    void finishEncoder();
+    void stopEncoder();
 
     void onAudioFrame(const AVFrame& frame);
     void encodeAudio(bool flush);
@@ -86,9 +99,21 @@ private:
     CodecContextPtr videoEncoder_;
     AVStream* videoOut_ = nullptr;
     SwsPtr scaler_;
-    FramePtr canvas_;
+    std::vector<FramePtr> canvases_;
     FramePtr turned_;
-    std::map<std::int64_t, std::int64_t> durations_;
+    std::map<std::int64_t, std::int64_t> durations_; // the encoder thread's
+
+    struct Picture {
+        FramePtr frame; // null: the end
+        std::int64_t duration = 0;
+    };
+    std::thread encoder_;
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<Picture> queue_;
+    bool encoderStopping_ = false;
+    std::exception_ptr encoderError_;
+    std::mutex muxMutex_;
     bool videoDone_ = false;
     std::int64_t startTs_ = 0; // the range in the video stream's units
     std::int64_t endTs_ = 0;
@@ -152,9 +177,9 @@ void Transcoder::openVideo()
     } else {
         size_ = { evenDown(p->width), evenDown(p->height) };
     }
-    const bool sameSize = size_.width <= p->width && size_.width >= p->width - 1 && size_.height <= p->height
-        && size_.height >= p->height - 1;
-    direct_ = !upright_ && sameSize && p->format == AV_PIX_FMT_YUV420P && p->color_range != AVCOL_RANGE_JPEG;
+    // Pictures that need no scaling go to the encoder as decoded (an odd last row or column
+    // left out); upright ones only when they need no turn either.
+    direct_ = upright_ ? rotation_ == 0 && size_ == PictureSize { p->width, p->height } : true;
 
     const AVCodec* codec = avcodec_find_encoder_by_name(encoderName(settings_.encoding));
     if (!codec)
@@ -213,15 +238,6 @@ void Transcoder::openVideo()
         }
     }
 
-    if (!direct_) {
-        canvas_ = makeFrame();
-        canvas_->format = AV_PIX_FMT_YUV420P;
-        canvas_->width = size_.width;
-        canvas_->height = size_.height;
-        r = av_frame_get_buffer(canvas_.get(), 0);
-        if (r < 0)
-            throw MediaError(errorText(r), r);
-    }
     startTs_ = av_rescale_q(range_.start, kGrid, videoIn_->time_base);
     endTs_ = av_rescale_q(range_.end(), kGrid, videoIn_->time_base);
     // Output picture k shows the source at start + k / rate; as many as start within the range.
@@ -316,7 +332,10 @@ void Transcoder::run()
 FramePtr Transcoder::picture(const AVFrame& source)
 {
     FramePtr out = makeFrame();
-    if (direct_) {
+    const bool asDecoded = direct_ && source.format == AV_PIX_FMT_YUV420P && source.color_range != AVCOL_RANGE_JPEG
+        && (source.width == size_.width || source.width == size_.width + 1)
+        && (source.height == size_.height || source.height == size_.height + 1);
+    if (asDecoded) {
         int r = av_frame_ref(out.get(), &source);
         if (r < 0)
             throw MediaError(errorText(r), r);
@@ -345,24 +364,38 @@ FramePtr Transcoder::picture(const AVFrame& source)
                 throw MediaError(errorText(r), r);
         }
     }
-    int r = av_frame_make_writable(canvas_.get());
-    if (r < 0)
-        throw MediaError(errorText(r), r);
-    AVFrame* scaled = turned_ ? turned_.get() : canvas_.get();
-    r = sws_scale_frame(scaler_.get(), scaled, &source);
+    AVFrame* canvas = freeCanvas();
+    AVFrame* scaled = turned_ ? turned_.get() : canvas;
+    int r = sws_scale_frame(scaler_.get(), scaled, &source);
     if (r < 0)
         throw MediaError(errorText(r), r);
     if (turned_) {
         for (int plane = 0; plane < 3; ++plane) {
             const int shift = plane ? 1 : 0;
             rotatePlane(turned_->data[plane], turned_->linesize[plane], scaledWidth >> shift,
-                scaledHeight >> shift, 1, rotation_, canvas_->data[plane], canvas_->linesize[plane]);
+                scaledHeight >> shift, 1, rotation_, canvas->data[plane], canvas->linesize[plane]);
         }
     }
-    r = av_frame_ref(out.get(), canvas_.get());
+    r = av_frame_ref(out.get(), canvas);
     if (r < 0)
         throw MediaError(errorText(r), r);
     return out;
+}
+
+AVFrame* Transcoder::freeCanvas()
+{
+    for (const FramePtr& canvas : canvases_)
+        if (av_frame_is_writable(canvas.get()))
+            return canvas.get();
+    FramePtr canvas = makeFrame();
+    canvas->format = AV_PIX_FMT_YUV420P;
+    canvas->width = size_.width;
+    canvas->height = size_.height;
+    const int r = av_frame_get_buffer(canvas.get(), 0);
+    if (r < 0)
+        throw MediaError(errorText(r), r);
+    canvases_.push_back(std::move(canvas));
+    return canvases_.back().get();
 }
 
 void Transcoder::onVideoFrame(const AVFrame& frame)
@@ -450,30 +483,100 @@ void Transcoder::endVideo()
     }
     if (picturesSent_ == 0)
         throw MediaError("");
-    encodeVideo(nullptr);
+    finishEncoder();
 }
 
 void Transcoder::encodePicture(const AVFrame& pictureFrame, std::int64_t pts, std::int64_t duration)
 {
     input_.checkStop();
     FramePtr frame = makeFrame();
-    int r = av_frame_ref(frame.get(), &pictureFrame);
+    const int r = av_frame_ref(frame.get(), &pictureFrame);
     if (r < 0)
         throw MediaError(errorText(r), r);
     frame->pts = pts;
-    frame->pict_type = AV_PICTURE_TYPE_NONE;
-    durations_[pts] = duration;
+    frame->pict_type = AV_PICTURE_TYPE_NONE; // the source's keyframes are not ours
     ++picturesSent_;
     outputSeconds_ = double(pts + duration) * av_q2d(videoEncoder_->time_base);
-    encodeVideo(frame.get());
+    queuePicture(std::move(frame), duration);
 }
 
-void Transcoder::encodeVideo(const AVFrame* frame)
+void Transcoder::queuePicture(FramePtr frame, std::int64_t duration)
 {
-    const int r = avcodec_send_frame(videoEncoder_.get(), frame);
-    if (r < 0 && r != AVERROR_EOF)
-        throw MediaError(errorText(r), r);
-    writePackets(videoEncoder_.get(), videoOut_);
+    constexpr std::size_t kQueued = 3;
+    if (!encoder_.joinable())
+        encoder_ = std::thread([this] { encoderLoop(); });
+    std::unique_lock lock(queueMutex_);
+    queueChanged_.wait(lock, [&] { return queue_.size() < kQueued || encoderError_; });
+    if (encoderError_)
+        std::rethrow_exception(encoderError_);
+    queue_.push_back({ std::move(frame), duration });
+    queueChanged_.notify_all();
+}
+
+void Transcoder::encoderLoop()
+{
+    try {
+        for (;;) {
+            Picture picture;
+            {
+                std::unique_lock lock(queueMutex_);
+                queueChanged_.wait(lock, [&] { return !queue_.empty() || encoderStopping_; });
+                if (queue_.empty())
+                    return;
+                picture = std::move(queue_.front());
+                queue_.pop_front();
+                queueChanged_.notify_all();
+            }
+            if (picture.frame)
+                durations_[picture.frame->pts] = picture.duration;
+            const int r = avcodec_send_frame(videoEncoder_.get(), picture.frame.get());
+            if (r < 0 && r != AVERROR_EOF)
+                throw MediaError(errorText(r), r);
+            const bool last = !picture.frame;
+            // The encoder's copy is made; the canvas may be drawn again.
+            picture.frame.reset();
+            writePackets(videoEncoder_.get(), videoOut_);
+            if (last)
+                return;
+        }
+    } catch (...) {
+        std::lock_guard lock(queueMutex_);
+        encoderError_ = std::current_exception();
+        queueChanged_.notify_all();
+    }
+}
+
+void Transcoder::finishEncoder()
+{
+    if (!encoder_.joinable())
+        return;
+    queuePicture(nullptr, 0);
+    {
+        std::lock_guard lock(queueMutex_);
+        encoderStopping_ = true;
+        queueChanged_.notify_all();
+    }
+    encoder_.join();
+    if (encoderError_)
+        std::rethrow_exception(encoderError_);
+}
+
+void Transcoder::stopEncoder()
+{
+    if (!encoder_.joinable())
+        return;
+    {
+        std::lock_guard lock(queueMutex_);
+        encoderStopping_ = true;
+        queue_.clear();
+        queueChanged_.notify_all();
+    }
+    encoder_.join();
+}
+
+Transcoder::~Transcoder()
+{
+    stopEncoder();
 }
 
 void Transcoder::onAudioFrame(const AVFrame& frame)
@@ -589,6 +692,7 @@ void Transcoder::writePackets(AVCodecContext* encoder, AVStream* stream)
         }
         av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
+        std::lock_guard lock(muxMutex_);
         output_.write(packet.get());
     }
 }
