@@ -1,47 +1,22 @@
 #include "library/ExportFunctions.h"
 
 #include "engine/DetachedWork.h"
-#include "library/GIFEncoder.h"
+#include "library/ExportSupport.h"
 #include "platform/media/MediaInfo.h"
-#include "platform/media/PictureSampler.h"
 #include "platform/media/Remux.h"
 #include "platform/media/Transcode.h"
 
-#include <QFile>
 #include <cmath>
-#include <filesystem>
-#include <limits>
 #include <qcoro/qcorofuture.h>
 
 namespace bastovin {
 
 namespace {
 
+using exportSupport::local;
+using exportSupport::removeFile;
+using exportSupport::withinRecording;
 using media::TimeRange;
-
-constexpr std::int64_t kGifLongest = 30 * TimeRange::kTicksPerSecond;
-
-std::string local(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-void removeFile(const QString& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(local(path)), ignored);
-}
-
-// The range cut to the recording's video, keeping one picture at least.
-TimeRange withinRecording(TimeRange range, const media::MediaInfo& info)
-{
-    const std::int64_t start = TimeRange::ticks(info.start);
-    const std::int64_t duration = std::isfinite(info.duration) ? TimeRange::ticks(info.duration)
-                                                               : std::numeric_limits<std::int64_t>::max() / 4;
-    const double rate = info.frameRate > 0 ? info.frameRate : 30.0;
-    const std::int64_t frame = std::max<std::int64_t>(1, std::llround(TimeRange::kTicksPerSecond / rate));
-    return range.within(start, duration, frame);
-}
 
 // Runs the export's own part (after the destination was deleted): anything but a stop
 // becomes a failed export, and whatever it left at the destination is deleted.
@@ -77,39 +52,7 @@ media::ExportControl controlFor(std::stop_token stop, std::function<void(double)
     return { std::move(stop), std::move(progress), -1 };
 }
 
-// The GIF's pictures straight from the recording.
-class SampledFrames : public GifFrameSource {
-public:
-    explicit SampledFrames(media::PictureSampler& sampler)
-        : sampler_(sampler)
-    {
-    }
-    media::PictureSize size() const override { return sampler_.size(); }
-    bool draw(std::int64_t at, AVRational timeBase, std::uint8_t* rgbx) override
-    {
-        return sampler_.draw(at, timeBase, rgbx);
-    }
-
-private:
-    media::PictureSampler& sampler_;
-};
-
 } // namespace
-
-std::int64_t gifFrameCount(TimeRange range, int fps)
-{
-    // On the 1/600 s grid in whole numbers: fps x seconds in floating point loses a picture
-    // (8.2 s at 15 fps would give 122).
-    const std::int64_t ticks = std::clamp<std::int64_t>(range.duration, 0, kGifLongest);
-    return std::max<std::int64_t>(1, std::int64_t(fps) * ticks / TimeRange::kTicksPerSecond);
-}
-
-int gifDelay(std::int64_t index, int fps, std::int64_t shown)
-{
-    // (index + 1) x 100 / fps rounded half up, in whole numbers.
-    const std::int64_t target = (200 * (index + 1) + fps) / (2 * std::int64_t(fps));
-    return int(std::max<std::int64_t>(target - shown, 2));
-}
 
 media::PictureSize scaledRenderSize(double displayWidth, double displayHeight, int height)
 {
@@ -177,83 +120,6 @@ void runExportScaled(const QString& source, TimeRange range, int height, bool he
         settings.audioBitRate = encoding.audioBitRate;
         media::transcodeRange(input, local(dest), cut, settings, control);
     });
-}
-
-void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const QString& dest,
-    const media::ExportControl& control)
-{
-    const std::int64_t count = gifFrameCount(range, fps);
-    const media::PictureSize size = frames.size();
-    const AVRational unit { 1, TimeRange::kTicksPerSecond * fps };
-    media::ProgressReport progress(control.progress, std::chrono::milliseconds(0));
-    removeFile(dest);
-
-    std::unique_ptr<GIFEncoder> encoder;
-    std::vector<std::uint8_t> pixels(
-        std::size_t(std::max(size.width, 0)) * std::size_t(std::max(size.height, 0)) * 4);
-    std::int64_t shown = 0;
-    try {
-        for (std::int64_t i = 0; i < count; ++i) {
-            if (control.stop.stop_requested())
-                throw media::Cancelled();
-            const std::int64_t at = range.start * fps + i * TimeRange::kTicksPerSecond;
-            if (!pixels.empty() && frames.draw(at, unit, pixels.data())) {
-                if (!encoder) {
-                    encoder = GIFEncoder::create(dest, size.width, size.height, 0, control.byteLimit);
-                    if (!encoder)
-                        throw ExportError::unavailable();
-                }
-                const int delay = gifDelay(i, fps, shown);
-                shown += delay;
-                encoder->addFrame(pixels.data(), pixels.size(), delay);
-                if (encoder->writeFailed())
-                    throw ExportError::failed(
-                        QString::fromStdString(media::errorText(encoder->writeError())));
-            }
-            progress.always(double(i + 1) / double(count) * 0.98);
-        }
-        if (control.stop.stop_requested())
-            throw media::Cancelled();
-        if (encoder) {
-            encoder->finish();
-            if (encoder->writeFailed())
-                throw ExportError::failed(QString::fromStdString(media::errorText(encoder->writeError())));
-        }
-    } catch (...) {
-        if (encoder)
-            encoder->close();
-        removeFile(dest);
-        throw;
-    }
-    if (!encoder) {
-        removeFile(dest);
-        throw ExportError::failed(QString::fromUtf16(exportTexts::noFrames));
-    }
-    progress.done();
-}
-
-void runExportGIF(const QString& source, TimeRange range, int fps, int maxSize, const QString& dest,
-    const media::ExportControl& control)
-{
-    std::optional<media::PictureSampler> sampler;
-    try {
-        sampler.emplace(local(source), media::PictureSize { maxSize, maxSize }, control.stop);
-    } catch (const media::MediaError&) {
-        // A recording that cannot be read has no pictures to give.
-        removeFile(dest);
-        throw ExportError::failed(QString::fromUtf16(exportTexts::noFrames));
-    } catch (const media::Cancelled&) {
-        removeFile(dest);
-        throw;
-    }
-    SampledFrames frames(*sampler);
-    const TimeRange cut = withinRecording(range, sampler->info());
-    try {
-        writeGIF(frames, cut, std::max(fps, 1), dest, control);
-    } catch (const media::MediaError& e) {
-        removeFile(dest);
-        throw ExportError::failed(QString::fromStdString(e.what()));
-    }
 }
 
 QCoro::Task<> exportMP4(QString source, TimeRange range, ExportPreset preset, QString dest,

@@ -323,8 +323,15 @@ void GIFEncoder::addFrame(const std::uint8_t* rgba, std::size_t size, int delay)
     std::uint8_t palette[3 * kColours];
     indices_.resize(n);
     quantize(rgba, n, palette, indices_.data());
-    const std::vector<std::uint8_t> lzw = lzwEncode(indices_.data(), n);
+    addQuantizedFrame(palette, indices_.data(), indices_.size(), delay);
+}
 
+void GIFEncoder::addQuantizedFrame(
+    const std::uint8_t* palette, const std::uint8_t* indices, std::size_t n, int delay)
+{
+    if (finished_ || n != std::size_t(width_) * std::size_t(height_))
+        return;
+    const std::vector<std::uint8_t> lzw = lzwEncode(indices, n);
     frame_.clear();
     frame_.reserve(19 + 3 * kColours + lzw.size() + lzw.size() / 255 + 2);
     frame_.insert(frame_.end(), { 0x21, 0xF9, 0x04, 0x04 });

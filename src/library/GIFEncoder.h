@@ -46,6 +46,11 @@ public:
     // bottom without gaps), shown for `delay` hundredths of a second (at least 2). A buffer
     // shorter than 4 x width x height bytes is skipped. Nothing after finish or close.
     void addFrame(const std::uint8_t* rgba, std::size_t size, int delay);
+    // The second half of addFrame, for a frame quantised elsewhere (768 palette bytes and
+    // width x height indices): its LZW data and the write. Lets another thread quantise the
+    // next frame meanwhile; the file is the same byte for byte.
+    void addQuantizedFrame(
+        const std::uint8_t* palette, const std::uint8_t* indices, std::size_t n, int delay);
     // Writes the trailer and closes the file, once.
     void finish();
     // Closes the file without the trailer, once (an export given up).

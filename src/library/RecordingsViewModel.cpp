@@ -112,7 +112,7 @@ RecordingDetails RecordingsViewModel::loadDetails(const QString& path)
         qCInfo(lcLibrary) << "cut an unfinished last fragment off" << path;
     }
     try {
-        media::MediaInput input(local);
+        media::MediaInput input(local, {}, media::MediaInput::Probe::Header);
         const media::MediaInfo info = media::describeMedia(input);
         if (std::isfinite(info.duration))
             details.duration = info.duration;

@@ -5,7 +5,7 @@
 
 namespace bastovin::media {
 
-MediaInput::MediaInput(const std::string& path, std::stop_token stop)
+MediaInput::MediaInput(const std::string& path, std::stop_token stop, Probe probe)
     : path_(path)
     , stop_(std::move(stop))
 {
@@ -24,10 +24,12 @@ MediaInput::MediaInput(const std::string& path, std::stop_token stop)
         throw MediaError(errorText(r), r);
     }
     format_.reset(context);
-    r = avformat_find_stream_info(context, nullptr);
-    checkStop();
-    if (r < 0)
-        throw MediaError(errorText(r), r);
+    if (probe == Probe::Streams) {
+        r = avformat_find_stream_info(context, nullptr);
+        checkStop();
+        if (r < 0)
+            throw MediaError(errorText(r), r);
+    }
 
     const int video = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video >= 0 && !(context->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC))

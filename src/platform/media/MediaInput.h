@@ -13,8 +13,14 @@ namespace bastovin::media {
 // Every read gives up as soon as `stop` is requested.
 class MediaInput {
 public:
-    // Opens the file and reads its stream information; throws MediaError, or Cancelled.
-    explicit MediaInput(const std::string& path, std::stop_token stop = {});
+    // How much is read on opening. Streams: FFmpeg decodes the first packets of each stream
+    // to learn what the container leaves out (exact start times, pixel formats). Header: only
+    // the file's own description (sizes, durations, turn, the sample index), which is all
+    // the library's details need and several times faster.
+    enum class Probe { Streams, Header };
+
+    // Opens the file; throws MediaError, or Cancelled.
+    explicit MediaInput(const std::string& path, std::stop_token stop = {}, Probe probe = Probe::Streams);
 
     MediaInput(const MediaInput&) = delete;
     MediaInput& operator=(const MediaInput&) = delete;

@@ -1,5 +1,7 @@
 #include "platform/media/PictureSampler.h"
 
+#include "platform/Processors.h"
+
 namespace bastovin::media {
 
 PictureSampler::PictureSampler(const std::string& path, PictureSize box, std::stop_token stop)
@@ -10,7 +12,8 @@ PictureSampler::PictureSampler(const std::string& path, PictureSize box, std::st
     size_ = fitInside({ info_.displayWidth(), info_.displayHeight() }, box);
     if (size_.width <= 0 || size_.height <= 0)
         throw MediaError("The video has no picture size.");
-    converter_.emplace(info_.rotation, size_.width, size_.height, AV_PIX_FMT_RGB0, SWS_BICUBIC);
+    converter_.emplace(
+        info_.rotation, size_.width, size_.height, AV_PIX_FMT_RGB0, SWS_BICUBIC, usableProcessors());
     current_ = makeFrame();
     upcoming_ = makeFrame();
 }

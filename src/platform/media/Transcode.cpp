@@ -332,7 +332,8 @@ void Transcoder::run()
 FramePtr Transcoder::picture(const AVFrame& source)
 {
     FramePtr out = makeFrame();
-    const bool asDecoded = direct_ && source.format == AV_PIX_FMT_YUV420P && source.color_range != AVCOL_RANGE_JPEG
+    const bool asDecoded = direct_ && source.format == AV_PIX_FMT_YUV420P
+        && source.color_range != AVCOL_RANGE_JPEG
         && (source.width == size_.width || source.width == size_.width + 1)
         && (source.height == size_.height || source.height == size_.height + 1);
     if (asDecoded) {

@@ -11,7 +11,9 @@ namespace bastovin::media {
 // a packed RGB format of four bytes a pixel, with the colours each picture says it has.
 class UprightConverter {
 public:
-    UprightConverter(int rotation, int width, int height, AVPixelFormat format, int flags = SWS_BICUBIC);
+    // `threads` share each picture's scaling.
+    UprightConverter(
+        int rotation, int width, int height, AVPixelFormat format, int flags = SWS_BICUBIC, int threads = 1);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -25,6 +27,7 @@ private:
     int height_;
     AVPixelFormat format_;
     int flags_;
+    int threads_;
     SwsPtr scaler_;
     // What the scaler was made for: the source's size, format and colours.
     int fromWidth_ = 0;

@@ -1,0 +1,40 @@
+#pragma once
+
+// What the export functions share; not for their callers.
+
+#include "platform/media/MediaInfo.h"
+#include "platform/media/TimeRange.h"
+
+#include <QFile>
+#include <QString>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+namespace bastovin::exportSupport {
+
+inline std::string local(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+inline void removeFile(const QString& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(local(path)), ignored);
+}
+
+// The range cut to the recording's video, keeping one picture at least.
+inline media::TimeRange withinRecording(media::TimeRange range, const media::MediaInfo& info)
+{
+    using media::TimeRange;
+    const std::int64_t start = TimeRange::ticks(info.start);
+    const std::int64_t duration = std::isfinite(info.duration) ? TimeRange::ticks(info.duration)
+                                                               : std::numeric_limits<std::int64_t>::max() / 4;
+    const double rate = info.frameRate > 0 ? info.frameRate : 30.0;
+    const std::int64_t frame = std::max<std::int64_t>(1, std::llround(TimeRange::kTicksPerSecond / rate));
+    return range.within(start, duration, frame);
+}
+
+} // namespace bastovin::exportSupport
