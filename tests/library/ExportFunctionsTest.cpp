@@ -3,6 +3,7 @@
 #include "common/Fixtures.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
+#include "library/GIFEncoder.h"
 #include "library/RecordingsViewModel.h"
 #include "platform/media/MediaInfo.h"
 
@@ -14,12 +15,15 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <numeric>
+#include <random>
 
 using namespace bastovin;
 using namespace bastovin::test;
 using media::TimeRange;
 
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 struct GifFile {
     std::vector<int> delays;
@@ -414,6 +418,41 @@ TEST(GifExport, ASkippedPictureLeavesItsTimeToTheNext)
     EXPECT_DOUBLE_EQ(reports.values[1], 2.0 / 15 * 0.98);
     EXPECT_DOUBLE_EQ(reports.values[14], 0.98);
     EXPECT_EQ(reports.values[15], 1.0);
+}
+
+// The export quantises and codes on threads of their own; the file is still the one a plain
+// frame-by-frame encoder writes.
+TEST(GifExport, ThePipelineWritesWhatTheEncoderWrites)
+{
+    QTemporaryDir dir;
+    struct NoisyFrames : GifFrameSource {
+        std::mt19937 random { 5 };
+        std::vector<Bytes> drawn;
+        media::PictureSize size() const override { return { 64, 48 }; }
+        bool draw(std::int64_t, AVRational, std::uint8_t* rgbx) override
+        {
+            for (int i = 0; i < 64 * 48 * 4; ++i)
+                rgbx[i] = std::uint8_t(random() % (drawn.size() % 3 == 0 ? 256 : 4) * 60);
+            drawn.emplace_back(rgbx, rgbx + 64 * 48 * 4);
+            return true;
+        }
+    } frames;
+    const QString piped = dir.filePath(QStringLiteral("piped.gif"));
+    writeGIF(frames, TimeRange::fromSeconds(0, 3), 15, piped, control());
+    ASSERT_EQ(frames.drawn.size(), 45u);
+
+    const QString plain = dir.filePath(QStringLiteral("plain.gif"));
+    auto encoder = GIFEncoder::create(plain, 64, 48, 0);
+    std::int64_t shown = 0;
+    for (std::size_t i = 0; i < frames.drawn.size(); ++i) {
+        const int delay = gifDelay(std::int64_t(i), 15, shown);
+        shown += delay;
+        encoder->addFrame(frames.drawn[i].data(), frames.drawn[i].size(), delay);
+    }
+    encoder->finish();
+    QFile a(piped), b(plain);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll() == b.readAll());
 }
 
 TEST_F(ExportTest, GifOfTheRangeAtTheRateAndSize)
