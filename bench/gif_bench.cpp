@@ -8,12 +8,9 @@
 // counts. Prints the times, the sizes and the PSNR of each GIF against the source pictures
 // it stands for; the last line is `ratio ours/peer throughput: X.XX`.
 #include "MediaBenchSupport.h"
-#include "common/MediaFixtures.h"
 #include "library/ExportFunctions.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
 
 using namespace bastovin;
@@ -23,28 +20,12 @@ using media::TimeRange;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int runs = 2;
-    QString keep;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
-            runs = std::max(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
-            keep = args[++i];
-        else {
-            std::fprintf(stderr, "usage: gif_bench [--runs N] [--keep DIR]\n");
-            return 2;
-        }
-    }
-    QTemporaryDir temporary;
-    const QString folder = keep.isEmpty() ? temporary.path() : keep;
-    QDir().mkpath(folder);
-    test::SourceSpec spec;
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.seconds = 40;
-    const QString source = folder + QStringLiteral("/source.mp4");
-    if (!QFileInfo::exists(source) && test::makeSource(source, spec).isEmpty())
+    const BenchArguments arguments
+        = parseBenchArguments(app.arguments(), "gif_bench [--runs N] [--keep DIR]");
+    const int runs = arguments.runs;
+    const QString folder = arguments.folder;
+    const QString source = benchRecording(folder, QStringLiteral("source.mp4"), 1920, 1080, 40);
+    if (source.isEmpty())
         return 1;
 
     const double start = 5, seconds = 30;

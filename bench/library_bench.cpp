@@ -8,7 +8,6 @@
 // Each run uses a new model (an empty cache); the faster run counts, for ours and the peer.
 // The last line is `ratio ours/peer throughput: X.XX` (files a second).
 #include "MediaBenchSupport.h"
-#include "common/MediaFixtures.h"
 #include "library/RecordingsViewModel.h"
 #include "model/SaveFolder.h"
 #include "model/SettingsStore.h"
@@ -16,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <qcoro/qcorotask.h>
 #include <unistd.h>
@@ -27,32 +25,15 @@ using namespace bastovin::bench;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int files = 300, runs = 2, peerFiles = 30;
-    QString keep;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--files") && i + 1 < args.size())
-            files = std::max(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
-            runs = std::max(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
-            keep = args[++i];
-        else {
-            std::fprintf(stderr, "usage: library_bench [--files N] [--runs N] [--keep DIR]\n");
-            return 2;
-        }
-    }
-    QTemporaryDir temporary;
-    const QString base = keep.isEmpty() ? temporary.path() : keep;
+    const BenchArguments arguments = parseBenchArguments(app.arguments(),
+        "library_bench [--files N] [--runs N] [--keep DIR]", { { QStringLiteral("files"), 300 } });
+    const int files = arguments.numbers.at(QStringLiteral("files")), runs = arguments.runs, peerFiles = 30;
+    const QString base = arguments.folder;
     const QString folder = base + QStringLiteral("/Recordings");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    test::SourceSpec spec;
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.seconds = 10;
-    const QString source = base + QStringLiteral("/recording.mp4");
-    if (!QFileInfo::exists(source) && test::makeSource(source, spec).isEmpty())
+    const QString source = benchRecording(base, QStringLiteral("recording.mp4"), 1920, 1080, 10);
+    if (source.isEmpty())
         return 1;
     // Links to one file: the same bytes for every recording, opened each time as a file of its own.
     for (int i = 0; i < files; ++i) {

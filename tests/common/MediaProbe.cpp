@@ -1,6 +1,7 @@
 #include "common/MediaProbe.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtEndian>
@@ -17,6 +18,15 @@ QJsonObject ffprobe(const QString& file, const QStringList& args)
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+QJsonObject firstStream(const QString& file, const QString& kind)
+{
+    return ffprobe(file, { QStringLiteral("-select_streams"), kind, QStringLiteral("-show_streams") })
+        .value(QStringLiteral("streams"))
+        .toArray()
+        .at(0)
+        .toObject();
 }
 
 QByteArray ffmpegOutput(const QString& file, const QStringList& args)

@@ -14,6 +14,10 @@ namespace bastovin::test {
 // `ffprobe -v error -of json ARGS FILE`, parsed; an empty object when it fails.
 QJsonObject ffprobe(const QString& file, const QStringList& args);
 
+// ffprobe's description of the file's first stream of a kind: "v" video, "a" sound; an empty
+// object when there is none.
+QJsonObject firstStream(const QString& file, const QString& kind);
+
 // The decoded bytes of `ffmpeg -v error -i FILE ARGS -` (ARGS name the output format).
 QByteArray ffmpegOutput(const QString& file, const QStringList& args);
 

@@ -75,12 +75,7 @@ GifFile readGif(const QString& path)
 
 QJsonObject videoStream(const QString& path)
 {
-    return ffprobe(
-        path, { QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_streams") })
-        .value(QStringLiteral("streams"))
-        .toArray()
-        .at(0)
-        .toObject();
+    return firstStream(path, QStringLiteral("v"));
 }
 
 double number(const QJsonObject& o, const char* key)
@@ -213,12 +208,7 @@ TEST_F(ExportTest, PreciseTrimIsExactToThePicture)
     }
     const QString out = path("precise.mp4");
     runExportMP4(from, TimeRange::fromSeconds(2.0, 1.5), ExportPreset::HighestQuality, out, control());
-    const auto sound = ffprobe(
-        out, { QStringLiteral("-select_streams"), QStringLiteral("a"), QStringLiteral("-show_streams") })
-                           .value(QStringLiteral("streams"))
-                           .toArray()
-                           .at(0)
-                           .toObject();
+    const auto sound = firstStream(out, QStringLiteral("a"));
     EXPECT_EQ(sound.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
     EXPECT_EQ(number(sound, "sample_rate"), 48000);
     EXPECT_NEAR(number(sound, "start_time") + number(sound, "duration"), 1.5, 0.03);
@@ -570,12 +560,7 @@ TEST_F(ExportTest, AnIncompatiblePresetFallsBack)
         QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), mov }));
     const QString out = path("fallback.mp4");
     runExportMP4(mov, TimeRange::fromSeconds(0, 1), ExportPreset::Passthrough, out, control());
-    const auto sound = ffprobe(
-        out, { QStringLiteral("-select_streams"), QStringLiteral("a"), QStringLiteral("-show_streams") })
-                           .value(QStringLiteral("streams"))
-                           .toArray()
-                           .at(0)
-                           .toObject();
+    const auto sound = firstStream(out, QStringLiteral("a"));
     EXPECT_EQ(sound.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
 }
 

@@ -104,6 +104,13 @@ protected:
         return std::make_unique<RecordingsViewModel>(saveFolder, environment);
     }
 
+    template <typename Loader> std::unique_ptr<RecordingsViewModel> modelLoadingWith(Loader& loader)
+    {
+        RecordingsViewModel::Environment environment;
+        environment.loadDetails = [&loader](const QString& path) { return loader.load(path); };
+        return model(environment);
+    }
+
     QTemporaryDir dir;
     SettingsStore store { dir.filePath(QStringLiteral("settings.json")) };
     PathBookmarks bookmarks;
@@ -169,9 +176,7 @@ TEST_F(RecordingsViewModelTest, DetailsComeFromTheCacheUntilTheFileChanges)
     for (const char* name : { "one.mp4", "two.mp4", "bad.mp4" })
         touch(QString::fromUtf8(name));
     CountingLoader loader;
-    RecordingsViewModel::Environment environment;
-    environment.loadDetails = [&](const QString& path) { return loader.load(path); };
-    auto library = model(environment);
+    auto library = modelLoadingWith(loader);
 
     await(library->reload());
     EXPECT_EQ(loader.asked.size(), 3);
@@ -199,9 +204,7 @@ TEST_F(RecordingsViewModelTest, TheFileBeingRecordedIsLeftOutButCounted)
     const QString link = dir.filePath(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(folder(), link));
     CountingLoader loader;
-    RecordingsViewModel::Environment environment;
-    environment.loadDetails = [&](const QString& path) { return loader.load(path); };
-    auto library = model(environment);
+    auto library = modelLoadingWith(loader);
     std::optional<QString> active = link + QStringLiteral("/Recording now.mp4");
     library->activeURL = [&] { return active; };
 
@@ -241,9 +244,7 @@ TEST_F(RecordingsViewModelTest, MovesToTheTrashAllButTheFileBeingRecorded)
     for (const char* name : { "keep.mp4", "old.mp4", "older.mp4", "live.mp4" })
         touch(QString::fromUtf8(name));
     CountingLoader loader;
-    RecordingsViewModel::Environment environment;
-    environment.loadDetails = [&](const QString& path) { return loader.load(path); };
-    auto library = model(environment);
+    auto library = modelLoadingWith(loader);
     await(library->reload());
     ASSERT_EQ(library->items().size(), 4);
 
@@ -293,9 +294,7 @@ TEST_F(RecordingsViewModelTest, OverlappingReloadsBothFinish)
     touch(QStringLiteral("a.mp4"));
     created = { { QStringLiteral("a.mp4"), base } };
     DelayedLoader loader;
-    RecordingsViewModel::Environment environment;
-    environment.loadDetails = [&](const QString& path) { return loader.load(path); };
-    auto library = model(environment);
+    auto library = modelLoadingWith(loader);
 
     auto first = library->reload();
     EXPECT_TRUE(library->isLoading());

@@ -23,15 +23,7 @@ std::string local(const QString& path)
 
 double videoDurationByFfprobe(const QString& path)
 {
-    return ffprobe(
-        path, { QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_streams") })
-        .value(QStringLiteral("streams"))
-        .toArray()
-        .at(0)
-        .toObject()
-        .value(QStringLiteral("duration"))
-        .toString()
-        .toDouble();
+    return firstStream(path, QStringLiteral("v")).value(QStringLiteral("duration")).toString().toDouble();
 }
 
 } // namespace
