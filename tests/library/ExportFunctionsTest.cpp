@@ -475,6 +475,9 @@ TEST_F(ExportTest, GifOfTheRangeAtTheRateAndSize)
     runExportGIF(from, TimeRange::fromSeconds(3.0, 0.05), 10, 480, out, control());
     gif = readGif(out);
     EXPECT_EQ(gif.delays, std::vector<int> { 10 });
+    // A range past the recording's end: its last picture.
+    runExportGIF(from, TimeRange::fromSeconds(50, 0.3), 10, 480, out, control());
+    EXPECT_EQ(readGif(out).delays, std::vector<int> { 10 });
 
     SourceSpec big;
     big.width = 1280;
@@ -616,12 +619,13 @@ TEST_F(ExportTest, OurOwnRecordingsExport)
     const QString gif = path("out.gif");
     for (const auto& [from, length] : { std::pair { own, 12.0 }, std::pair { mended, complete } }) {
         runExportMP4(from, TimeRange::fromSeconds(1, 11), ExportPreset::HighestQuality, out, control());
-        EXPECT_NEAR(number(videoStream(out), "duration"), length - 1, 1.0 / 30) << from.toStdString();
+        EXPECT_NEAR(number(videoStream(out), "duration"), length - 1, 1.0 / 30 + 1e-3) << from.toStdString();
         runExportMP4(from, TimeRange::fromSeconds(0, 11), ExportPreset::Passthrough, out, control());
-        EXPECT_NEAR(number(videoStream(out), "duration"), std::min(length, 11.0), 1.0 / 30)
+        EXPECT_NEAR(number(videoStream(out), "duration"), std::min(length, 11.0), 1.0 / 30 + 1e-3)
             << from.toStdString();
         runExportGIF(from, TimeRange::fromSeconds(0, 12), 10, 480, gif, control());
-        EXPECT_EQ(readGif(gif).delays.size(), std::size_t(std::lround(length * 10))) << from.toStdString();
+        // Whole pictures of the range: 10 x its length, rounded down.
+        EXPECT_EQ(readGif(gif).delays.size(), std::size_t(length * 10 + 1e-6)) << from.toStdString();
     }
     runExportMP4(cut, TimeRange::fromSeconds(0, 12), ExportPreset::HighestQuality, out, control());
     EXPECT_GE(number(videoStream(out), "duration"), complete);

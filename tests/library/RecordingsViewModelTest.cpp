@@ -349,6 +349,28 @@ TEST_F(RecordingsViewModelTest, AnUnusableSaveFolderIsAnErrorToShow)
     EXPECT_EQ(library->folderError(), QString());
 }
 
+// Our own recording and the same recording cut off mid-fragment both list with their details;
+// the cut one with the length and size of its complete fragments.
+TEST_F(RecordingsViewModelTest, OurOwnRecordingsListWhole)
+{
+    const QString own = writeOwnRecording(file(QStringLiteral("own.mp4")), 12);
+    ASSERT_FALSE(own.isEmpty());
+    const QString cut = cutInFragment(own, file(QStringLiteral("cut.mp4")), 2, 3000);
+    ASSERT_FALSE(cut.isEmpty());
+    auto library = model({});
+    await(library->reload());
+    ASSERT_EQ(library->items().size(), 2);
+    for (const auto& item : library->items()) {
+        ASSERT_TRUE(item.duration) << item.url.toStdString();
+        EXPECT_TRUE(item.thumbnail);
+        EXPECT_EQ(item.size, QFileInfo(item.url).size());
+        if (item.url == own)
+            EXPECT_EQ(*item.duration, 12.0);
+        else
+            EXPECT_TRUE(*item.duration > 4.0 && *item.duration <= 5.0) << *item.duration;
+    }
+}
+
 TEST(RecordingsViewModelDetails, ThumbnailTimes)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
