@@ -6,7 +6,8 @@
 //
 // Ours and the peer take turns for N runs each (2 by default) and the faster run of each
 // counts. Prints the times, the sizes and the PSNR of each GIF against the source pictures
-// it stands for; the last line is `ratio ours/peer throughput: X.XX`.
+// it stands for, and the time ffmpeg takes only to decode the range (what neither side can
+// go below); the last line is `ratio ours/peer throughput: X.XX`.
 #include "MediaBenchSupport.h"
 #include "library/ExportFunctions.h"
 
@@ -51,6 +52,14 @@ int main(int argc, char** argv)
             return 1;
         peerBest = std::min(peerBest, peerTime);
     }
+    // What decoding the range alone costs (ffmpeg, no output): the floor for both sides.
+    double decodeBest = 1e9;
+    for (int run = 0; run < runs; ++run)
+        decodeBest = std::min(decodeBest,
+            timedFfmpeg({ QStringLiteral("-seek_timestamp"), QStringLiteral("1"), QStringLiteral("-ss"),
+                QString::number(start), QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-i"),
+                source, QStringLiteral("-an"), QStringLiteral("-f"), QStringLiteral("null"),
+                QStringLiteral("-") }));
     // Frame by frame against the source's pictures at the same times, both in RGB.
     auto psnr = [&](const QString& gif) {
         return filterScore({ QStringLiteral("-i"), gif, QStringLiteral("-seek_timestamp"),
@@ -66,6 +75,7 @@ int main(int argc, char** argv)
     std::printf("%-14s %9s %9s %10s\n", "", "time s", "size MB", "PSNR dB");
     std::printf("%-14s %9.2f %9.2f %10.2f\n", "ours", oursBest, megabytes(ours), oursPsnr);
     std::printf("%-14s %9.2f %9.2f %10.2f\n", "peer (ffmpeg)", peerBest, megabytes(peer), peerPsnr);
+    std::printf("%-14s %9.2f\n", "decoding alone", decodeBest);
     std::printf("PSNR ours - peer: %+.2f dB\n", oursPsnr - peerPsnr);
     std::printf("ratio ours/peer throughput: %.2f\n", peerBest / oursBest);
     return 0;

@@ -8,11 +8,16 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <cmath>
 #include <cstring>
 
 namespace bastovin::test {
+
+namespace {
+Q_LOGGING_CATEGORY(lcMediaFixtures, "bastovin.test.media")
+}
 
 QString makeSource(const QString& path, const SourceSpec& spec)
 {
@@ -118,8 +123,8 @@ bool ffmpeg(const QStringList& args)
             + args);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        qWarning(
-            "ffmpeg %s failed: %s", qPrintable(args.join(u' ')), process.readAllStandardError().constData());
+        qCWarning(lcMediaFixtures, "ffmpeg %s failed: %s", qPrintable(args.join(u' ')),
+            process.readAllStandardError().constData());
         return false;
     }
     return true;
