@@ -1,6 +1,6 @@
 // The countdown badge on the test desktop: over a fixture window, out of the way of the mouse
 // and the focus. Serial: it clicks and reads the focus of the shared desktop.
-#include "workflow/WorkflowFakes.h"
+#include "common/WorkflowFakes.h"
 
 #include "common/Fixtures.h"
 #include "platform/x11/Connection.h"

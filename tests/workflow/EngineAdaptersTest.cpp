@@ -1,4 +1,4 @@
-#include "workflow/WorkflowFakes.h"
+#include "common/WorkflowFakes.h"
 
 #include "common/Fixtures.h"
 #include "engine/WriterTestSupport.h"

@@ -33,6 +33,12 @@ struct RecorderTestAccess {
         model.recordingBegan(std::move(writer));
     }
     static bool isPreparingStart(const RecorderViewModel& model) { return model.isPreparingStart_; }
+    // What the recorder tells its owner once a recording's file has been handled.
+    static void recordingFinished(RecorderViewModel& model)
+    {
+        if (model.onRecordingFinished_)
+            model.onRecordingFinished_();
+    }
     static std::optional<IClock::TimePoint> lastWindowRefresh(const RecorderViewModel& model)
     {
         return model.lastWindowRefresh_;
@@ -288,6 +294,9 @@ class FakeWriter final : public IWriter {
 public:
     bool started = true; // the first frame has come
     QStringList calls;
+    // While set, finishing waits until the gate opens; then it fails when told to.
+    Gate* holdFinish = nullptr;
+    bool failFinish = false;
 
     void start() override { calls << QStringLiteral("start"); }
     SerialQueue& queue() override { return queue_; }
@@ -305,6 +314,10 @@ public:
     QCoro::Task<QString> finish() override
     {
         calls << QStringLiteral("finish");
+        if (holdFinish)
+            co_await qCoro(holdFinish, &Gate::opened);
+        if (failFinish)
+            throw WriterError::noFrames();
         co_return outputURL();
     }
     bool hasStarted() override { return started; }
@@ -417,11 +430,9 @@ inline CaptureWindow fakeWindow(quint32 id, const QString& bundleID, bool onScre
     return w;
 }
 
-// The recorder model over fakes, with its own settings file.
-struct RecorderHarness {
-    QTemporaryDir folder;
-    SettingsStore settings { folder.filePath(QStringLiteral("settings.json")) };
-    CropMemory crops { settings };
+// The recorder's seams and the permission service's probes as fakes, for any owner of a
+// recorder.
+struct RecorderFakes {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeWindowSource> source = std::make_shared<FakeWindowSource>();
     std::shared_ptr<FakeDeviceCatalog> devices = std::make_shared<FakeDeviceCatalog>();
@@ -431,14 +442,15 @@ struct RecorderHarness {
     std::shared_ptr<FakeOpener> opener = std::make_shared<FakeOpener>();
     QHash<QString, AppCategory> categories; // anything else is `other`
     bool applicationActive = true;
-    std::unique_ptr<PermissionService> permissions;
-    std::unique_ptr<RecorderViewModel> model;
 
-    // `overlay`: the countdown badge, a logging fake unless given.
-    explicit RecorderHarness(std::shared_ptr<ICountdownOverlay> overlay = nullptr)
+    std::unique_ptr<PermissionService> makePermissions()
     {
-        RecordingOptions::registerDefaults(settings);
-        permissions = std::make_unique<PermissionService>(probes, opener, std::make_shared<FakeRelauncher>());
+        return std::make_unique<PermissionService>(probes, opener, std::make_shared<FakeRelauncher>());
+    }
+
+    // `overlay`: the countdown badge, the logging fake unless given.
+    RecorderSeams seams(SettingsStore& settings, CropMemory& crops, std::shared_ptr<ICountdownOverlay> overlay = nullptr)
+    {
         RecorderSeams seams;
         seams.settings = &settings;
         seams.crops = &crops;
@@ -449,7 +461,24 @@ struct RecorderHarness {
         seams.countdown = overlay ? overlay : std::shared_ptr<ICountdownOverlay>(countdown);
         seams.categoryOf = [this](const QString& id) { return categories.value(id, AppCategory::other); };
         seams.isApplicationActive = [this] { return applicationActive; };
-        model = std::make_unique<RecorderViewModel>(*permissions, std::move(seams));
+        return seams;
+    }
+};
+
+// The recorder model over fakes, with its own settings file.
+struct RecorderHarness : RecorderFakes {
+    QTemporaryDir folder;
+    SettingsStore settings { folder.filePath(QStringLiteral("settings.json")) };
+    CropMemory crops { settings };
+    std::unique_ptr<PermissionService> permissions;
+    std::unique_ptr<RecorderViewModel> model;
+
+    // `overlay`: the countdown badge, a logging fake unless given.
+    explicit RecorderHarness(std::shared_ptr<ICountdownOverlay> overlay = nullptr)
+    {
+        RecordingOptions::registerDefaults(settings);
+        permissions = makePermissions();
+        model = std::make_unique<RecorderViewModel>(*permissions, seams(settings, crops, std::move(overlay)));
     }
 
     void set(QLatin1StringView key, const QJsonValue& value) { settings.set(key, value); }
