@@ -1,18 +1,164 @@
 #include "shell/MainWindow.h"
 
+#include "model/SettingsKeys.h"
+#include "model/SettingsStore.h"
+#include "shell/AppModel.h"
+#include "shell/ContentView.h"
 #include "shell/ShellTexts.h"
+#include "ui/Icons.h"
+#include "ui/Theme.h"
 
-#include <QWidget>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QToolBar>
 
 namespace bastovin::shell {
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent)
+namespace {
+
+QPointer<MainWindow>& sharedWindow()
 {
+    static QPointer<MainWindow> window;
+    return window;
+}
+
+// Moves and resizes are written once they have stopped for this long.
+constexpr int kSaveDelayMs = 400;
+
+// The toolbar as part of the window rather than a panel on it: the window's colour and a
+// hairline under it.
+class NavigationBar : public QToolBar {
+public:
+    explicit NavigationBar(QWidget* parent)
+        : QToolBar(parent)
+    {
+        setMovable(false);
+        setFloatable(false);
+        setIconSize(QSize(18, 18));
+        setContentsMargins(6, 2, 6, 2);
+        toggleViewAction()->setVisible(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.fillRect(QRect(0, height() - 1, width(), 1), ui::theme::cardStroke(palette()));
+    }
+};
+
+} // namespace
+
+MainWindow& MainWindow::show(AppModel& model, const Parts& parts)
+{
+    QPointer<MainWindow>& window = sharedWindow();
+    if (!window)
+        window = new MainWindow(model, parts);
+    window->bringToFront();
+    return *window;
+}
+
+MainWindow* MainWindow::shared()
+{
+    return sharedWindow().data();
+}
+
+void MainWindow::releaseShared()
+{
+    delete sharedWindow().data();
+}
+
+MainWindow::MainWindow(AppModel& model, Parts parts, QWidget* parent)
+    : QMainWindow(parent)
+    , model_(model)
+{
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(texts::mainWindowTitle);
     setMinimumSize(smallestSize);
+    // The toolbar's own show/hide menu would let the only sidebar toggle disappear.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    auto* toolbar = new NavigationBar(this);
+    toolbar->setObjectName(QStringLiteral("navigation"));
+    toggleSidebar_ = toolbar->addAction(ui::icons::icon(ui::Icon::sidebarLeading), texts::toggleSidebar);
+    toggleSidebar_->setToolTip(texts::toggleSidebarHelp);
+    addToolBar(Qt::TopToolBarArea, toolbar);
+
+    menu_ = new MainMenu(*menuBar(), model_, std::move(parts.commands));
+    content_ = new ContentView(model_, std::move(parts.pages), this);
+    setCentralWidget(content_);
+    connect(toggleSidebar_, &QAction::triggered, content_, &ContentView::toggleSidebar);
+
+    restoreFrame();
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(kSaveDelayMs);
+    connect(&saveTimer_, &QTimer::timeout, this, &MainWindow::saveFrame);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveFrame);
+}
+
+MainWindow::~MainWindow()
+{
+    if (saveTimer_.isActive())
+        saveFrame();
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        QMainWindow::show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::restoreFrame()
+{
+    if (const auto saved = model_.settings().dataValue(bastovin::keys::mainWindowGeometry); saved && restoreGeometry(*saved))
+        return;
     resize(initialSize);
-    setCentralWidget(new QWidget(this));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), initialSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::saveFrame()
+{
+    saveTimer_.stop();
+    if (!isVisible() && !isMinimized())
+        return;
+    model_.settings().setData(bastovin::keys::mainWindowGeometry, saveGeometry());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    saveFrame();
+    // Hidden, not gone: the next show brings this window back as it was.
+    event->accept();
+    emit closed();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        saveTimer_.start();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        saveTimer_.start();
 }
 
 } // namespace bastovin::shell

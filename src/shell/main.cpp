@@ -1,5 +1,4 @@
-#include "shell/MainWindow.h"
-#include "shell/ShellTexts.h"
+#include "shell/BastovinApp.h"
 
 #include <QApplication>
 
@@ -9,11 +8,6 @@ int main(int argc, char** argv)
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(bastovin::shell::texts::appName);
-    QApplication::setOrganizationName(bastovin::shell::texts::appName);
-    QApplication::setDesktopFileName(QStringLiteral("bastovin"));
-
-    bastovin::shell::MainWindow window;
-    window.show();
-    return QApplication::exec();
+    bastovin::shell::BastovinApp::describeApplication();
+    return bastovin::shell::BastovinApp::exec();
 }

@@ -1,0 +1,103 @@
+#include "shell/BastovinApp.h"
+
+#include "model/SettingsStore.h"
+#include "platform/desktop/DesktopIdentity.h"
+#include "platform/desktop/SingleInstance.h"
+#include "shell/AppModel.h"
+#include "shell/ShellLog.h"
+#include "shell/ShellTexts.h"
+#include "ui/Appearance.h"
+#include "workflow/Relaunch.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+// The program's icon lives in a resource of this static library; naming its initialiser here
+// makes the linker keep it.
+static void initAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace bastovin::shell {
+
+void BastovinApp::describeApplication()
+{
+    initAppResources();
+    QApplication::setApplicationName(texts::appName);
+    QApplication::setOrganizationName(texts::appName);
+    QApplication::setApplicationVersion(QStringLiteral(BASTOVIN_VERSION));
+    // The desktop finds our windows' and notifications' icon and name through this file.
+    QGuiApplication::setDesktopFileName(identity::applicationId);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/bastovin/app/com.bastovin.app.svg")));
+    // The main window's close decides by itself whether the program quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+int BastovinApp::exec(const std::function<void(BastovinApp&)>& started)
+{
+    // A relaunch waits until the instance it replaces has gone.
+    SingleInstance instance;
+    const QStringList arguments = QCoreApplication::arguments();
+    std::optional<qint64> predecessor = SingleInstance::relaunchedFrom(arguments);
+    if (!predecessor)
+        predecessor = relaunch::predecessor(arguments);
+    if (QCoro::waitFor(instance.claim(predecessor)) == SingleInstance::Outcome::handedOver) {
+        qCInfo(shellLog) << "Bastovin already runs; it was brought to the front";
+        return 0;
+    }
+
+    ui::Appearance::install();
+    BastovinApp bastovin(SettingsStore::shared(), &instance);
+    if (started)
+        started(bastovin);
+    QTimer::singleShot(0, &bastovin, &BastovinApp::didFinishLaunching);
+    return QApplication::exec();
+}
+
+BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObject* parent)
+    : QObject(parent)
+    , settings_(settings)
+    , saveFolder_(settings_, bookmarks_)
+    , crops_(settings_)
+{
+    // The delegate exists before the model, so the model's relaunch and every other quit go
+    // through the delegate's one quit path.
+    AppModel::Services services = AppModel::Services::forDesktop(
+        settings_, saveFolder_, crops_, notifications_, [this] { delegate_.requestQuit(); });
+    // The quick-record bar comes with its own screens; until then its hot key and command do
+    // nothing.
+    model_ = std::make_unique<AppModel>(std::move(services));
+
+    windowParts_.commands.quit = [this] { delegate_.requestQuit(); };
+    // The update checker comes with its own screens; until then "Check for Updates…" is off.
+    model_->setMainWindowPresenter([this] { showMainWindow(); });
+
+    if (instance)
+        connect(instance, &SingleInstance::activateRequested, &delegate_, &AppDelegate::activate);
+    connect(&signals_, &TerminationSignals::received, &delegate_, [this](int number) {
+        qCInfo(shellLog) << "asked to quit by signal" << number;
+        delegate_.requestQuit();
+    });
+}
+
+BastovinApp::~BastovinApp()
+{
+    MainWindow::releaseShared();
+}
+
+void BastovinApp::didFinishLaunching()
+{
+    delegate_.didFinishLaunching(&notifications_);
+}
+
+void BastovinApp::showMainWindow()
+{
+    const bool first = !MainWindow::shared();
+    MainWindow& window = MainWindow::show(*model_, windowParts_);
+    if (first)
+        connect(&window, &MainWindow::closed, &delegate_, &AppDelegate::mainWindowClosed);
+}
+
+} // namespace bastovin::shell

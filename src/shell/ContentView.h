@@ -1,0 +1,68 @@
+#pragma once
+
+#include "shell/ShellPages.h"
+#include "shell/SidebarItem.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class QDialog;
+class QSplitter;
+class QStackedWidget;
+
+namespace bastovin::ui {
+class AnimatedValue;
+}
+
+namespace bastovin::shell {
+
+class AppModel;
+class SidebarView;
+
+// The main window's content: the sidebar beside the page of the model's selection, and the
+// player sheet over both while the model holds a player item. Pages are made once and kept;
+// a page learns that it is shown or left through its show and hide events.
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    // The sidebar's width: at least, at first, at most.
+    static constexpr int sidebarMinimum = 190;
+    static constexpr int sidebarIdeal = 210;
+    static constexpr int sidebarMaximum = 260;
+
+    ContentView(AppModel& model, PageFactories pages, QWidget* parent = nullptr);
+
+    SidebarView* sidebar() const { return sidebar_; }
+    QWidget* page(SidebarItem item) const { return pages_[caseIndex(item)]; }
+    QWidget* currentPage() const;
+    // Where the sidebar is, or is on its way to.
+    bool isSidebarShown() const { return sidebarShown_; }
+    // The sheet while it is open; none otherwise.
+    QDialog* playerSheet() const;
+
+    // Hides the sidebar with a spring, or brings it back.
+    void toggleSidebar();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showPage(SidebarItem item);
+    void presentPlayer();
+    void sheetFinished();
+    void sidebarSettled();
+
+    AppModel& model_;
+    PageFactories factories_;
+    QSplitter* splitter_;
+    SidebarView* sidebar_;
+    QStackedWidget* stack_;
+    std::array<QWidget*, 3> pages_ {};
+    ui::AnimatedValue* sidebarWidth_;
+    bool sidebarShown_ = true;
+    int sidebarRestWidth_ = sidebarIdeal;
+    QPointer<QDialog> sheet_;
+};
+
+} // namespace bastovin::shell

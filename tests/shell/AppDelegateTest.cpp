@@ -1,0 +1,169 @@
+// The delegate: the one quit path and what it waits for, whether closing the main window
+// quits, a later launch's activation, and a click on the saved-recording notification.
+#include "ShellHarness.h"
+#include "common/AwaitTask.h"
+#include "common/FakeNotificationServer.h"
+#include "common/Fixtures.h"
+#include "common/PrivateBus.h"
+#include "platform/desktop/NotificationCenter.h"
+#include "shell/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+namespace bastovin::shell {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::AppHarness;
+using test::waitUntil;
+
+struct DelegateHarness : AppHarness {
+    int exits = 0;
+    bool trayAvailable = true;
+    std::unique_ptr<AppDelegate> delegate;
+
+    explicit DelegateHarness(std::chrono::milliseconds transitionLimit = std::chrono::seconds(30), bool realWindow = false)
+    {
+        start(nullptr, realWindow);
+        AppDelegate::Environment environment;
+        environment.exit = [this](int code) {
+            EXPECT_EQ(code, 0);
+            ++exits;
+        };
+        environment.systemTrayAvailable = [this] { return trayAvailable; };
+        environment.transitionLimit = transitionLimit;
+        delegate = std::make_unique<AppDelegate>(environment);
+    }
+
+    std::shared_ptr<test::FakeWriter> record(test::Gate* holdFinish = nullptr)
+    {
+        auto writer = std::make_shared<test::FakeWriter>();
+        writer->holdFinish = holdFinish;
+        RecorderTestAccess::recordingBegan(recorder(), writer);
+        return writer;
+    }
+};
+
+TEST(AppDelegate, QuittingWhileARecordingRunsFinishesItsFileFirst)
+{
+    struct Case {
+        const char* name;
+        bool paused;
+        bool finishFails;
+    };
+    const Case cases[] = {
+        { "recording", false, false },
+        { "paused", true, false },
+        { "a finish that fails", false, true },
+    };
+    for (const Case& c : cases) {
+        DelegateHarness h;
+        test::Gate finishing;
+        const auto writer = h.record(&finishing);
+        writer->failFinish = c.finishFails;
+        if (c.paused)
+            h.recorder().pause();
+
+        h.delegate->requestQuit();
+        h.delegate->requestQuit(); // pending: nothing more
+        EXPECT_TRUE(h.delegate->isQuitPending()) << c.name;
+        EXPECT_EQ(writer->calls.count(u"finish"_s), 1) << c.name;
+        EXPECT_EQ(h.exits, 0) << c.name;
+        finishing.open();
+        EXPECT_TRUE(waitUntil([&] { return h.exits == 1; })) << c.name;
+        EXPECT_EQ(writer->calls.count(u"finish"_s), 1) << c.name;
+    }
+}
+
+TEST(AppDelegate, QuittingWithNothingToFinishExitsAtOnce)
+{
+    for (const RecorderState state : { RecorderState::idle(), RecorderState::countdown(2) }) {
+        DelegateHarness h;
+        RecorderTestAccess::setState(h.recorder(), state);
+        h.delegate->requestQuit();
+        EXPECT_EQ(h.exits, 1) << state.statusText().toStdString();
+        h.delegate->requestQuit();
+        EXPECT_EQ(h.exits, 1) << state.statusText().toStdString();
+    }
+}
+
+TEST(AppDelegate, QuittingWhileARecordingStartsOrIsSavedWaitsForTheNextState)
+{
+    {
+        // Starting, then recording: stopped, then the exit.
+        DelegateHarness h;
+        RecorderTestAccess::setState(h.recorder(), RecorderState::starting());
+        h.delegate->requestQuit();
+        test::drainEvents();
+        EXPECT_EQ(h.exits, 0);
+        const auto writer = h.record();
+        EXPECT_TRUE(waitUntil([&] { return h.exits == 1; }));
+        EXPECT_EQ(writer->calls.count(u"finish"_s), 1);
+    }
+    for (const RecorderState state : { RecorderState::starting(), RecorderState::stopping() }) {
+        // Then idle: the exit.
+        DelegateHarness h;
+        RecorderTestAccess::setState(h.recorder(), state);
+        h.delegate->requestQuit();
+        test::drainEvents();
+        EXPECT_EQ(h.exits, 0);
+        RecorderTestAccess::setState(h.recorder(), RecorderState::idle());
+        EXPECT_TRUE(waitUntil([&] { return h.exits == 1; })) << state.statusText().toStdString();
+    }
+    {
+        // A recorder that never gets there: the exit once the limit has passed.
+        DelegateHarness h(std::chrono::milliseconds(100));
+        RecorderTestAccess::setState(h.recorder(), RecorderState::stopping());
+        h.delegate->requestQuit();
+        EXPECT_TRUE(waitUntil([&] { return h.exits == 1; }));
+    }
+}
+
+TEST(AppDelegate, ClosingTheMainWindowQuitsOnlyWhenTheTrayItemCannotBringItBack)
+{
+    struct Case {
+        bool trayItemOn;
+        bool trayAvailable;
+        bool quits;
+    };
+    for (const Case c : { Case { true, true, false }, Case { false, true, true }, Case { true, false, true } }) {
+        DelegateHarness h;
+        h.settings.set(bastovin::keys::showMenuBarItem, c.trayItemOn);
+        h.trayAvailable = c.trayAvailable;
+        h.delegate->mainWindowClosed();
+        EXPECT_EQ(h.exits, c.quits ? 1 : 0) << c.trayItemOn << c.trayAvailable;
+    }
+}
+
+TEST(AppDelegate, ALaterLaunchBringsTheWindowForward)
+{
+    DelegateHarness h;
+    h.delegate->didFinishLaunching(nullptr);
+    EXPECT_EQ(h.presented, 1);
+    h.delegate->activate();
+    EXPECT_EQ(h.presented, 2);
+}
+
+TEST(AppDelegate, AClickOnTheSavedNotificationOpensThatRecordingInTheMainWindow)
+{
+    test::PrivateBus bus;
+    test::FakeNotificationServer server(bus.address());
+    ASSERT_TRUE(server.registered());
+    NotificationCenter center(bus.connect());
+    DelegateHarness h(std::chrono::seconds(30), true);
+    h.delegate->didFinishLaunching(&center);
+    ASSERT_NE(MainWindow::shared(), nullptr);
+    MainWindow::shared()->close();
+    ASSERT_FALSE(MainWindow::shared()->isVisible());
+
+    const QString path = h.addRecording(u"Recording 2025-03-05 14.07.09.mp4"_s);
+    const auto id = test::await(center.post({ u"Recording saved"_s, QString(), path }));
+    ASSERT_TRUE(id);
+    server.invokeAction(*id);
+    ASSERT_TRUE(waitUntil([&] { return h.model->playerItem().has_value(); }));
+    EXPECT_EQ(h.model->playerItem(), PlayerItem::forFile(path));
+    EXPECT_TRUE(MainWindow::shared()->isVisible());
+}
+
+} // namespace
+} // namespace bastovin::shell

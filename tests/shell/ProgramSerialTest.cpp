@@ -1,0 +1,203 @@
+// Bastovin as the user starts it, on the test desktop: one instance per session, its window,
+// its quit path, and recordings that end cleanly. Each program gets a home, settings and a
+// session bus of its own. Serial: the programs' windows and keys share the desktop.
+#include "common/Fixtures.h"
+#include "common/MediaProbe.h"
+#include "common/PrivateBus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSize>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace bastovin {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::FixtureProcess;
+using test::run;
+using test::waitUntil;
+
+// Programs started meanwhile live in this environment; slow starts under the sanitizers are
+// expected.
+struct Session {
+    QTemporaryDir home;
+    test::PrivateBus bus;
+    test::ScopedEnvironment platform { "QT_QPA_PLATFORM", "xcb" };
+    test::ScopedEnvironment sessionBus { "DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8() };
+    test::ScopedEnvironment homeFolder { "HOME", home.path().toUtf8() };
+    test::ScopedEnvironment config { "XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8() };
+
+    // Settings the program starts from.
+    void store(const QJsonObject& settings)
+    {
+        const QString folder = home.filePath(u"config/Bastovin"_s);
+        QDir().mkpath(folder);
+        QFile file(folder + u"/settings.json"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(settings).toJson());
+    }
+
+    QString saveFolder() const { return home.filePath(u"Videos/Bastovin"_s); }
+    QStringList recordings() const
+    {
+        return QDir(saveFolder()).entryList({ u"*.mp4"_s }, QDir::Files);
+    }
+};
+
+// The main window's X id once it is on screen (mapped and viewable); empty when it is not.
+QString visibleMainWindow()
+{
+    // xdotool says "none found" through its exit status.
+    QProcess search;
+    search.start(u"xdotool"_s, { u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Bastovin$"_s });
+    search.waitForFinished(20000);
+    return QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
+}
+
+QString waitForMainWindow()
+{
+    QString id;
+    waitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 60000);
+    return id;
+}
+
+QSize clientSize(const QString& id)
+{
+    const QString info = run(u"xwininfo"_s, { u"-id"_s, id });
+    QSize size;
+    for (const QString& line : info.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u"Width:"_s))
+            size.setWidth(trimmed.mid(6).trimmed().toInt());
+        if (trimmed.startsWith(u"Height:"_s))
+            size.setHeight(trimmed.mid(7).trimmed().toInt());
+    }
+    return size;
+}
+
+TEST(Program, OneInstanceShowsItsWindowALaterLaunchBringsItBack)
+{
+    Session session;
+    FixtureProcess first(u"../bastovin"_s, {});
+    const QString window = waitForMainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_EQ(clientSize(window), QSize(1240, 800));
+
+    run(u"xdotool"_s, { u"windowminimize"_s, window });
+    ASSERT_TRUE(waitUntil([] { return visibleMainWindow().isEmpty(); }, 20000));
+
+    FixtureProcess second(u"../bastovin"_s, {});
+    EXPECT_TRUE(second.exitsCleanly(60000));
+    EXPECT_TRUE(waitUntil([&] { return visibleMainWindow() == window; }, 20000));
+    EXPECT_TRUE(first.running());
+
+    // Asked to end by the system: the program's own quit, exit status 0.
+    ::kill(pid_t(first.pid()), SIGTERM);
+    EXPECT_TRUE(first.exitsCleanly(30000));
+}
+
+TEST(Program, TheQuitCommandEndsIt)
+{
+    Session session;
+    FixtureProcess program(u"../bastovin"_s, {});
+    const QString window = waitForMainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    run(u"xdotool"_s, { u"windowactivate"_s, u"--sync"_s, window, u"key"_s, u"ctrl+q"_s });
+    EXPECT_TRUE(program.exitsCleanly(30000));
+}
+
+// The program with its test controls, a fixture window chosen, the countdown off.
+struct RecordingSession : Session {
+    QString title = test::uniqueTitle(u"Recorded"_s);
+    std::unique_ptr<test::FixtureWindow> target;
+    std::unique_ptr<FixtureProcess> program;
+
+    void start()
+    {
+        store({ { u"countdownEnabled"_s, false }, { u"notifyOnFinish"_s, false } });
+        target = std::make_unique<test::FixtureWindow>(
+            QStringList { u"--title"_s, title, u"--pattern"_s, u"square"_s, u"--size"_s, u"640x360"_s });
+        program = std::make_unique<FixtureProcess>(u"fixture_app"_s, QStringList {});
+        ASSERT_EQ(program->nextLine(60000), u"ready"_s);
+        program->send("select " + title.toUtf8());
+        ASSERT_EQ(program->nextLine(), u"selected"_s);
+    }
+
+    // Presses the start/stop hot key and waits for the recorder to report `line`.
+    bool pressAndWaitFor(const QByteArray& line)
+    {
+        run(u"xdotool"_s, { u"key"_s, u"ctrl+alt+r"_s });
+        return !program->waitForLine(line, 30000).isEmpty();
+    }
+};
+
+// A recording read back: its length in seconds, and whether it plays to its end (every frame
+// the file lists decodes, the last one near the end).
+struct Playback {
+    double seconds = 0;
+    bool toTheEnd = false;
+};
+
+Playback playBack(const QString& file)
+{
+    Playback playback;
+    playback.seconds = test::ffprobe(file, { u"-show_format"_s })
+                           .value(u"format"_s)
+                           .toObject()
+                           .value(u"duration"_s)
+                           .toString()
+                           .toDouble();
+    const QJsonArray frames = test::ffprobe(file,
+        { u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s, u"frame=pts_time"_s })
+                                  .value(u"frames"_s)
+                                  .toArray();
+    const QByteArray pictures = test::ffmpegOutput(file,
+        { u"-map"_s, u"0:v:0"_s, u"-fps_mode"_s, u"passthrough"_s, u"-vf"_s, u"scale=16:9,format=gray"_s, u"-f"_s,
+            u"rawvideo"_s });
+    if (!frames.isEmpty()) {
+        const double last = frames.last().toObject().value(u"pts_time"_s).toString().toDouble();
+        playback.toTheEnd = pictures.size() == frames.size() * 16 * 9 && last >= playback.seconds - 0.5;
+    }
+    return playback;
+}
+
+TEST(Program, TheHotKeyRecordsTheChosenWindowIntoTheSaveFolder)
+{
+    GTEST_SKIP() << "needs the recording start (RecorderViewModel::beginRecording), which is a placeholder";
+    RecordingSession session;
+    session.start();
+    ASSERT_TRUE(session.pressAndWaitFor("state Recording"));
+    ASSERT_FALSE(session.program->waitForLine("elapsed 2", 30000).isEmpty());
+    ASSERT_TRUE(session.pressAndWaitFor("state Ready"));
+    const QStringList files = session.recordings();
+    ASSERT_EQ(files.size(), 1);
+    const Playback playback = playBack(QDir(session.saveFolder()).filePath(files.front()));
+    EXPECT_GE(playback.seconds, 1.5);
+    EXPECT_TRUE(playback.toTheEnd);
+}
+
+TEST(Program, ATerminationSignalWhileRecordingFinishesTheFileFirst)
+{
+    GTEST_SKIP() << "needs the recording start (RecorderViewModel::beginRecording), which is a placeholder";
+    RecordingSession session;
+    session.start();
+    ASSERT_TRUE(session.pressAndWaitFor("state Recording"));
+    ASSERT_FALSE(session.program->waitForLine("elapsed 2", 30000).isEmpty());
+    ::kill(pid_t(session.program->pid()), SIGTERM);
+    EXPECT_TRUE(session.program->exitsCleanly(30000));
+    const QStringList files = session.recordings();
+    ASSERT_EQ(files.size(), 1);
+    const Playback playback = playBack(QDir(session.saveFolder()).filePath(files.front()));
+    EXPECT_GE(playback.seconds, 1.5);
+    EXPECT_TRUE(playback.toTheEnd);
+}
+
+} // namespace
+} // namespace bastovin
