@@ -113,31 +113,6 @@ TEST(Program, TheQuitCommandEndsIt)
     EXPECT_TRUE(program.exitsCleanly(30000));
 }
 
-// The program with its test controls, a fixture window chosen, the countdown off.
-struct RecordingSession : Session {
-    QString title = test::uniqueTitle(u"Recorded"_s);
-    std::unique_ptr<test::FixtureWindow> target;
-    std::unique_ptr<FixtureProcess> program;
-
-    void start()
-    {
-        store({ { u"countdownEnabled"_s, false }, { u"notifyOnFinish"_s, false } });
-        target = std::make_unique<test::FixtureWindow>(
-            QStringList { u"--title"_s, title, u"--pattern"_s, u"square"_s, u"--size"_s, u"640x360"_s });
-        program = std::make_unique<FixtureProcess>(u"fixture_app"_s, QStringList {});
-        ASSERT_EQ(program->nextLine(60000), u"ready"_s);
-        program->send("select " + title.toUtf8());
-        ASSERT_EQ(program->nextLine(), u"selected"_s);
-    }
-
-    // Presses the start/stop hot key and waits for the recorder to report `line`.
-    bool pressAndWaitFor(const QByteArray& line)
-    {
-        run(u"xdotool"_s, { u"key"_s, u"ctrl+alt+r"_s });
-        return !program->waitForLine(line, 30000).isEmpty();
-    }
-};
-
 // A recording read back: its length in seconds, and whether it plays to its end (every frame
 // the file lists decodes, the last one near the end).
 struct Playback {
@@ -168,35 +143,61 @@ Playback playBack(const QString& file)
     return playback;
 }
 
+// The program with its test controls recording a fixture window, started with the hot key
+// (countdown off) and running for two seconds.
+struct RecordingSession : Session {
+    QString title = test::uniqueTitle(u"Recorded"_s);
+    std::unique_ptr<test::FixtureWindow> target;
+    std::unique_ptr<FixtureProcess> program;
+
+    void startRecording()
+    {
+        store({ { u"countdownEnabled"_s, false }, { u"notifyOnFinish"_s, false } });
+        target = std::make_unique<test::FixtureWindow>(
+            QStringList { u"--title"_s, title, u"--pattern"_s, u"square"_s, u"--size"_s, u"640x360"_s });
+        program = std::make_unique<FixtureProcess>(u"fixture_app"_s, QStringList {});
+        ASSERT_EQ(program->nextLine(60000), u"ready"_s);
+        program->send("select " + title.toUtf8());
+        ASSERT_EQ(program->nextLine(), u"selected"_s);
+        ASSERT_TRUE(pressAndWaitFor("state Recording"));
+        ASSERT_FALSE(program->waitForLine("elapsed 2", 30000).isEmpty());
+    }
+
+    // Presses the start/stop hot key and waits for the recorder to report `line`.
+    bool pressAndWaitFor(const QByteArray& line)
+    {
+        run(u"xdotool"_s, { u"key"_s, u"ctrl+alt+r"_s });
+        return !program->waitForLine(line, 30000).isEmpty();
+    }
+
+    // The one recording in the save folder is at least 1.5 s long and plays to its end.
+    void expectOnePlayableRecording()
+    {
+        const QStringList files = recordings();
+        ASSERT_EQ(files.size(), 1);
+        const Playback playback = playBack(QDir(saveFolder()).filePath(files.front()));
+        EXPECT_GE(playback.seconds, 1.5);
+        EXPECT_TRUE(playback.toTheEnd);
+    }
+};
+
 TEST(Program, TheHotKeyRecordsTheChosenWindowIntoTheSaveFolder)
 {
     GTEST_SKIP() << "needs the recording start (RecorderViewModel::beginRecording), which is a placeholder";
     RecordingSession session;
-    session.start();
-    ASSERT_TRUE(session.pressAndWaitFor("state Recording"));
-    ASSERT_FALSE(session.program->waitForLine("elapsed 2", 30000).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(session.startRecording());
     ASSERT_TRUE(session.pressAndWaitFor("state Ready"));
-    const QStringList files = session.recordings();
-    ASSERT_EQ(files.size(), 1);
-    const Playback playback = playBack(QDir(session.saveFolder()).filePath(files.front()));
-    EXPECT_GE(playback.seconds, 1.5);
-    EXPECT_TRUE(playback.toTheEnd);
+    session.expectOnePlayableRecording();
 }
 
 TEST(Program, ATerminationSignalWhileRecordingFinishesTheFileFirst)
 {
     GTEST_SKIP() << "needs the recording start (RecorderViewModel::beginRecording), which is a placeholder";
     RecordingSession session;
-    session.start();
-    ASSERT_TRUE(session.pressAndWaitFor("state Recording"));
-    ASSERT_FALSE(session.program->waitForLine("elapsed 2", 30000).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(session.startRecording());
     ::kill(pid_t(session.program->pid()), SIGTERM);
     EXPECT_TRUE(session.program->exitsCleanly(30000));
-    const QStringList files = session.recordings();
-    ASSERT_EQ(files.size(), 1);
-    const Playback playback = playBack(QDir(session.saveFolder()).filePath(files.front()));
-    EXPECT_GE(playback.seconds, 1.5);
-    EXPECT_TRUE(playback.toTheEnd);
+    session.expectOnePlayableRecording();
 }
 
 } // namespace
