@@ -1,7 +1,7 @@
 // The recorder's tab step and toolbar cut against Debian's Chromium on the test desktop, with
 // the real window listing, pictures and tab service. Serial: switching tabs brings the
 // browser's window to the front, and its pictures need it shown.
-#include "workflow/WorkflowFakes.h"
+#include "common/WorkflowFakes.h"
 
 #include "common/ChromiumFixture.h"
 #include "common/Fixtures.h"

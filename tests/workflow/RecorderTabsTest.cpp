@@ -1,5 +1,5 @@
 // The recorder's browser tabs and toolbar cut over a fake browser.
-#include "workflow/WorkflowFakes.h"
+#include "common/WorkflowFakes.h"
 
 #include "workflow/Detach.h"
 #include "workflow/WorkflowTexts.h"
