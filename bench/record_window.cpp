@@ -1,16 +1,18 @@
 // Records one real window with the whole engine: window stream, application or system sound,
 // microphone, webcam, tracker and writer, with the options a recording has.
 //
-//   record_window [--window ID|TITLE] [--seconds S] [--fps 30|60]
-//                 [--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled]
-//                 [--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys]
-//                 [--webcam none|test] [--out FILE] [--cores N]
+//   record_window [--window ID|TITLE | --fixture beacon|square] [--size WxH] [--seconds S]
+//                 [--fps 30|60] [--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc]
+//                 [--styled] [--audio none|app|system] [--mic none|default|NAME] [--clicks]
+//                 [--cursor] [--keys] [--webcam none|test] [--out FILE] [--cores N]
 //
-// Without --window it starts a 1600x900 fixture window whose content moves every frame and
-// which plays a tone, and records that. --cores limits this process (the encoder included) to
-// N cores. Prints the frames written and dropped, the CPU seconds, the peak resident memory
-// and the output path; the last line is `dropped N of M`, M being the frames the window stream
-// delivered to the writer.
+// Without --window it starts a fixture window of --size (default 1600x900) and records that:
+// the beacon (the default) moves every frame and plays a tone; the square moves a square about
+// 58 times a second and plays nothing. --cores limits this process (the encoder included) to N
+// cores. Prints the frames expected (ticks at which the window had changed), captured (handed
+// to the writer), written (in the file) and dropped (by the capture and by the writer), the CPU
+// seconds, the peak resident memory and the output path; the last line is `dropped N of M`, M
+// being the frames expected.
 #include "engine/RecordingGeometry.h"
 #include "engine/RecordingSession.h"
 
@@ -23,6 +25,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +39,8 @@ namespace {
 
 struct Options {
     QString window;
+    QString fixture = QStringLiteral("beacon");
+    QString size = QStringLiteral("1600x900");
     double seconds = 10;
     int fps = 30;
     QualityPreset quality = QualityPreset::p1080;
@@ -52,7 +57,8 @@ struct Options {
 {
     std::fprintf(stderr,
         "record_window: %s\n"
-        "usage: record_window [--window ID|TITLE] [--seconds S] [--fps 30|60] "
+        "usage: record_window [--window ID|TITLE | --fixture beacon|square] [--size WxH] [--seconds S] "
+        "[--fps 30|60] "
         "[--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled] "
         "[--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys] "
         "[--webcam none|test] [--out FILE] [--cores N]\n",
@@ -73,6 +79,13 @@ Options parse(const QStringList& args)
         bool ok = true;
         if (a == QLatin1String("--window")) {
             o.window = value();
+        } else if (a == QLatin1String("--fixture")) {
+            o.fixture = value();
+            ok = o.fixture == QLatin1String("beacon") || o.fixture == QLatin1String("square");
+        } else if (a == QLatin1String("--size")) {
+            o.size = value();
+            static const QRegularExpression size(QStringLiteral("^[1-9][0-9]*x[1-9][0-9]*$"));
+            ok = size.match(o.size).hasMatch();
         } else if (a == QLatin1String("--seconds")) {
             o.seconds = value().toDouble(&ok);
             ok = ok && o.seconds > 0;
@@ -154,16 +167,21 @@ std::optional<CaptureWindow> findWindow(const QString& wanted)
     return std::nullopt;
 }
 
-// The moving, sounding window recorded when none is named.
+// The moving window recorded when none is named.
 class Fixture {
 public:
-    Fixture()
+    Fixture(const QString& kind, const QString& size)
     {
         title_ = QStringLiteral("record_window fixture %1").arg(QCoreApplication::applicationPid());
-        process_.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
-            { QStringLiteral("--title"), title_, QStringLiteral("--size"), QStringLiteral("1600x900"),
-                QStringLiteral("--pos"), QStringLiteral("0,0"), QStringLiteral("--freq"),
-                QStringLiteral("660"), QStringLiteral("--at"), QStringLiteral("0.5") });
+        if (kind == QLatin1String("square"))
+            process_.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_window"),
+                { QStringLiteral("--title"), title_, QStringLiteral("--size"), size, QStringLiteral("--pos"),
+                    QStringLiteral("0,0"), QStringLiteral("--pattern"), QStringLiteral("square") });
+        else
+            process_.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
+                { QStringLiteral("--title"), title_, QStringLiteral("--size"), size, QStringLiteral("--pos"),
+                    QStringLiteral("0,0"), QStringLiteral("--freq"), QStringLiteral("660"), QStringLiteral("--at"),
+                    QStringLiteral("0.5") });
         process_.waitForReadyRead(15000);
     }
     ~Fixture()
@@ -201,7 +219,7 @@ int main(int argc, char** argv)
     std::unique_ptr<Fixture> fixture;
     QString wanted = o.window;
     if (wanted.isEmpty()) {
-        fixture = std::make_unique<Fixture>();
+        fixture = std::make_unique<Fixture>(o.fixture, o.size);
         wanted = fixture->title();
     }
     std::optional<CaptureWindow> window;
@@ -272,8 +290,7 @@ int main(int argc, char** argv)
     const double cpu = cpuSeconds() - cpuBefore;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double peak = peakResidentMB();
-    const std::int64_t captured = recording->frameCounts().captured;
-    const std::int64_t dropped = recording->droppedFrames();
+    const RecordingSession::FrameCounts counts = recording->frameCounts();
 
     const QJsonObject probe = test::ffprobe(path,
         { QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-count_packets"),
@@ -288,11 +305,16 @@ int main(int argc, char** argv)
                                 .toString()
                                 .toDouble();
 
+    auto n = [](std::int64_t v) { return static_cast<long long>(v); };
+    const std::int64_t dropped = counts.droppedByCapture + counts.droppedByWriter;
+    std::printf("frames expected:      %lld (ticks at which the window had changed)\n", n(counts.expected));
+    std::printf("frames captured:      %lld\n", n(counts.captured));
     std::printf("frames written:       %d (file %.2f s)\n", written, duration);
-    std::printf("frames dropped:       %lld\n", static_cast<long long>(dropped));
+    std::printf("frames dropped:       %lld (%lld by the capture, %lld by the writer)\n", n(dropped),
+        n(counts.droppedByCapture), n(counts.droppedByWriter));
     std::printf("cpu seconds:          %.1f (%.0f%% of one core over %.1f s)\n", cpu, 100 * cpu / wall, wall);
     std::printf("peak resident memory: %.0f MB\n", peak);
     std::printf("output:               %s\n", qPrintable(path));
-    std::printf("dropped %lld of %lld\n", static_cast<long long>(dropped), static_cast<long long>(captured));
+    std::printf("dropped %lld of %lld\n", n(dropped), n(counts.expected));
     return 0;
 }

@@ -59,6 +59,7 @@ QImage grabWindow(quint32 window)
     for (int y = 0; y < image.height; ++y)
         std::memcpy(picture.scanLine(y), image.buffer->data() + static_cast<std::ptrdiff_t>(y) * image.stride,
             static_cast<std::size_t>(image.width) * 4);
+    x11::makeOpaque(picture.bits(), picture.width(), picture.height(), int(picture.bytesPerLine()));
     return picture;
 }
 
@@ -154,6 +155,11 @@ struct CaptureService::State {
     SizeD currentPointSize;
     double pixelsPerPoint = 2;
     std::uint64_t nextStreamId = 1;
+    // The counts of the window stream started last; its own, once it has stopped.
+    std::uint64_t countedStream = 0;
+    std::optional<x11::WindowStream::Counts> stoppedCounts;
+    std::int64_t routed = 0;
+    std::int64_t discarded = 0;
 };
 
 std::shared_ptr<CaptureService> CaptureService::create()
@@ -412,6 +418,10 @@ void CaptureService::startWindowStreamNow(
     {
         std::lock_guard lock(state_->mutex);
         state_->windowStream = stream;
+        state_->countedStream = stream->id;
+        state_->stoppedCounts.reset();
+        state_->routed = 0;
+        state_->discarded = 0;
     }
     stream->video->start();
 
@@ -589,8 +599,25 @@ void CaptureService::stopNow()
     }
     if (watch)
         watch->stop();
+    if (window) {
+        window->stop();
+        std::lock_guard lock(state_->mutex);
+        if (window->id == state_->countedStream && window->video)
+            state_->stoppedCounts = window->video->counts();
+    }
     window.reset();
     system.reset();
+}
+
+CaptureService::FrameCounts CaptureService::frameCounts() const
+{
+    std::lock_guard lock(state_->mutex);
+    x11::WindowStream::Counts stream;
+    if (state_->stoppedCounts)
+        stream = *state_->stoppedCounts;
+    else if (state_->windowStream && state_->windowStream->id == state_->countedStream && state_->windowStream->video)
+        stream = state_->windowStream->video->counts();
+    return { stream.expected - state_->discarded, state_->routed, stream.skipped };
 }
 
 void CaptureService::route(std::uint64_t stream, const VideoFrame& frame)
@@ -600,8 +627,12 @@ void CaptureService::route(std::uint64_t stream, const VideoFrame& frame)
     {
         std::lock_guard lock(state_->mutex);
         // Pictures of a stream that was stopped (or of an older one) are dropped.
-        if (!state_->windowStream || state_->windowStream->id != stream)
+        if (!state_->windowStream || state_->windowStream->id != stream) {
+            if (stream == state_->countedStream)
+                ++state_->discarded;
             return;
+        }
+        ++state_->routed;
     }
     if (auto video = callback(&Callbacks::video))
         video(frame);

@@ -81,6 +81,17 @@ public:
         std::chrono::milliseconds watchInterval { 1000 };
     };
 
+    // How the window's picture went, for the window stream started last (kept after its stop).
+    struct FrameCounts {
+        // Ticks at which the window had changed: the pictures a recording of it should hold.
+        // Pictures taken while the stop was under way are left out.
+        std::int64_t expected = 0;
+        // Pictures handed to `video`.
+        std::int64_t captured = 0;
+        // Changed ticks without a picture: the stream could not keep up.
+        std::int64_t skipped = 0;
+    };
+
     static std::shared_ptr<CaptureService> create();
     static std::shared_ptr<CaptureService> create(Options options);
     ~CaptureService();
@@ -107,6 +118,9 @@ public:
         Target target, int fps, bool hideCursor, AudioMode audioMode, DeliveryQueue queue);
     // Stops the streams and the watch; never throws; reports nothing through `stopped`.
     QCoro::Task<> stop();
+
+    // Final once the stream has stopped and the delivery queue has run what it held.
+    FrameCounts frameCounts() const;
 
     // The same, blocking: for callers off the main thread.
     static std::vector<CaptureWindow> listWindowsNow();

@@ -44,8 +44,6 @@ struct RecordingSession::Parts {
     bool ended = false; // finished or cancelled: the file is no longer the session's to remove
 
     std::atomic<bool> firstFrame { false };
-    // Shared with the window's frame callback, which may run while the parts go.
-    std::shared_ptr<std::atomic<std::int64_t>> captured = std::make_shared<std::atomic<std::int64_t>>(0);
 
     void start();
     void stopSources();
@@ -125,10 +123,7 @@ CaptureService::Callbacks RecordingSession::Parts::captureCallbacks()
     CaptureService::Callbacks c;
     // The writer is held strongly: samples still queued when the session lets go of it are
     // taken by the writer that expects them.
-    c.video = [writer = writer, captured = captured](const VideoFrame& frame) {
-        captured->fetch_add(1, std::memory_order_relaxed);
-        writer->appendVideo(frame);
-    };
+    c.video = [writer = writer](const VideoFrame& frame) { writer->appendVideo(frame); };
     c.appAudio = [writer = writer](const AudioBuffer& buffer) { writer->appendAudio(buffer, AudioSource::App); };
     c.systemAudio
         = [writer = writer](const AudioBuffer& buffer) { writer->appendAudio(buffer, AudioSource::System); };
@@ -236,14 +231,20 @@ bool RecordingSession::hasStarted()
 RecordingSession::FrameCounts RecordingSession::frameCounts() const
 {
     FrameCounts counts;
-    counts.captured = parts_->captured->load(std::memory_order_relaxed);
+    if (parts_->capture) {
+        const CaptureService::FrameCounts capture = parts_->capture->frameCounts();
+        counts.expected = capture.expected;
+        counts.captured = capture.captured;
+        counts.droppedByCapture = capture.skipped;
+    }
     counts.droppedByWriter = parts_->writer ? parts_->writer->droppedFrames() : 0;
     return counts;
 }
 
 std::int64_t RecordingSession::droppedFrames() const
 {
-    return frameCounts().droppedByWriter;
+    const FrameCounts counts = frameCounts();
+    return counts.droppedByCapture + counts.droppedByWriter;
 }
 
 const WriterConfiguration& RecordingSession::configuration() const

@@ -77,10 +77,16 @@ public:
         std::function<void(std::optional<PlatformError>)> cameraStopped;
     };
 
-    // Frame counts of the window's picture so far.
+    // The window's picture so far; final after finish. expected = captured + droppedByCapture,
+    // and the file holds captured - droppedByWriter frames.
     struct FrameCounts {
+        // Ticks at which the window had changed: the frames the file should hold.
+        std::int64_t expected = 0;
         // Frames handed to the writer.
         std::int64_t captured = 0;
+        // Changed ticks the capture took no picture at: it fell behind, or every buffer was
+        // still on its way to the writer.
+        std::int64_t droppedByCapture = 0;
         // Frames the writer skipped because the encoder could not take them.
         std::int64_t droppedByWriter = 0;
     };
@@ -121,7 +127,8 @@ public:
     // Whether the first frame has reached the writer. Any thread; until it has, asks the
     // writer's queue.
     bool hasStarted();
-    // Frames the recording lacks because the machine could not keep up; read after finish.
+    // Frames the recording lacks because the machine could not keep up (the capture's and the
+    // writer's); read after finish.
     std::int64_t droppedFrames() const;
     FrameCounts frameCounts() const;
 

@@ -6,8 +6,9 @@
 
 namespace bastovin {
 
-// One captured picture: BGRA bytes (B, G, R, A in memory), top-left origin, alpha 255,
-// stamped on the host clock. The pixels are shared, never copied on the way to the writer:
+// One captured picture: B, G, R and a fourth byte in memory, top-left origin, stamped on the
+// host clock. The fourth byte is not alpha: a window's picture leaves it as the X server sends
+// it, and readers ignore it (the writer reads BGR0). The pixels are shared, never copied on the way to the writer:
 // `owner` keeps them alive for as long as any copy of the frame exists.
 struct VideoFrame {
     int width = 0;

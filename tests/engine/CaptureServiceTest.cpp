@@ -59,7 +59,6 @@ TEST(CaptureService, StreamsAWindowAtItsRateAndFollowsItsSize)
         for (const auto& f : r.frames) {
             EXPECT_EQ(QSize(f.width, f.height), QSize(300, 200))
                 << "even: the odd column and row are left out";
-            EXPECT_TRUE(f.opaque);
             EXPECT_GT(f.ptsNs, last) << "host-clock times, increasing";
             last = f.ptsNs;
         }
@@ -479,6 +478,43 @@ TEST(CaptureService, AStreamEndingOnItsOwnIsReportedOnceAndOnlyWhenNotStopping)
             test::await(service->stop());
         }
     }
+}
+
+TEST(CaptureService, ChangesThatFindEveryBufferTakenAreCountedAsSkipped)
+{
+    // The receiver keeps every picture, as a writer that has fallen far behind would: once the
+    // stream's buffers are all taken, the window's changes find none free and are skipped, and
+    // counted so.
+    FixtureWindow square(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+            QStringLiteral("200x200"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    const auto window = findListed(square.id());
+    ASSERT_TRUE(window);
+    SerialQueue queue("capture-test");
+    std::mutex mutex;
+    std::vector<VideoFrame> kept;
+    CaptureService::Callbacks callbacks;
+    callbacks.video = [&](const VideoFrame& frame) {
+        std::lock_guard lock(mutex);
+        kept.push_back(frame);
+    };
+    auto service = CaptureService::create();
+    service->setCallbacks(callbacks);
+    test::await(service->startWindowStream(targetFor(*window), 30, true, AudioMode::none, queue));
+    ASSERT_TRUE(waitUntil([&] { return service->frameCounts().skipped >= 3; }, 10000));
+    {
+        std::lock_guard lock(mutex);
+        kept.clear();
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !kept.empty();
+    })) << "pictures come again once buffers are free";
+    test::await(service->stop());
+    queue.sync([] {});
+    const CaptureService::FrameCounts counts = service->frameCounts();
+    EXPECT_GE(counts.skipped, 3);
+    EXPECT_EQ(counts.expected, counts.captured + counts.skipped);
 }
 
 TEST(CaptureService, PicturesAfterItsQueueClosedGoNowhere)

@@ -4,6 +4,7 @@
 // delivers.
 #include "common/Fixtures.h"
 #include "engine/CaptureService.h"
+#include "platform/x11/WindowGrabber.h"
 
 #include <QImage>
 #include <mutex>
@@ -32,19 +33,18 @@ struct FrameInfo {
     int width = 0;
     int height = 0;
     std::int64_t ptsNs = 0;
-    bool opaque = true;
     QImage picture; // a copy, when asked for
 };
 
 inline FrameInfo describe(const VideoFrame& frame, bool copy)
 {
-    FrameInfo info { frame.width, frame.height, frame.ptsNs, true, {} };
-    for (int y = 0; y < frame.height; y += 7)
-        for (int x = 0; x < frame.width; x += 7)
-            info.opaque &= frame.row(y)[x * 4 + 3] == 255;
-    if (copy)
-        info.picture
-            = QImage(frame.data, frame.width, frame.height, frame.stride, QImage::Format_RGB32).copy();
+    FrameInfo info { frame.width, frame.height, frame.ptsNs, {} };
+    if (copy) {
+        info.picture = QImage(frame.data, frame.width, frame.height, frame.stride, QImage::Format_RGB32).copy();
+        // The fourth byte is not alpha.
+        x11::makeOpaque(info.picture.bits(), info.picture.width(), info.picture.height(),
+            int(info.picture.bytesPerLine()));
+    }
     return info;
 }
 

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -203,6 +204,51 @@ TEST(RecordingSession, ACancelOrTheSessionsEndRemovesAnUnfinishedFile)
             session.reset();
         EXPECT_FALSE(QFile::exists(file));
     }
+}
+
+TEST(RecordingSession, FramesTheCaptureCouldNotTakeAreDroppedFrames)
+{
+    // The writer's queue is held up (its preview callback does not return for a while), so
+    // the window's pictures pile up before it and the capture runs out of buffers: the changes
+    // it could not take count as dropped, and the figures add up to what the file holds.
+    FixtureWindow square(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    const auto window = findListed(square.id());
+    ASSERT_TRUE(window);
+    QTemporaryDir folder;
+    RecordingOptions o = plainOptions();
+    o.showClicks = false;
+    RecordingSession session(writerConfiguration(o, *window, folder.filePath(QStringLiteral("recording.mp4"))),
+        RecordingSources::forOptions(o, *window));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held { false };
+    RecordingSession::Callbacks callbacks;
+    callbacks.preview = [&](const QImage&) {
+        if (!held.exchange(true))
+            released.wait();
+    };
+    session.setCallbacks(callbacks);
+    test::await(session.start());
+    const bool skipped = waitUntil([&] { return session.frameCounts().droppedByCapture > 0; }, 10000);
+    const std::int64_t atRelease = session.frameCounts().captured;
+    release.set_value();
+    ASSERT_TRUE(skipped);
+    ASSERT_TRUE(waitUntil([&] { return session.frameCounts().captured >= atRelease + 10; }))
+        << "the capture goes on once the writer has caught up";
+    const QString path = test::await(session.finish());
+
+    const RecordingSession::FrameCounts counts = session.frameCounts();
+    EXPECT_EQ(counts.expected, counts.captured + counts.droppedByCapture);
+    EXPECT_EQ(session.droppedFrames(), counts.droppedByCapture + counts.droppedByWriter);
+    const QJsonObject probe = test::ffprobe(path,
+        { QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-count_packets"),
+            QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets") });
+    const auto streams = probe.value(QLatin1String("streams")).toArray();
+    ASSERT_EQ(streams.size(), 1);
+    EXPECT_EQ(streams[0].toObject().value(QLatin1String("nb_read_packets")).toString().toLongLong(),
+        counts.captured - counts.droppedByWriter);
 }
 
 } // namespace

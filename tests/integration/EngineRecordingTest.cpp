@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -35,7 +36,8 @@ public:
         process_.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
             { QStringLiteral("--title"), title, QStringLiteral("--size"), QStringLiteral("640x360"),
                 QStringLiteral("--pos"), QStringLiteral("80,80"), QStringLiteral("--freq"),
-                QString::number(kToneHz), QStringLiteral("--at"), QStringLiteral("3") });
+                QString::number(kToneHz), QStringLiteral("--at"), QStringLiteral("2"),
+                QStringLiteral("--on-signal") });
         static const QRegularExpression shown(QStringLiteral("window 0x([0-9a-f]+)"));
         waitUntil(
             [&] {
@@ -52,6 +54,8 @@ public:
         process_.waitForFinished(5000);
     }
     quint32 id() const { return id_; }
+    // The tone starts, and the window turns white, two seconds from now.
+    void startTheClock() { ::kill(pid_t(process_.processId()), SIGUSR1); }
     QString hexId() const { return QStringLiteral("0x%1").arg(id_, 0, 16); }
 
 private:
@@ -145,6 +149,7 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     ASSERT_TRUE(waitUntil([&] { return recording.hasStarted(); }));
     QElapsedTimer clock;
     clock.start();
+    beacon.startTheClock();
     // Clicks and keys on the window while it records.
     run(QStringLiteral("xdotool"),
         { QStringLiteral("windowactivate"), QStringLiteral("--sync"), beacon.hexId() });

@@ -35,6 +35,7 @@ WindowGrabber::WindowGrabber(Connection& c, xcb_window_t window, int poolSize)
 
 WindowGrabber::~WindowGrabber()
 {
+    forgetPixmap();
     for (auto& buffer : pool_)
         release(buffer);
     if (!c_.hasError()) {
@@ -102,50 +103,61 @@ std::shared_ptr<PixelBuffer> WindowGrabber::acquire(std::size_t bytes)
     return nullptr;
 }
 
-WindowGrabber::Status WindowGrabber::grab(Image& out)
+void WindowGrabber::forgetPixmap()
+{
+    if (pixmap_ != XCB_NONE && !c_.hasError())
+        xcb_free_pixmap(c_.get(), pixmap_);
+    pixmap_ = XCB_NONE;
+}
+
+bool WindowGrabber::namePixmap()
 {
     xcb_connection_t* c = c_.get();
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    // A new name each time: the old pixmap goes stale when the window is resized or remapped.
     xcb_composite_name_window_pixmap(c, window_, pixmap);
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
-    if (!geometry || geometry->width == 0 || geometry->height == 0) {
+    if (!geometry || geometry->width == 0 || geometry->height == 0 || c_.bitsPerPixel(geometry->depth) != 32) {
         xcb_free_pixmap(c, pixmap);
-        return Status::Unreadable;
+        return false;
     }
-    const int width = geometry->width;
-    const int height = geometry->height;
-    if (c_.bitsPerPixel(geometry->depth) != 32) {
-        xcb_free_pixmap(c, pixmap);
+    pixmap_ = pixmap;
+    width_ = geometry->width;
+    height_ = geometry->height;
+    return true;
+}
+
+WindowGrabber::Status WindowGrabber::grab(Image& out)
+{
+    xcb_connection_t* c = c_.get();
+    if (pixmap_ == XCB_NONE && !namePixmap())
         return Status::Unreadable;
-    }
+    const int width = width_;
+    const int height = height_;
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
     auto buffer = acquire(bytes);
-    if (!buffer) {
-        xcb_free_pixmap(c, pixmap);
+    if (!buffer)
         return Status::Busy;
-    }
 
     bool ok = false;
     if (buffer->segment_ != 0) {
         Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c,
             xcb_shm_get_image(
-                c, pixmap, 0, 0, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, buffer->segment_, 0),
+                c, pixmap_, 0, 0, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, buffer->segment_, 0),
             nullptr));
         ok = reply && reply->size >= bytes;
     } else {
         Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, width, height, ~0u), nullptr));
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, 0, 0, width, height, ~0u), nullptr));
         if (reply && static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) >= bytes) {
             std::memcpy(buffer->data_, xcb_get_image_data(reply.get()), bytes);
             ok = true;
         }
     }
-    xcb_free_pixmap(c, pixmap);
-    if (!ok)
+    if (!ok) {
+        // The pixmap went with the window, or was replaced: named afresh next time.
+        forgetPixmap();
         return Status::Unreadable;
-
-    makeOpaque(buffer->data_, width, height, width * 4);
+    }
     out.buffer = std::move(buffer);
     out.width = width;
     out.height = height;

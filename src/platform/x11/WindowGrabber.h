@@ -32,7 +32,9 @@ private:
 };
 
 // Reads the pixels of one window through Composite, so windows covering it do not matter.
-// The window is redirected for as long as the grabber lives. One grabber is used by one thread.
+// The window is redirected for as long as the grabber lives, and the name of its content's
+// pixmap is kept from one grab to the next, until the window is resized, mapped or unmapped
+// (forgetPixmap). One grabber is used by one thread.
 class WindowGrabber {
 public:
     // `poolSize` buffers at most are in use at once; a grab with all of them held by frames
@@ -51,11 +53,17 @@ public:
     };
     enum class Status { Ok, Unreadable, Busy };
 
-    // Copies the window's current pixels as BGRA with alpha 255. Unreadable when the window is
-    // unmapped or gone.
+    // Copies the window's current pixels as B, G, R and a fourth byte that is the window's
+    // alpha, or padding for a window without one (see makeOpaque). Unreadable when the window
+    // is unmapped or gone.
     Status grab(Image& out);
 
+    // The window changed size or was mapped or unmapped: its content now lives in another
+    // pixmap, which the next grab names.
+    void forgetPixmap();
+
 private:
+    bool namePixmap();
     std::shared_ptr<PixelBuffer> acquire(std::size_t bytes);
     std::shared_ptr<PixelBuffer> allocate(std::size_t bytes);
     void release(const std::shared_ptr<PixelBuffer>& buffer);
@@ -65,6 +73,9 @@ private:
     int poolSize_;
     bool shmUsable_;
     std::vector<std::shared_ptr<PixelBuffer>> pool_;
+    xcb_pixmap_t pixmap_ = XCB_NONE;
+    int width_ = 0;
+    int height_ = 0;
 };
 
 // Right after a window is first redirected, the parts of it that other windows covered hold

@@ -9,6 +9,11 @@
 #include <QPainter>
 #include <QRect>
 #include <chrono>
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
 #include <xcb/damage.h>
 
 namespace bastovin::x11 {
@@ -21,11 +26,21 @@ WindowStream::WindowStream(xcb_window_t window, Config config, FrameHandler onFr
     , config_(config)
 {
     requireCaptureSession(*connection_);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
 WindowStream::~WindowStream()
 {
     stop();
+    ::close(wakeFd_);
+}
+
+void WindowStream::wake()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
 void WindowStream::start()
@@ -41,17 +56,20 @@ void WindowStream::stop()
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
+    wake();
     if (thread_.joinable())
         thread_.join();
 }
 
 void WindowStream::setSize(int width, int height)
 {
-    std::lock_guard lock(mutex_);
-    config_.width = width;
-    config_.height = height;
-    sizeChanged_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        config_.width = width;
+        config_.height = height;
+        sizeChanged_ = true;
+    }
+    wake();
 }
 
 WindowStream::Config WindowStream::config() const
@@ -60,15 +78,30 @@ WindowStream::Config WindowStream::config() const
     return config_;
 }
 
+WindowStream::Counts WindowStream::counts() const
+{
+    // Expected first: a tick is counted there before it is counted as delivered or skipped.
+    Counts counts;
+    counts.delivered = delivered_.load();
+    counts.skipped = skipped_.load();
+    counts.expected = expected_.load();
+    return counts;
+}
+
 void WindowStream::run()
 {
+    using Clock = std::chrono::steady_clock;
     Connection& c = *connection_;
     xcb_connection_t* x = c.get();
     const Config initial = config();
+    // Told when the window is resized, moved, mapped, unmapped or destroyed: its content's
+    // pixmap is named afresh then.
+    const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x, window_, XCB_CW_EVENT_MASK, &structure);
     WindowGrabber grabber(c, window_, initial.queueDepth);
     awaitRepaint(c, window_);
 
-    // Damage tells when the window's content changed; without it every tick takes a picture.
+    // Damage tells when the window's content changed; without it every interval takes a picture.
     const xcb_query_extension_reply_t* damageExtension = xcb_get_extension_data(x, &xcb_damage_id);
     xcb_damage_damage_t damage = XCB_NONE;
     if (damageExtension && damageExtension->present) {
@@ -81,66 +114,104 @@ void WindowStream::run()
     }
     xcb_flush(x);
 
-    bool dirty = true;
+    // A picture is taken as soon as the window has changed, but no sooner than one interval
+    // after the last: taking them on a fixed beat instead would merge every two changes that
+    // fall between two beats, which at a rate close to the window's own is many.
+    bool dirty = true; // the first picture is always taken
+    Clock::time_point dirtySince = Clock::now(); // when the change waiting for a picture was seen
+    std::optional<Clock::time_point> lastPicture;
+    Clock::time_point lastLook = Clock::now(); // when the events were last read
+    bool waited = true; // whether the thread slept on the connection since that read
+    Clock::time_point nextCursorLook = Clock::now();
+    std::optional<CursorImage> cursorNow; // as last looked at
     std::optional<CursorImage> lastCursor; // as drawn into the last picture
+    QPoint lastOrigin; // the window's top-left corner on the root window, as last looked at
     QSize lastSize; // of the last picture
-    auto next = std::chrono::steady_clock::now();
+    pollfd fds[2] = { { xcb_get_file_descriptor(x), POLLIN, 0 }, { wakeFd_, POLLIN, 0 } };
+
     for (;;) {
         Config config;
         bool resized = false;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait_until(lock, next, [&] { return stopping_; });
+            std::lock_guard lock(mutex_);
             if (stopping_)
                 break;
             config = config_;
             resized = sizeChanged_;
         }
         const auto interval = std::chrono::nanoseconds(1'000'000'000LL / std::max(1, config.fps));
+        Clock::time_point now = Clock::now();
+        // A change read after a spell of work longer than an interval may have come at any time
+        // in it: it is taken to have come at its start, as the stream was behind.
+        const Clock::time_point seenAt = !waited && now - lastLook > interval ? lastLook : now;
+        lastLook = now;
+        waited = false;
+        bool asked = false; // requests made this turn, whose replies may have brought events
 
+        bool changed = damage == XCB_NONE;
         while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
-            if (damage != XCB_NONE
-                && (event->response_type & 0x7f) == damageExtension->first_event + XCB_DAMAGE_NOTIFY)
-                dirty = true;
+            const int type = event->response_type & 0x7f;
+            if (damage != XCB_NONE && type == damageExtension->first_event + XCB_DAMAGE_NOTIFY) {
+                changed = true;
+            } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY
+                || type == XCB_REPARENT_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+                grabber.forgetPixmap();
+                changed = true;
+            }
             std::free(event);
         }
-        if (damage == XCB_NONE)
-            dirty = true;
 
-        std::optional<CursorImage> cursor;
-        QPoint origin;
-        if (config.showsCursor) {
+        // With the cursor shown, it is looked at once an interval: a moved or changed cursor over
+        // the window is a change of the picture.
+        if (config.showsCursor && now >= nextCursorLook) {
+            nextCursorLook = std::max(nextCursorLook + interval, now);
             auto originCookie = xcb_translate_coordinates(x, window_, c.root(), 0, 0);
-            cursor = readCursor(c);
+            std::optional<CursorImage> cursor = readCursor(c);
             Reply<xcb_translate_coordinates_reply_t> where(
                 xcb_translate_coordinates_reply(x, originCookie, nullptr));
-            if (where)
-                origin = QPoint(where->dst_x, where->dst_y);
-            // A moved or changed cursor over the window is a change of the picture.
-            const bool moved = cursor.has_value() != lastCursor.has_value()
-                || (cursor
-                    && (cursor->position != lastCursor->position || cursor->serial != lastCursor->serial));
+            asked = true;
+            const QPoint origin = where ? QPoint(where->dst_x, where->dst_y) : lastOrigin;
+            const bool moved = cursor.has_value() != lastCursor.has_value() || origin != lastOrigin
+                || (cursor && (cursor->position != lastCursor->position || cursor->serial != lastCursor->serial));
             const QRect window(origin, lastSize);
             auto over = [&](const std::optional<CursorImage>& image) {
                 return image
-                    && window.intersects(
-                        QRect(image->position - image->hotspot, QSize(image->width, image->height)));
+                    && window.intersects(QRect(image->position - image->hotspot, QSize(image->width, image->height)));
             };
             if (moved && (lastSize.isEmpty() || over(cursor) || over(lastCursor)))
-                dirty = true;
-        } else if (lastCursor) {
-            dirty = true; // the cursor was just hidden
+                changed = true;
+            cursorNow = std::move(cursor);
+            lastOrigin = origin;
+        } else if (!config.showsCursor && lastCursor) {
+            changed = true; // the cursor was just hidden
+        }
+        if (changed && !dirty) {
+            dirty = true;
+            dirtySince = seenAt;
         }
 
-        if (dirty || resized) {
+        const Clock::time_point due = lastPicture ? *lastPicture + interval : now;
+        if ((dirty || resized) && now >= due) {
+            // Intervals the change waited past its due time: pictures the stream owed.
+            const std::int64_t passedOver = dirty ? (now - std::max(dirtySince, due)) / interval : 0;
             if (damage != XCB_NONE)
                 xcb_damage_subtract(x, damage, XCB_NONE, XCB_NONE);
             WindowGrabber::Image image;
             const auto status = grabber.grab(image);
+            asked = true;
+            lastPicture = now;
+            // A window that cannot be read (unmapped, gone) has no picture to miss; it is tried
+            // again an interval later.
+            if (status != WindowGrabber::Status::Unreadable) {
+                expected_.fetch_add(1 + passedOver);
+                skipped_.fetch_add(passedOver + (status == WindowGrabber::Status::Busy ? 1 : 0));
+            }
+            // Busy: every buffer is still in use downstream; this picture is skipped.
+            dirtySince = now + interval;
             if (status == WindowGrabber::Status::Ok) {
+                const std::optional<CursorImage> cursor = config.showsCursor ? cursorNow : std::nullopt;
                 if (cursor)
-                    blendCursor(
-                        *cursor, origin, image.buffer->data(), image.width, image.height, image.stride);
+                    blendCursor(*cursor, lastOrigin, image.buffer->data(), image.width, image.height, image.stride);
                 Frame frame;
                 frame.owner = image.buffer;
                 frame.data = image.buffer->data();
@@ -167,11 +238,10 @@ void WindowStream::run()
                     if (config_.width == config.width && config_.height == config.height)
                         sizeChanged_ = false;
                 }
+                delivered_.fetch_add(1);
                 if (onFrame_)
                     onFrame_(std::move(frame));
             }
-            // Unreadable (unmapped, gone): nothing this tick; the window watch reports why.
-            // Busy: every buffer is still in use downstream; this tick is skipped.
         }
 
         if (c.hasError()) {
@@ -179,10 +249,33 @@ void WindowStream::run()
                 onFailure_(QStringLiteral("The connection to the X server was lost."));
             break;
         }
-        next += interval;
-        const auto now = std::chrono::steady_clock::now();
-        if (next < now) // behind: skip the ticks that were missed
-            next += interval * ((now - next) / interval + 1);
+        // Replies may have brought events along: they are read before any sleep.
+        if (asked)
+            continue;
+
+        // Sleep until the server sends something, the owner wakes the stream, a picture comes
+        // due or the cursor is to be looked at.
+        std::optional<Clock::time_point> deadline;
+        auto atLeast = [&](Clock::time_point t) { deadline = deadline ? std::min(*deadline, t) : t; };
+        if (dirty || resized)
+            atLeast(lastPicture ? *lastPicture + interval : now);
+        if (config.showsCursor)
+            atLeast(nextCursorLook);
+        xcb_flush(x);
+        timespec timeout {};
+        if (deadline) {
+            const auto left = std::max<std::int64_t>(
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - Clock::now()).count());
+            timeout.tv_sec = left / 1'000'000'000;
+            timeout.tv_nsec = left % 1'000'000'000;
+        }
+        fds[0].revents = fds[1].revents = 0;
+        ppoll(fds, 2, deadline ? &timeout : nullptr, nullptr);
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count;
+            [[maybe_unused]] const auto n = ::read(wakeFd_, &count, sizeof count);
+        }
+        waited = true;
     }
     if (damage != XCB_NONE && !c.hasError())
         xcb_damage_destroy(x, damage);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,8 +13,8 @@ namespace bastovin::x11 {
 
 class Connection;
 
-// A stream of one window's pictures at a given pixel size and rate, on a thread and X
-// connection of its own. A picture is taken only when the window's content changed (XDamage)
+// A stream of one window's pictures at a given pixel size and at most a given rate, on a thread
+// and X connection of its own. A picture is taken when the window's content changed (XDamage)
 // or, with the cursor shown, the cursor moved over it, and always first after a start or a
 // size change; a still window costs almost nothing.
 class WindowStream {
@@ -27,7 +27,8 @@ public:
         int queueDepth = 6; // pictures in flight at most; more are skipped, never queued
     };
 
-    // One picture: BGRA, alpha 255, top-left origin. `owner` keeps the pixels alive.
+    // One picture: B, G, R and a fourth byte that is not alpha (readers ignore it), top-left
+    // origin. `owner` keeps the pixels alive.
     struct Frame {
         std::shared_ptr<const void> owner;
         const std::uint8_t* data = nullptr;
@@ -35,6 +36,19 @@ public:
         int height = 0;
         int stride = 0;
         std::int64_t ptsNs = 0; // host clock, when the picture was taken
+    };
+
+    // What the stream made of the ticks so far.
+    struct Counts {
+        // Ticks at which the window had changed since the last picture (or the size had): the
+        // pictures a recording of it should hold.
+        std::int64_t expected = 0;
+        // Pictures handed on.
+        std::int64_t delivered = 0;
+        // Changed ticks without a picture: the stream was behind and passed over them, or every
+        // buffer was still in use downstream. A tick passed over counts as changed when the
+        // window was still changing once the stream caught up.
+        std::int64_t skipped = 0;
     };
 
     using FrameHandler = std::function<void(Frame)>;
@@ -54,20 +68,25 @@ public:
     // The size of the pictures from the next one on; pictures of another size are scaled to fit.
     void setSize(int width, int height);
     Config config() const;
+    Counts counts() const;
 
 private:
     void run();
+    void wake();
 
     xcb_window_t window_;
     std::unique_ptr<Connection> connection_;
     FrameHandler onFrame_;
     FailureHandler onFailure_;
 
+    int wakeFd_ = -1; // written to wake the thread from its wait on the connection
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
     Config config_;
     bool sizeChanged_ = true;
     bool stopping_ = false;
+    std::atomic<std::int64_t> expected_ { 0 };
+    std::atomic<std::int64_t> delivered_ { 0 };
+    std::atomic<std::int64_t> skipped_ { 0 };
     std::thread thread_;
 };
 
