@@ -398,21 +398,25 @@ void CaptureService::startWindowStreamNow(
         // The window's process and every process it started: browsers and many players make
         // their sound in a child process.
         const qint64 pid = target.window.pid;
-        stream->sound = std::make_unique<pulse::SinkInputFollower>(
-            *stream->soundServer,
-            [pid](const pulse::Context::SinkInputInfo& input) {
-                return pid > 0 && input.pid != getpid() && pulse::isSameOrDescendant(input.pid, pid);
-            },
-            soundOptions("application sound"),
-            [weak, id, delivery](
-                std::uint32_t input, const void* data, std::size_t bytes, std::int64_t first) {
-                delivery.post([weak, id,
-                                  buffer = AudioBuffer::copyOfFloats(
-                                       data, bytes, kSampleRate, kChannels, first, input)] {
-                    if (auto self = weak.lock())
-                        self->route(id, buffer);
+        try {
+            stream->sound = std::make_unique<pulse::SinkInputFollower>(
+                *stream->soundServer,
+                [pid](const pulse::Context::SinkInputInfo& input) {
+                    return pid > 0 && input.pid != getpid() && pulse::isSameOrDescendant(input.pid, pid);
+                },
+                soundOptions("application sound"),
+                [weak, id, delivery](
+                    std::uint32_t input, const void* data, std::size_t bytes, std::int64_t first) {
+                    delivery.post([weak, id,
+                                      buffer = AudioBuffer::copyOfFloats(
+                                          data, bytes, kSampleRate, kChannels, first, input)] {
+                        if (auto self = weak.lock())
+                            self->route(id, buffer);
+                    });
                 });
-            });
+        } catch (const pulse::PulseError& error) {
+            throw PlatformError(QStringLiteral("pulse"), 2, QString::fromStdString(error.what()));
+        }
     }
 
     {

@@ -383,10 +383,10 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
         WriterError::Kind kind;
         int failures; // reported while recording
     };
-    for (Case c : { Case { "no room for the first fragment", 0, 12, WriterError::Kind::Failed, 1 },
-             Case { "room for one fragment", (secondFragment + thirdFragment) / 2, 12,
-                 WriterError::Kind::Partial, 1 },
-             Case { "no room for the end of a short file", 1000, 3, WriterError::Kind::Failed, 0 } }) {
+    // (A disk without room for the file's start fails the start: below.)
+    for (Case c : { Case { "room for one fragment", (secondFragment + thirdFragment) / 2, 12,
+                        WriterError::Kind::Partial, 1 },
+             Case { "no room for the end of a short file", secondFragment / 3, 3, WriterError::Kind::Failed, 0 } }) {
         SCOPED_TRACE(c.name);
         WriterEnvironment env;
         env.outputByteLimit = c.limit;
@@ -418,6 +418,26 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
         } else {
             EXPECT_FALSE(QFileInfo::exists(rec.path));
         }
+    }
+}
+
+TEST(WriterService, ADiskWithoutRoomFailsTheStart)
+{
+    for (const qint64 limit : { 0, 1000 }) {
+        SCOPED_TRACE(limit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Recording.mp4"));
+        WriterEnvironment env;
+        env.outputByteLimit = limit;
+        auto writer = WriterService::create(writerConfig(path, 96, 64, 30, true), env);
+        try {
+            writer->start();
+            ADD_FAILURE() << "started";
+        } catch (const WriterError& e) {
+            EXPECT_EQ(e.kind(), WriterError::Kind::Failed);
+            EXPECT_EQ(e.message(), QStringLiteral("No space left on device"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/MediaProbe.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <cmath>
@@ -73,4 +74,56 @@ TEST(Mp4Writer, SoundKeepsItsTimeLineWhenAChunkIsMissingOrRepeated)
     for (std::int64_t i = at(0.51); i < at(0.59); ++i)
         loudest = std::max(loudest, std::fabs(f[2 * i]));
     EXPECT_LT(loudest, 0.02f);
+}
+
+namespace {
+
+Mp4WriterSettings smallFile(const QTemporaryDir& dir)
+{
+    Mp4WriterSettings settings;
+    settings.path = dir.filePath(QStringLiteral("small.mp4")).toStdString();
+    settings.video = { VideoEncoding::H264, 64, 64, 30, 200'000, {}, 0 };
+    return settings;
+}
+
+} // namespace
+
+TEST(Mp4Writer, AnOptionTheMuxerDoesNotTakeFailsTheStart)
+{
+    QTemporaryDir dir;
+    Mp4WriterSettings settings = smallFile(dir);
+    settings.extraMuxerOptions = { { "frag_durration", "5000000" } };
+    Mp4Writer writer(settings);
+    try {
+        writer.start();
+        ADD_FAILURE() << "started with an option the muxer ignores";
+    } catch (const Mp4Writer::Error& e) {
+        EXPECT_EQ(e.stage(), Mp4Writer::Stage::Start);
+        EXPECT_NE(std::string(e.what()).find("frag_durration"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(settings.path)));
+}
+
+TEST(Mp4Writer, ACancelAfterTheFileIsFinishedKeepsIt)
+{
+    QTemporaryDir dir;
+    const Mp4WriterSettings settings = smallFile(dir);
+    Mp4Writer writer(settings);
+    writer.start();
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(writer.waitUntilReadyForVideo());
+        ASSERT_TRUE(writer.appendVideo(writer.takeVideoFrame(), std::int64_t(i) * 3000));
+    }
+    writer.finish(10 * 3000);
+    ASSERT_EQ(writer.status(), Mp4Writer::Status::Completed) << writer.errorMessage();
+    writer.cancel();
+    EXPECT_EQ(writer.status(), Mp4Writer::Status::Completed);
+    const QString path = QString::fromStdString(settings.path);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(ffprobe(path, { QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                                QStringLiteral("stream=nb_read_packets") })[QLatin1String("streams")]
+                  .toArray()[0]
+                  .toObject()[QLatin1String("nb_read_packets")]
+                  .toString(),
+        QStringLiteral("10"));
 }

@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace bastovin::pulse {
@@ -106,6 +109,52 @@ TEST(Pulse, MissingServerAndDevice)
         EXPECT_EQ(error.kind(), PulseError::Kind::NoSuchDevice);
     }
     EXPECT_EQ(context.sinkByName(context.serverInfo().defaultSinkName)->name, "nullsink");
+}
+
+TEST(Pulse, OneApplicationsSoundNeverBecomesEveryApplications)
+{
+    // A monitor stream the server cannot narrow to one playback stream must fail, not record
+    // the whole output's monitor.
+    Context context("pulse-test");
+    RecordStream::Options options;
+    options.source = context.sinkByName("nullsink")->monitorSourceName;
+    options.monitorSinkInput = PA_INVALID_INDEX;
+    EXPECT_THROW(RecordStream(context, options, {}), PulseError);
+}
+
+TEST(Pulse, ASubscriptionTheServerDoesNotTakeIsAnError)
+{
+    test::PrivateSoundServer server({ QStringLiteral("module-null-sink sink_name=out") });
+    test::ScopedEnvironment address("PULSE_SERVER", server.address().toUtf8());
+    Context context("pulse-test");
+    std::atomic<bool> lost { false };
+    context.setFailureHandler([&](const std::string&) { lost = true; });
+    const int first = context.subscribe(PA_SUBSCRIPTION_MASK_SINK_INPUT, [](auto, auto) {});
+    EXPECT_GT(first, 0);
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return lost.load(); }));
+    EXPECT_THROW(context.subscribe(PA_SUBSCRIPTION_MASK_SINK_INPUT, [](auto, auto) {}), PulseError);
+}
+
+TEST(Pulse, AStreamGoneWhileItsTimingIsAskedForHearsNoAnswer)
+{
+    // A new stream asks the server for its timing before it hands over its first sound. Streams
+    // dropped at every moment of that exchange must never hear the answer (the sanitizer
+    // catches one that does).
+    Context context("pulse-test");
+    RecordStream::Options options;
+    options.source = "sine";
+    for (int i = 0; i < 160; ++i) {
+        std::atomic<int> pieces { 0 };
+        auto stream = std::make_unique<RecordStream>(
+            context, options, [&](const void*, std::size_t, std::int64_t) { ++pieces; });
+        // Spread over the first fragment's 20 ms and a little past it.
+        std::this_thread::sleep_for(std::chrono::microseconds(750 * (i % 40)));
+        stream.reset();
+    }
+    // The answers to every request on its way have come by now.
+    context.serverInfo();
+    context.serverInfo();
 }
 
 TEST(Pulse, ProcessTree)

@@ -61,6 +61,17 @@ struct Dictionary {
     Dictionary& operator=(const Dictionary&) = delete;
     ~Dictionary() { av_dict_free(&d); }
     void set(const char* key, const std::string& value) { av_dict_set(&d, key, value.c_str(), 0); }
+    // What the receiver left: options it did not know, which must not pass unnoticed (a
+    // fragment option dropped would give a file that does not survive a crash). Empty when
+    // every option was taken.
+    std::string left() const
+    {
+        std::string names;
+        const AVDictionaryEntry* entry = nullptr;
+        while ((entry = av_dict_get(d, "", entry, AV_DICT_IGNORE_SUFFIX)))
+            names += (names.empty() ? "" : ", ") + std::string(entry->key);
+        return names;
+    }
 };
 
 // The text FFmpeg gives for an error code.

@@ -20,6 +20,10 @@ constexpr int kMaxEncoderFrameThreads = 8;
 
 constexpr AVRational kVideoTimeBase { 1, Mp4Writer::kVideoTicksPerSecond };
 
+// Room asked for at the start: the file's header and the beginning of its first fragment. A
+// disk without it fails the start, not the recording a few seconds in.
+constexpr std::int64_t kRoomToStart = 64 * 1024;
+
 } // namespace
 
 const char* Mp4Writer::defaultPreset(VideoEncoding encoding)
@@ -121,6 +125,8 @@ void Mp4Writer::openVideo()
     int r = avcodec_open2(c, codec, &options.d);
     if (r < 0)
         throw Error(Stage::VideoTrack, errorText(r));
+    if (const std::string left = options.left(); !left.empty())
+        throw Error(Stage::VideoTrack, "the encoder did not take: " + left);
 
     videoStream_ = avformat_new_stream(format_.get(), nullptr);
     if (!videoStream_)
@@ -200,21 +206,30 @@ void Mp4Writer::start()
     Dictionary options;
     options.set("movflags", "+empty_moov+default_base_moof+delay_moov");
     options.set("frag_duration", std::to_string(settings_.fragmentMicroseconds));
+    for (const auto& [key, value] : settings_.extraMuxerOptions)
+        options.set(key.c_str(), value);
+    std::string failure;
     int r = avformat_write_header(format_.get(), &options.d);
     if (r >= 0) {
         avio_flush(file_->io());
         r = file_->io()->error;
     }
-    if (r < 0) {
+    if (r >= 0)
+        r = file_->reserve(kRoomToStart);
+    if (r < 0)
+        failure = errorText(r);
+    else if (const std::string left = options.left(); !left.empty())
+        failure = "the muxer did not take: " + left;
+    if (!failure.empty()) {
         status_ = Status::Failed;
         {
             std::lock_guard lock(stateMutex_);
-            message_ = errorText(r);
+            message_ = failure;
         }
         format_.reset();
         file_->close();
         file_->remove();
-        throw Error(Stage::Start, errorText(r));
+        throw Error(Stage::Start, failure);
     }
     file_->markComplete();
     status_ = Status::Writing;
@@ -519,6 +534,9 @@ void Mp4Writer::finish(std::int64_t endTicks)
 
 void Mp4Writer::cancel()
 {
+    // A finished file, complete or kept after a failure, is the recording's now.
+    if (status_ == Status::Completed || (status_ == Status::Failed && !format_))
+        return;
     if (encoder_.joinable())
         stopEncoderThread(false, 0);
     Status s = status_.load();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace bastovin::media {
@@ -49,6 +50,9 @@ struct Mp4WriterSettings {
     int framePoolSize = 8;
     // Runs on the encoder thread before each frame is encoded (lets tests hold the encoder).
     std::function<void()> beforeEncode;
+    // More options for the muxer, after the writer's own; one it does not know fails the start
+    // (tests give it a misspelt one).
+    std::vector<std::pair<std::string, std::string>> extraMuxerOptions;
 };
 
 // One fragmented MP4 file with an H.264 or HEVC video track and an optional AAC track.
@@ -92,7 +96,8 @@ public:
     Mp4Writer(const Mp4Writer&) = delete;
     Mp4Writer& operator=(const Mp4Writer&) = delete;
 
-    // Starts the file and the encoder thread. Throws Error (stage Start) and removes the file.
+    // Starts the file and the encoder thread. Throws Error (stage Start) and removes the file,
+    // also when the disk has no room for the file's start or an option was not taken.
     void start();
 
     // The video side, used from one thread.
@@ -114,7 +119,8 @@ public:
     // Ends both tracks (the last video frame lasts until `endTicks`), writes the end of the
     // file and closes it. Waits for the encoder thread. Status becomes Completed or Failed.
     void finish(std::int64_t endTicks);
-    // Stops without finishing and removes the file.
+    // Stops without finishing and removes the file; a file that finish completed, or kept
+    // after a failure, stays.
     void cancel();
 
     Status status() const { return status_.load(); }

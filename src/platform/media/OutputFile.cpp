@@ -60,6 +60,18 @@ void OutputFile::remove()
     ::unlink(path_.c_str());
 }
 
+int OutputFile::reserve(std::int64_t bytes)
+{
+    if (byteLimit_ >= 0 && bytes > byteLimit_ - end_)
+        return AVERROR(ENOSPC);
+    const int r = ::posix_fallocate(fd_, end_, bytes);
+    if (r == EOPNOTSUPP || r == EINVAL || r == ENODEV)
+        return 0;
+    if (r != 0)
+        return AVERROR(r);
+    return ::ftruncate(fd_, end_) == 0 ? 0 : AVERROR(errno);
+}
+
 void OutputFile::markComplete()
 {
     complete_ = end_;

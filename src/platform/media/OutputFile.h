@@ -32,6 +32,11 @@ public:
     // Removes the file from its folder (errors ignored). The descriptor stays valid until close.
     void remove();
 
+    // Makes sure `bytes` more fit on the disk (and under the cap), then gives them back: 0, or
+    // a negative FFmpeg error code (ENOSPC for a full disk). A file system that cannot tell is
+    // taken at its word.
+    int reserve(std::int64_t bytes);
+
     // The muxer's writes end on a box boundary after each packet it takes. markComplete notes
     // that boundary; after a failed write, truncateToComplete cuts the file back to it, so a
     // full disk leaves whole boxes that readers can open, not a box cut in the middle.

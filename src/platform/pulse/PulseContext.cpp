@@ -119,7 +119,23 @@ int Context::subscribe(pa_subscription_mask_t mask, EventHandler handler)
     Lock lock(*this);
     const int id = nextSubscription_++;
     subscriptions_.push_back({ id, mask, std::move(handler) });
-    updateSubscription();
+    Query<bool> query { loop_ };
+    pa_operation* operation = updateSubscription(
+        [](pa_context*, int success, void* data) {
+            auto* q = static_cast<Query<bool>*>(data);
+            q->result = success != 0;
+            pa_threaded_mainloop_signal(q->loop, 0);
+        },
+        &query);
+    try {
+        wait(operation);
+        if (!query.result)
+            throw PulseError(PulseError::Kind::Failed, lastError());
+    } catch (const PulseError&) {
+        // Events that are not coming must not look as if they were merely quiet.
+        std::erase_if(subscriptions_, [&](const Subscription& s) { return s.id == id; });
+        throw;
+    }
     return id;
 }
 
@@ -127,18 +143,18 @@ void Context::unsubscribe(int subscription)
 {
     Lock lock(*this);
     std::erase_if(subscriptions_, [&](const Subscription& s) { return s.id == subscription; });
-    updateSubscription();
+    // Asking for fewer events: should that fail, the handler is gone all the same.
+    if (pa_operation* operation = updateSubscription(nullptr, nullptr))
+        pa_operation_unref(operation);
 }
 
-void Context::updateSubscription()
+pa_operation* Context::updateSubscription(pa_context_success_cb_t done, void* data)
 {
     unsigned mask = PA_SUBSCRIPTION_MASK_NULL;
     for (const auto& subscription : subscriptions_)
         mask |= subscription.mask;
     pa_context_set_subscribe_callback(context_, &Context::eventArrived, this);
-    if (pa_operation* operation
-        = pa_context_subscribe(context_, static_cast<pa_subscription_mask_t>(mask), nullptr, nullptr))
-        pa_operation_unref(operation);
+    return pa_context_subscribe(context_, static_cast<pa_subscription_mask_t>(mask), done, data);
 }
 
 void Context::wait(pa_operation* operation)

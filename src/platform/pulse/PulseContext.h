@@ -62,7 +62,9 @@ public:
     // away). Not called for our own disconnect.
     void setFailureHandler(std::function<void(const std::string& reason)> handler);
 
-    // Server events of the kinds in `mask`, on the loop thread, until unsubscribed.
+    // Server events of the kinds in `mask`, on the loop thread, until unsubscribed. Waits for the
+    // server to agree, so not to be called on the loop thread nor with a Lock held; throws
+    // PulseError(Failed) when it does not (the connection is gone).
     using EventHandler = std::function<void(pa_subscription_event_type_t event, std::uint32_t index)>;
     int subscribe(pa_subscription_mask_t mask, EventHandler handler);
     void unsubscribe(int subscription);
@@ -110,7 +112,8 @@ private:
         pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self);
     // Waits, with the lock held, until `operation` has finished.
     void wait(pa_operation* operation);
-    void updateSubscription();
+    // Asks the server for the events every subscription wants; `done` hears its answer.
+    pa_operation* updateSubscription(pa_context_success_cb_t done, void* data);
 
     struct Subscription {
         int id;

@@ -61,6 +61,7 @@ RecordStream::~RecordStream()
 {
     Context::Lock lock(context_);
     closing_ = true;
+    cancelTimingRequest();
     if (!stream_)
         return;
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -77,8 +78,15 @@ void RecordStream::connect()
         throw PulseError(PulseError::Kind::Failed, context_.lastError());
     pa_stream_set_state_callback(stream_, &RecordStream::stateChanged, this);
     pa_stream_set_read_callback(stream_, &RecordStream::readable, this);
-    if (options_.monitorSinkInput)
-        pa_stream_set_monitor_stream(stream_, *options_.monitorSinkInput);
+    // Without it the stream would record the whole monitor: every application's sound.
+    if (options_.monitorSinkInput && pa_stream_set_monitor_stream(stream_, *options_.monitorSinkInput) < 0) {
+        const int error = pa_context_errno(context_.get());
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+        throw PulseError(PulseError::Kind::Failed, pa_strerror(error));
+    }
 
     // Small fragments: the writer's mixer waits only a fraction of a second for late sound,
     // and the server's default would hand it over in two-second pieces.
@@ -165,22 +173,31 @@ bool RecordStream::awaitTiming(pa_stream* s, std::int64_t now)
         untimedSinceNs_ = 0;
         return false;
     }
-    if (!timingAsked_) {
-        timingAsked_ = true;
-        pa_operation* operation = pa_stream_update_timing_info(
+    if (!timingRequest_) {
+        timingRequest_ = pa_stream_update_timing_info(
             s,
             [](pa_stream* stream, int, void* data) {
                 auto* self = static_cast<RecordStream*>(data);
-                self->timingAsked_ = false;
+                // Answered: our hold on the request goes; the library keeps its own until done.
+                pa_operation_unref(self->timingRequest_);
+                self->timingRequest_ = nullptr;
                 self->untimedSinceNs_ = 0;
                 readable(stream, 0, self);
             },
             this);
-        if (!operation)
+        if (!timingRequest_)
             return false;
-        pa_operation_unref(operation);
     }
     return true;
+}
+
+void RecordStream::cancelTimingRequest()
+{
+    if (!timingRequest_)
+        return;
+    pa_operation_cancel(timingRequest_);
+    pa_operation_unref(timingRequest_);
+    timingRequest_ = nullptr;
 }
 
 } // namespace bastovin::pulse

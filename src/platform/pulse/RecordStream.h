@@ -58,6 +58,7 @@ private:
     static constexpr pa_usec_t kFreshReportUs = 250'000;
 
     void connect();
+    void cancelTimingRequest();
     static void stateChanged(pa_stream* s, void* self);
     static void readable(pa_stream* s, std::size_t bytes, void* self);
     // Whether to hold the data back until the server's timing arrives (which reads it).
@@ -71,7 +72,9 @@ private:
     bool closing_ = false;
     bool ended_ = false;
     bool reportEnd_ = true; // false while the blocking constructor waits: it throws instead
-    bool timingAsked_ = false;
+    // The timing request on its way, cancelled with the stream so its answer never reaches a
+    // stream that is gone.
+    pa_operation* timingRequest_ = nullptr;
     std::int64_t untimedSinceNs_ = 0;
 };
 

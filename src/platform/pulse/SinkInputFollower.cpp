@@ -9,11 +9,25 @@ SinkInputFollower::SinkInputFollower(
     , base_(std::move(base))
     , onData_(std::move(onData))
 {
-    Context::Lock lock(context_);
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(context_.loop());
-    recheckEvent_ = api->defer_new(api, &SinkInputFollower::recheck, this);
-    api->defer_enable(recheckEvent_, 0);
+    {
+        Context::Lock lock(context_);
+        recheckEvent_ = api->defer_new(api, &SinkInputFollower::recheck, this);
+        api->defer_enable(recheckEvent_, 0);
+    }
+    try {
+        follow();
+    } catch (...) {
+        context_.unsubscribe(subscription_);
+        Context::Lock lock(context_);
+        api->defer_free(recheckEvent_);
+        throw;
+    }
+}
 
+void SinkInputFollower::follow()
+{
+    // Subscribing waits for the server, so it is done without the loop's lock held.
     subscription_ = context_.subscribe(
         PA_SUBSCRIPTION_MASK_SINK_INPUT, [this](pa_subscription_event_type_t type, std::uint32_t index) {
             switch (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) {
@@ -29,6 +43,7 @@ SinkInputFollower::SinkInputFollower(
         });
 
     // The ones already playing.
+    Context::Lock lock(context_);
     Pending& pending = track(PA_INVALID_INDEX);
     pending.operation = pa_context_get_sink_input_info_list(
         context_.get(),
@@ -40,8 +55,10 @@ SinkInputFollower::SinkInputFollower(
                 p->self->finish(p);
         },
         &pending);
-    if (!pending.operation)
+    if (!pending.operation) {
         pending_.pop_back();
+        throw PulseError(PulseError::Kind::Failed, context_.lastError());
+    }
 }
 
 SinkInputFollower::~SinkInputFollower()

@@ -24,7 +24,8 @@ public:
     using DataHandler = std::function<void(
         std::uint32_t sinkInput, const void* data, std::size_t bytes, std::int64_t firstFrameNs)>;
 
-    // `base` gives the name, sample format and fragment size of every monitor stream.
+    // `base` gives the name, sample format and fragment size of every monitor stream. Throws
+    // PulseError when the server will not tell about its playback streams.
     SinkInputFollower(Context& context, Matcher matches, RecordStream::Options base, DataHandler onData);
     ~SinkInputFollower();
 
@@ -41,6 +42,7 @@ private:
         pa_operation* operation = nullptr;
     };
 
+    void follow();
     void consider(std::uint32_t sinkInput); // on the loop thread
     void attach(std::uint32_t sinkInput, const std::string& monitorSource);
     Pending& track(std::uint32_t sinkInput);
