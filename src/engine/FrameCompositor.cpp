@@ -1,8 +1,6 @@
 #include "engine/FrameCompositor.h"
 
 #include "engine/StyleLayers.h"
-#include "model/BackgroundImageStore.h"
-#include "model/SettingsStore.h"
 #include "platform/Processors.h"
 #include "platform/media/Scaler.h"
 
@@ -224,9 +222,8 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
 
     std::optional<StyleLayers> layers;
     if (config.style.enabled) {
-        QImage picture;
-        if (config.style.background == BackgroundPreset::image)
-            picture = BackgroundImageStore(SettingsStore::shared()).loadImage();
+        const QImage picture
+            = config.style.background == BackgroundPreset::image ? config.backgroundPicture : QImage();
         layers = StyleLayers::build(config.layout, config.style, config.windowTitle, picture);
     }
     styled_ = layers.has_value();

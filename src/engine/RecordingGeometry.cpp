@@ -80,8 +80,8 @@ FrameLayout frameLayout(const RecordingOptions& options, const RecordedArea& are
     return layout;
 }
 
-WriterConfiguration writerConfiguration(
-    const RecordingOptions& options, const CaptureWindow& window, const QString& outputURL)
+WriterConfiguration writerConfiguration(const RecordingOptions& options, const CaptureWindow& window,
+    const QString& outputURL, const QImage& backgroundPicture)
 {
     const CaptureService::Target target = captureTarget(window);
     const RecordedArea area = recordedArea(target, options);
@@ -90,6 +90,8 @@ WriterConfiguration writerConfiguration(
     config.codec = options.codec;
     config.layout = frameLayout(options, area, target.scale);
     config.style = options.style;
+    if (options.style.enabled && options.style.background == BackgroundPreset::image)
+        config.backgroundPicture = backgroundPicture;
     config.windowTitle = window.title.isEmpty() ? window.appName : window.title;
     config.customCrop = options.customCrop;
     config.fps = options.fps;

@@ -26,9 +26,11 @@ RecordedArea recordedArea(const CaptureService::Target& target, const RecordingO
 // The output frame for a recorded part of `area`'s size, at `scale` pixels per point.
 FrameLayout frameLayout(const RecordingOptions& options, const RecordedArea& area, double scale);
 
-// The writer's configuration for recording `window` into `outputURL` as `options` say. The
-// overlays' tracker is not part of it: the recording session adds its own.
-WriterConfiguration writerConfiguration(
-    const RecordingOptions& options, const CaptureWindow& window, const QString& outputURL);
+// The writer's configuration for recording `window` into `outputURL` as `options` say, with
+// the stored background picture for a style that shows it (the caller reads it:
+// BackgroundImageStore::cachedImage of the style's imageVersion). The overlays' tracker is not
+// part of it: the recording session adds its own.
+WriterConfiguration writerConfiguration(const RecordingOptions& options, const CaptureWindow& window,
+    const QString& outputURL, const QImage& backgroundPicture = {});
 
 } // namespace bastovin

@@ -4,6 +4,7 @@
 #include "model/Geometry.h"
 #include "model/RecordingChoices.h"
 
+#include <QImage>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,9 @@ struct WriterConfiguration {
     FrameLayout layout;
     // The decorative frame; drawn only when `style.enabled`.
     FrameStyle style;
+    // The picture behind the frame when the style's background is the picture (the stored one
+    // of `style.imageVersion`); null draws the picture preset's own gradient.
+    QImage backgroundPicture;
     // Drawn into the style's title bar.
     QString windowTitle;
     // Crop of the captured frame in fractions of its width and height, origin at the top

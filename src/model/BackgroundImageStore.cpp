@@ -1,5 +1,7 @@
 #include "model/BackgroundImageStore.h"
 
+#include <mutex>
+
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 
@@ -61,13 +63,40 @@ QImage BackgroundImageStore::loadImage() const
     return reader.read();
 }
 
+namespace {
+
+// The one picture the process holds: the file it came from, its version and the picture.
+struct PictureCache {
+    std::mutex mutex;
+    QString path;
+    int version = 0;
+    QImage image;
+};
+
+PictureCache& pictureCache()
+{
+    static PictureCache cache;
+    return cache;
+}
+
+} // namespace
+
 QImage BackgroundImageStore::cachedImage(int version)
 {
-    if (cache_ && cache_->first == version)
-        return cache_->second;
+    const QString path = folder_ + QStringLiteral("/background.jpg");
+    PictureCache& cache = pictureCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (!cache.image.isNull() && cache.version == version && cache.path == path)
+            return cache.image;
+    }
     QImage image = loadImage();
-    if (!image.isNull())
-        cache_ = std::make_pair(version, image);
+    if (!image.isNull()) {
+        std::lock_guard lock(cache.mutex);
+        cache.path = path;
+        cache.version = version;
+        cache.image = image;
+    }
     return image;
 }
 

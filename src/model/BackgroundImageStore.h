@@ -37,8 +37,8 @@ public:
     // The stored picture, or a null image. Reads only the file, so any thread may call it.
     QImage loadImage() const;
     // The picture for this version: the one held when it was asked for the same version,
-    // else read again and held (one picture at a time). Without a stored picture the result
-    // is null and what is held stays.
+    // else read again and held. The process holds one picture at a time, for every store of
+    // the same folder. Without a stored picture the result is null and what is held stays.
     QImage cachedImage(int version);
 
     // Stores an upright copy of the picture, at most 3840 pixels on its longer side, as a
@@ -55,7 +55,6 @@ public:
 private:
     SettingsStore& store_;
     QString folder_;
-    std::optional<std::pair<int, QImage>> cache_;
 };
 
 } // namespace bastovin

@@ -1,6 +1,7 @@
 #include "common/MediaProbe.h"
 #include "engine/WriterTestSupport.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -506,6 +507,43 @@ TEST(WriterService, FlatColoursComeBackAsTheirBt709Values)
         EXPECT_NEAR(at(64 * 64 + 16 * 32 + 16), c.u, 1);
         EXPECT_NEAR(at(64 * 64 * 5 / 4 + 16 * 32 + 16), c.v, 1);
     }
+}
+
+TEST(WriterService, ThePictureBackgroundComesFromTheConfiguration)
+{
+    // A green picture behind a red window in the styled frame; the picture's corner is in the
+    // file, whatever the settings hold.
+    QImage green(48, 27, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    WriterConfiguration config = writerConfig(QStringLiteral(""), 320, 180, 30);
+    config.style.enabled = true;
+    config.style.background = BackgroundPreset::image;
+    config.style.titleBar = TitleBarStyle::none;
+    config.layout.card = { 80, 45, 160, 90 };
+    config.layout.unit = 1;
+    config.backgroundPicture = green;
+    Recording rec(config);
+    for (int i = 0; i < 5; ++i)
+        feed(*rec.writer, solidFrame(160, 90, 255, 0, 0, std::int64_t(i) * kSec / 30));
+    rec.clock.set(kSec);
+    ASSERT_TRUE(finishWriter(*rec.writer).path);
+    const QByteArray rgb = ffmpegOutput(rec.path,
+        { QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+            QStringLiteral("-pix_fmt"), QStringLiteral("rgb24") });
+    ASSERT_EQ(rgb.size(), 320 * 180 * 3);
+    auto pixel = [&](int x, int y) {
+        const auto* p = reinterpret_cast<const unsigned char*>(rgb.constData()) + (y * 320 + x) * 3;
+        return QColor(p[0], p[1], p[2]);
+    };
+    for (const QPoint corner : { QPoint(4, 4), QPoint(315, 4), QPoint(4, 175) }) {
+        const QColor c = pixel(corner.x(), corner.y());
+        EXPECT_LT(c.red(), 40) << corner.x() << "," << corner.y();
+        EXPECT_GT(c.green(), 215) << corner.x() << "," << corner.y();
+        EXPECT_LT(c.blue(), 40) << corner.x() << "," << corner.y();
+    }
+    const QColor middle = pixel(160, 90);
+    EXPECT_GT(middle.red(), 215);
+    EXPECT_LT(middle.green(), 40);
 }
 
 TEST(WriterService, PreviewsAreThrottledAndAtMost960PixelsWide)

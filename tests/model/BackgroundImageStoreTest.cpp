@@ -150,6 +150,9 @@ TEST_F(BackgroundImageStoreTest, CacheHoldsOnePicture)
     EXPECT_EQ(images.cachedImage(1).size(), QSize(30, 20));
     ASSERT_TRUE(QFile::remove(stored()));
     EXPECT_EQ(images.cachedImage(1).size(), QSize(30, 20)); // the same version is not read again
+    // One picture for the whole process: another store of the folder holds it too.
+    EXPECT_EQ(BackgroundImageStore(settings, dir.filePath(QStringLiteral("data/Bastovin"))).cachedImage(1).size(),
+        QSize(30, 20));
     EXPECT_TRUE(images.cachedImage(2).isNull()); // no file: nothing, and the held picture stays
     EXPECT_EQ(images.cachedImage(1).size(), QSize(30, 20));
     ASSERT_TRUE(
