@@ -234,14 +234,14 @@ void InteractionTracker::recordKey(const x11::KeyPress& key)
         else
             text = prefix + QString::fromUtf8(symbol);
     } else {
-        const QString chars = key.text.toUpper();
-        if (chars.isEmpty())
+        if (key.text.isEmpty())
             return;
+        // Typing shows what the key typed, at the level Shift or AltGr chose; upper- and
+        // lower-casing it again would make ß "ss" and a final ς a σ.
         if (shortcut)
-            text = prefix + chars;
+            text = prefix + key.text.toUpper();
         else
-            text
-                = lastCharacters(running + ((mods & x11::kShift) ? chars : chars.toLower()), kMaxTypedLength);
+            text = lastCharacters(running + key.text, kMaxTypedLength);
     }
     keyText_ = text;
     keyTime_ = now;

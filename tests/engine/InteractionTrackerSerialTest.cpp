@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+
 namespace bastovin {
 namespace {
 
@@ -117,6 +118,63 @@ TEST(InteractionTrackerDesktop, KeysMakeTheBadge)
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+s") });
     EXPECT_TRUE(waitUntil([&] { return badge() == QLatin1String("Ctrl+S"); })) << badge().toStdString();
     tracker->stop();
+}
+
+} // namespace
+} // namespace bastovin
+
+namespace bastovin {
+namespace {
+
+using x11::Reply;
+
+// The desktop's keyboard with the layouts given, put back as it was when this goes.
+class Layouts {
+public:
+    explicit Layouts(const QString& layouts)
+    {
+        const QStringList lines = run(QStringLiteral("setxkbmap"), { QStringLiteral("-query") }).split(QLatin1Char('\n'));
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("layout:")))
+                old_ = line.mid(7).trimmed();
+        run(QStringLiteral("setxkbmap"), { QStringLiteral("-layout"), layouts });
+    }
+    ~Layouts()
+    {
+        run(QStringLiteral("setxkbmap"), { QStringLiteral("-layout"), old_.isEmpty() ? QStringLiteral("us") : old_ });
+    }
+
+private:
+    QString old_;
+};
+
+TEST(InteractionTrackerDesktop, KeysAreReadInTheLayoutTheyWereTypedIn)
+{
+    // xdotool types a character the first layout lacks by switching the keyboard to the layout
+    // that has it, as a user would, and with AltGr where that layout puts it there.
+    struct Case {
+        const char* layouts;
+        QString typed;
+    };
+    const Case cases[] = {
+        { "us,ru", QStringLiteral("привет") },
+        { "us,de", QStringLiteral("üß€") }, // € is AltGr+E
+        { "us,gr", QStringLiteral("λόγος") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layouts);
+        Layouts layouts(QString::fromLatin1(c.layouts));
+        // xdotool's own keyboard takes over from the desktop's at its first key, which starts
+        // out in the first layout: that key is a Shift.
+        run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("shift") });
+        auto tracker = InteractionTracker::create();
+        tracker->start({ 40, 40, 600, 400 }, std::nullopt, false, true);
+        auto badge = [&] { return tracker->snapshot(now()).keyText.value_or(QString()); };
+        run(QStringLiteral("xdotool"),
+            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), c.typed });
+        EXPECT_TRUE(waitUntil([&] { return badge() == c.typed; })) << badge().toStdString();
+        tracker->stop();
+    }
 }
 
 } // namespace

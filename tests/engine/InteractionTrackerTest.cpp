@@ -114,6 +114,9 @@ TEST(InteractionTracker, KeyBadgeText)
             QStringLiteral("ab") },
         { "a function key changes nothing", typed(QStringLiteral("ab")) + then(0.3, named(XKB_KEY_F5)),
             QStringLiteral("ab") },
+        // What a key typed is shown as it is: casing it up and down again would change it.
+        { "letters that change when cased", then(0, named(XKB_KEY_ssharp)) + then(0.1, named(XKB_KEY_Greek_finalsmallsigma)),
+            QStringLiteral("ßς") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
