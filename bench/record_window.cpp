@@ -312,6 +312,8 @@ int main(int argc, char** argv)
     std::printf("frames written:       %d (file %.2f s)\n", written, duration);
     std::printf("frames dropped:       %lld (%lld by the capture, %lld by the writer)\n", n(dropped),
         n(counts.droppedByCapture), n(counts.droppedByWriter));
+    std::printf("capture rate:         %.1f frames a second (%d asked)\n",
+        duration > 0 ? counts.captured / duration : 0.0, o.fps);
     std::printf("cpu seconds:          %.1f (%.0f%% of one core over %.1f s)\n", cpu, 100 * cpu / wall, wall);
     std::printf("peak resident memory: %.0f MB\n", peak);
     std::printf("output:               %s\n", qPrintable(path));

@@ -62,6 +62,12 @@ void SerialQueue::sync(const std::function<void()>& job)
         finished.wait();
 }
 
+std::size_t SerialQueue::waiting() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->jobs.size();
+}
+
 void SerialQueue::run(const std::shared_ptr<State>& state)
 {
     for (;;) {

@@ -33,6 +33,8 @@ public:
     void sync(const std::function<void()>& job);
 
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
+    // Jobs posted and not yet begun: what waits behind a busy job.
+    std::size_t waiting() const;
     const std::string& name() const { return name_; }
 
 private:

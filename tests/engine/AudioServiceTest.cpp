@@ -269,7 +269,15 @@ TEST(AudioService, ATonesTimeIsWhenItWasHeard)
             return heardNs != 0;
         },
         15000));
-    std::this_thread::sleep_for(500ms);
+    // Until the microphone's sound reaches well past the moment the tone was heard.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const auto pieces = recorder.pieces();
+            return !pieces.empty()
+                && pieces.back().firstNs + pieces.back().frames * kSec / pieces.back().rate
+                > heardNs + 300'000'000;
+        },
+        15000));
     beacon.terminate();
     beacon.waitForFinished();
     test::awaitTask(service.stop());

@@ -6,6 +6,7 @@
 #include "common/Fixtures.h"
 #include "platform/SerialQueue.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -216,14 +217,19 @@ TEST(CameraService, OnlyTheNewestPictureWaitsForABusyReceiver)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     queue.post([released] { released.wait(); });
+    std::atomic<int> stops { 0 };
+    service.setOnStopped([&](std::optional<PlatformError>) { ++stops; });
     service.startNow("", queue);
-    std::this_thread::sleep_for(1s); // the source is done long before
+    // Behind the held job: the one delivery, then the report that the source has ended, which
+    // comes after its last picture.
+    ASSERT_TRUE(test::waitUntil([&] { return queue.waiting() >= 2; }, 20000));
     release.set_value();
     queue.sync([] {});
     const auto pictures = receiver.pictures();
     service.stopNow();
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0].r, 49 * 4);
+    EXPECT_EQ(stops.load(), 1);
 }
 
 TEST(CameraService, RestartReplacesTheCameraAndStopEndsDelivery)

@@ -1,3 +1,4 @@
+#include "common/Fixtures.h"
 #include "common/MediaProbe.h"
 #include "engine/WriterTestSupport.h"
 
@@ -721,30 +722,38 @@ TEST(WriterService, KilledMidwayLeavesTheCompleteFragmentsReadable)
     writer.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_writer"), { path, QStringLiteral("12") });
     ASSERT_TRUE(writer.waitForReadyRead(60000));
     EXPECT_EQ(writer.readLine().trimmed(), "fed");
-    // 12 s of media: two fragments reach the file, the rest is still in memory.
+    // 12 s of media: two fragments of about five seconds reach the file, the rest is still in
+    // memory.
     auto fragments = [&] {
         int n = 0;
         for (const auto& box : topLevelBoxes(path))
             n += box.type == "moof";
         return n;
     };
-    for (int i = 0; i < 500 && fragments() < 2; ++i)
-        QThread::msleep(20);
-    ASSERT_EQ(fragments(), 2);
+    ASSERT_TRUE(waitUntil([&] { return fragments() >= 2; }, 60000));
     ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
     writer.waitForFinished();
+    ASSERT_EQ(fragments(), 2);
 
+    // What the two fragments hold: the fed frames from the first on, one after another with
+    // none missing, each of them decodable, and the sound beside them. Where a fragment ends
+    // is the muxer's choice (it may close one frame early), so the length is only bounded.
     auto packets = ffprobe(path,
         { QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_entries"),
             QStringLiteral("packet=pts_time") })[QLatin1String("packets")]
                        .toArray();
-    ASSERT_GE(packets.size(), 10 * 30);
-    EXPECT_EQ(packets[0].toObject()[QLatin1String("pts_time")].toString().toDouble(), 0.0);
+    ASSERT_GE(packets.size(), 9 * 30);
+    EXPECT_LE(packets.size(), 12 * 30);
+    for (qsizetype i = 0; i < packets.size(); ++i) {
+        const double pts = packets[i].toObject()[QLatin1String("pts_time")].toString().toDouble();
+        ASSERT_NEAR(pts, double(i) / 30, 0.25 / 30) << "packet " << i;
+    }
     auto frames = ffmpegOutput(path,
-        { QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-            QStringLiteral("-pix_fmt"), QStringLiteral("gray") });
-    EXPECT_GE(frames.size() / (96 * 64), 10 * 30);
+        { QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+            QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray") });
+    EXPECT_EQ(frames.size(), packets.size() * 96 * 64) << "every packet in the file decodes";
     auto sound = ffmpegOutput(path,
         { QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"), QStringLiteral("f32le") });
-    EXPECT_GE(sound.size() / 8, 9 * 48000);
+    const double videoSeconds = packets.size() / 30.0;
+    EXPECT_GE(sound.size() / 8 / 48000.0, videoSeconds - 0.25) << "the sound of the same span";
 }

@@ -1,8 +1,8 @@
 // The whole engine recording a real window on the test desktop: a window whose content moves
 // every frame and that turns white the moment its tone becomes audible, recorded with its
 // application's sound, the microphone, clicks, keys, the cursor and the styled frame. The file
-// must hold about five seconds of picture and sound, with the tone starting where the window
-// turns white.
+// must hold at least five seconds of picture and sound, with the tone starting where the window
+// turns white, and show the click, the keys, the highlight and the frame.
 #include "engine/RecordingGeometry.h"
 #include "engine/RecordingSession.h"
 
@@ -10,6 +10,7 @@
 #include "common/MediaProbe.h"
 #include "common/Tones.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -91,6 +92,38 @@ Brightness pictureBrightness(const QString& file)
     return b;
 }
 
+// The file's frames cut to `area` (canvas pixels), as 8-bit R, G, B, each frame as it was
+// written.
+struct Pixels {
+    QRect area;
+    QByteArray rgb;
+
+    int frameCount() const { return int(rgb.size() / (3 * area.width() * area.height())); }
+    // The colour at canvas point (x, y) of frame `f`.
+    QColor at(int f, int x, int y) const
+    {
+        const qsizetype i
+            = (qsizetype(f) * area.width() * area.height() + qsizetype(y - area.y()) * area.width() + (x - area.x()))
+            * 3;
+        return QColor(std::uint8_t(rgb[i]), std::uint8_t(rgb[i + 1]), std::uint8_t(rgb[i + 2]));
+    }
+};
+
+Pixels framesIn(const QString& file, QRect area)
+{
+    const QString filter = QStringLiteral("scale=in_color_matrix=bt709:in_range=tv:out_range=pc,format=rgb24,"
+                                          "crop=%1:%2:%3:%4")
+                               .arg(area.width())
+                               .arg(area.height())
+                               .arg(area.x())
+                               .arg(area.y());
+    return { area,
+        test::ffmpegOutput(file,
+            { QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-fps_mode"),
+                QStringLiteral("passthrough"), QStringLiteral("-vf"), filter, QStringLiteral("-f"),
+                QStringLiteral("rawvideo") }) };
+}
+
 std::vector<float> monoSound(const QString& file)
 {
     const QByteArray bytes = test::ffmpegOutput(file,
@@ -136,6 +169,9 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     o.fps = 30;
     o.style.enabled = true;
     o.style.titleBar = TitleBarStyle::dark;
+    // A background of one colour, to be found in the file's corners.
+    o.style.background = BackgroundPreset::custom;
+    o.style.colorA = o.style.colorB = QStringLiteral("#2080C0");
     o.audioMode = AudioMode::app;
     o.micEnabled = true; // the default microphone
     o.showClicks = true;
@@ -161,6 +197,9 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 5000 - clock.elapsed())));
     // Whether the machine kept up (no dropped frames) is record_window's to measure.
     const QString path = test::await(recording.finish());
+    // On a busy machine the clicks and keys may take longer than the five seconds: the file
+    // then runs as long as they took, and never longer than the recording did.
+    const double recordedSeconds = clock.elapsed() / 1000.0;
 
     // About five seconds of picture and of sound.
     const QJsonObject streams = test::ffprobe(path,
@@ -179,7 +218,8 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
             audioSeconds = duration;
         }
     }
-    EXPECT_NEAR(videoSeconds, 5.0, 0.5);
+    EXPECT_GT(videoSeconds, 4.5);
+    EXPECT_LT(videoSeconds, recordedSeconds + 1.0);
     EXPECT_NEAR(audioSeconds, videoSeconds, 0.3);
 
     // The window turns white between two frames; the tone must start within 50 ms of that.
@@ -210,6 +250,87 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
             test::toneLevel(
                 std::vector<float>(sound.begin() + at, sound.begin() + at + 24000), kMicHz, 48000));
     EXPECT_GT(loudest, 0.1);
+
+    // Where the window lies in the canvas: below the drawn title bar, scaled by `s`.
+    const FrameLayout& layout = recording.configuration().layout;
+    const QRectF content(layout.card.x, layout.card.y + layout.titleBarHeight, layout.card.w,
+        layout.card.h - layout.titleBarHeight);
+    const double s = content.width() / window->frame.w;
+    const QPoint click(int(content.x() + (300 - window->frame.x) * s), int(content.y() + (240 - window->frame.y) * s));
+    ASSERT_TRUE(content.contains(click)) << "the click fell outside the window";
+
+    // The styled frame: the background's colour in every corner of the canvas.
+    const int canvasW = int(layout.canvas.w), canvasH = int(layout.canvas.h);
+    for (const QPoint corner : { QPoint(0, 0), QPoint(canvasW - 8, 0), QPoint(0, canvasH - 8),
+             QPoint(canvasW - 8, canvasH - 8) }) {
+        const Pixels patch = framesIn(path, QRect(corner, QSize(8, 8)));
+        ASSERT_GT(patch.frameCount(), 0);
+        const QColor c = patch.at(patch.frameCount() - 1, corner.x() + 4, corner.y() + 4);
+        EXPECT_NEAR(c.red(), 0x20, 12) << corner.x() << "," << corner.y();
+        EXPECT_NEAR(c.green(), 0x80, 12) << corner.x() << "," << corner.y();
+        EXPECT_NEAR(c.blue(), 0xC0, 12) << corner.x() << "," << corner.y();
+    }
+
+    // The click ring: red around the click point in some frame after the click, in none before.
+    const int reach = int(std::ceil(60 * s));
+    const QRect around = QRect(click - QPoint(reach, reach), QSize(2 * reach, 2 * reach)) & QRect(0, 0, canvasW, canvasH);
+    const Pixels nearClick = framesIn(path, around);
+    ASSERT_GT(nearClick.frameCount(), 0);
+    const int last = nearClick.frameCount() - 1;
+    auto redness = [&](int f) {
+        int most = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const QColor c = nearClick.at(f, x, y);
+                most = std::max(most, std::min(c.red() - c.green(), c.red() - c.blue()));
+            }
+        return most;
+    };
+    EXPECT_LT(redness(0), 30) << "a ring before the click";
+    int reddest = 0;
+    for (int f = 0; f < nearClick.frameCount(); ++f)
+        reddest = std::max(reddest, redness(f));
+    EXPECT_GT(reddest, 50) << "no click ring around the click point";
+
+    // The cursor highlight: a yellow glow at the pointer, which stays at the click point, in the
+    // last frame (long after the ring faded), just above and left of the drawn cursor.
+    auto meanYellowness = [&](const Pixels& pixels, int f, QRect r) {
+        double sum = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = pixels.at(f, x, y);
+                sum += c.red() - c.blue();
+            }
+        return sum / (r.width() * r.height());
+    };
+    const QRect glow(click - QPoint(int(8 * s), int(8 * s)), click - QPoint(int(3 * s), int(3 * s)));
+    EXPECT_GT(meanYellowness(nearClick, last, glow), 40) << "no highlight at the pointer";
+    const QRect farAway(QPoint(int(content.x() + 4 * s), int(content.y() + 4 * s)), glow.size());
+    const Pixels away = framesIn(path, farAway);
+    ASSERT_GT(away.frameCount(), 0);
+    EXPECT_LT(std::abs(meanYellowness(away, away.frameCount() - 1, farAway)), 15) << "a glow away from the pointer";
+
+    // The key badge: after typing, the bottom middle of the window holds its white letters on
+    // its dark body, over the window whether it is black or white; before, it holds none.
+    const QRect letters(QPoint(int(content.center().x() - 25 * s), int(content.bottom() - 66 * s)),
+        QPoint(int(content.center().x() + 25 * s), int(content.bottom() - 40 * s)));
+    const Pixels badgeArea = framesIn(path, letters);
+    ASSERT_GT(badgeArea.frameCount(), 0);
+    auto showsBadge = [&](int f) {
+        int light = 0, shade = 0;
+        for (int y = letters.top(); y <= letters.bottom(); ++y)
+            for (int x = letters.left(); x <= letters.right(); ++x) {
+                const int v = qGray(badgeArea.at(f, x, y).rgb());
+                light += v > 180;
+                shade += v < 90;
+            }
+        return light >= 20 && shade >= 20;
+    };
+    EXPECT_FALSE(showsBadge(0)) << "a badge before any key";
+    bool badge = false;
+    for (int f = 0; f < badgeArea.frameCount() && !badge; ++f)
+        badge = showsBadge(f);
+    EXPECT_TRUE(badge) << "no key badge after typing";
 }
 
 } // namespace

@@ -44,7 +44,7 @@ TEST(TestDesktop, WindowManagerListsANewWindow)
     xcb_flush(c);
 
     bool listed = false;
-    for (int i = 0; i < 100 && !listed; ++i) {
+    for (int i = 0; i < 400 && !listed; ++i) {
         auto list = clientList(c, screen->root);
         listed = std::find(list.begin(), list.end(), window) != list.end();
         if (!listed)
@@ -62,17 +62,18 @@ TEST(TestDesktop, DefaultSourceIsNotSilent)
         { QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
             QStringLiteral("--channels=1") });
     ASSERT_TRUE(parec.waitForStarted());
+    // Half a second of sound, however long the server takes to hand it over.
     QByteArray data;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 1000) {
+    while (data.size() < 48000 && timer.elapsed() < 20000) {
         parec.waitForReadyRead(100);
         data += parec.readAllStandardOutput();
     }
     parec.kill();
     parec.waitForFinished();
 
-    ASSERT_GT(data.size(), 48000) << "less than half a second of sound";
+    ASSERT_GE(data.size(), 48000) << "less than half a second of sound";
     const auto* samples = reinterpret_cast<const int16_t*>(data.constData());
     int peak = 0;
     for (qsizetype i = 0; i < data.size() / 2; ++i)

@@ -18,13 +18,19 @@ protected:
     SettingsStore store { dir.filePath(QStringLiteral("settings.json")) };
 };
 
-} // namespace
+// Every registered key with its type and default, written out here rather than read from the
+// table: the names are what users' settings files hold, and a renamed key or a changed default
+// silently changes a setting.
+struct WrittenSetting {
+    const char* key;
+    SettingType type;
+    QJsonValue value;
+};
 
-TEST(SettingsKeys, TheRegisteredTable)
+const std::vector<WrittenSetting>& writtenDefaults()
 {
-    // The names are what users' settings files hold: a renamed key silently loses a setting.
     using T = SettingType;
-    const std::vector<std::tuple<const char*, SettingType, QJsonValue>> expected {
+    static const std::vector<WrittenSetting> written {
         { "windowCategory", T::text, QStringLiteral("browsers") },
         { "customCropEnabled", T::boolean, false },
         { "cropX", T::number, 0.0 },
@@ -72,6 +78,14 @@ TEST(SettingsKeys, TheRegisteredTable)
         { "quickHotKey", T::text, QStringLiteral("ctrlOptSpace") },
         { "floatingControls", T::boolean, true },
     };
+    return written;
+}
+
+} // namespace
+
+TEST(SettingsKeys, TheRegisteredTable)
+{
+    const auto& expected = writtenDefaults();
     const auto& table = registeredSettings();
     ASSERT_EQ(table.size(), expected.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -101,9 +115,9 @@ TEST_F(RecordingOptionsTest, AnEmptyStoreReadsEveryDefault)
     EXPECT_EQ(o.cropTop, 0);
     EXPECT_EQ(o.style, FrameStyle {});
     EXPECT_EQ(o.style.colorA, QStringLiteral("#5B5BF0"));
-    // Every registered key reads its default, whatever reads it.
-    for (const RegisteredSetting& setting : registeredSettings())
-        EXPECT_EQ(store.value(setting.key), setting.defaultValue) << setting.key.data();
+    // Every key reads the default written out above, whatever reads it.
+    for (const WrittenSetting& setting : writtenDefaults())
+        EXPECT_EQ(store.value(QLatin1StringView(setting.key)), setting.value) << setting.key;
 }
 
 TEST_F(RecordingOptionsTest, StoredValuesAndTheirFallbacks)
