@@ -55,14 +55,7 @@ protected:
         return state ? state->geometry : QRect();
     }
 
-    void storeCrop(const RectD& crop)
-    {
-        settings.store.set(keys::customCropEnabled, true);
-        settings.store.set(keys::cropX, crop.x);
-        settings.store.set(keys::cropY, crop.y);
-        settings.store.set(keys::cropW, crop.w);
-        settings.store.set(keys::cropH, crop.h);
-    }
+    void storeCrop(const RectD& crop) { settings.storeCrop(crop); }
 
     // Starts a selection and waits until its panel is on screen holding the keyboard.
     QCoro::Task<std::optional<RectD>> begin(const CaptureWindow& target)

@@ -1,6 +1,7 @@
 // The crop editor: what Apply, Return, Cancel and Escape leave in the settings, the presets,
 // and the window's snapshot arriving late or after the editor has gone.
 #include "CropFakes.h"
+#include "common/WorkflowFakes.h"
 #include "model/SettingsKeys.h"
 #include "setup/CropBoxOverlay.h"
 #include "setup/CropCanvas.h"
@@ -28,8 +29,9 @@ protected:
         ui::motion::setEnabled(false);
         window.id = 7;
         window.frame = { 100, 50, 800, 600 };
-        source->picture = QImage(800, 600, QImage::Format_RGB32);
-        source->picture.fill(Qt::darkCyan);
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        source->screenshot = CaptureService::Screenshot { picture, 1 };
     }
     void TearDown() override { ui::motion::setEnabled(true); }
 
@@ -41,20 +43,8 @@ protected:
         return editor;
     }
 
-    void storeCrop(const RectD& crop)
-    {
-        settings.store.set(keys::customCropEnabled, true);
-        settings.store.set(keys::cropX, crop.x);
-        settings.store.set(keys::cropY, crop.y);
-        settings.store.set(keys::cropW, crop.w);
-        settings.store.set(keys::cropH, crop.h);
-    }
-
-    RectD storedCrop() const
-    {
-        return { settings.store.doubleValue(keys::cropX), settings.store.doubleValue(keys::cropY),
-            settings.store.doubleValue(keys::cropW), settings.store.doubleValue(keys::cropH) };
-    }
+    void storeCrop(const RectD& crop) { settings.storeCrop(crop); }
+    RectD storedCrop() const { return settings.storedCrop(); }
 
     static QPushButton* button(QWidget& in, const QString& text)
     {
@@ -78,7 +68,7 @@ protected:
     }
 
     CropSettings settings;
-    std::shared_ptr<CropWindowSource> source = std::make_shared<CropWindowSource>();
+    std::shared_ptr<test::FakeWindowSource> source = std::make_shared<test::FakeWindowSource>();
     CaptureWindow window;
 };
 
@@ -190,7 +180,7 @@ TEST_F(CropEditorSheetTest, ASnapshotArrivingLateReplacesThePictureOneAfterClose
 
 TEST_F(CropEditorSheetTest, AFailedSnapshotKeepsTheFirstPicture)
 {
-    source->picture = QImage();
+    source->screenshot.reset();
     QImage thumbnail(160, 120, QImage::Format_RGB32);
     thumbnail.fill(Qt::gray);
     CropEditorSheet editor(window, thumbnail, CropEditorServices { &settings.store, &settings.crops, source });
