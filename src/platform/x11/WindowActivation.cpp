@@ -12,7 +12,7 @@ constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 // The source indication of a pager: the window manager honours it even without a user time.
 constexpr std::uint32_t kSourcePager = 2;
 
-// An EWMH request: a client message to the root window, as the specification asks.
+// An EWMH request: a client message to the root window, as window managers expect it.
 bool sendRootMessage(Connection& c, xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data)
 {
     if (type == XCB_ATOM_NONE)
