@@ -4,6 +4,7 @@
 #include "CropFakes.h"
 #include "common/Fixtures.h"
 #include "model/SettingsKeys.h"
+#include "platform/x11/CompositingManager.h"
 #include "platform/x11/Windows.h"
 #include "setup/AreaSelector.h"
 #include "setup/AreaSelectorView.h"
@@ -181,6 +182,35 @@ TEST_F(AreaSelectorTest, OneSelectionAtATimeAndOneResultPerSelection)
     EXPECT_EQ(await(std::move(first)), RectD::unit()) << "exactly the unit square, not the stored crop";
     EXPECT_TRUE(panelGone(panel));
     EXPECT_FALSE(selector.isSelecting());
+}
+
+TEST_F(AreaSelectorTest, WithACompositingManagerThePanelIsTranslucent)
+{
+    if (x11::hasCompositingManager(connection))
+        GTEST_SKIP() << "a compositing manager runs on this desktop";
+    // Another client takes the compositing selection, as a compositing manager does; the panel
+    // is chosen when the selection starts.
+    x11::Connection manager;
+    const xcb_window_t owner = xcb_generate_id(manager.get());
+    xcb_create_window(manager.get(), XCB_COPY_FROM_PARENT, owner, manager.root(), 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(manager.get(), owner,
+        manager.atom("_NET_WM_CM_S" + std::to_string(manager.screenNumber())), XCB_CURRENT_TIME);
+    xcb_flush(manager.get());
+    ASSERT_TRUE(waitUntil([&] { return x11::hasCompositingManager(connection); }));
+
+    auto selection = begin(listed());
+    ASSERT_TRUE(selector.panel());
+    EXPECT_TRUE(selector.panel()->isTranslucent());
+    x11::Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(
+        connection.get(), xcb_get_geometry(connection.get(), selector.panel()->winId()), nullptr));
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->depth, 32) << "a window with an alpha channel";
+
+    xdotool({ u"key"_s, u"Escape"_s });
+    EXPECT_EQ(await(std::move(selection)), std::nullopt);
+    xcb_destroy_window(manager.get(), owner);
+    xcb_flush(manager.get());
 }
 
 } // namespace
