@@ -134,6 +134,9 @@ public:
 
     std::optional<CaptureService::Screenshot> screenshot; // none: a snapshot fails
     int snapshotCalls = 0;
+    // Hold snapshots until the gate opens.
+    bool holdSnapshots = false;
+    Gate snapshotGate;
     QStringList* log = nullptr;
 
     QCoro::Task<std::vector<CaptureWindow>> listWindows() override
@@ -182,6 +185,8 @@ public:
         ++snapshotCalls;
         if (log)
             log->append(QStringLiteral("snapshot"));
+        if (holdSnapshots)
+            co_await qCoro(&snapshotGate, &Gate::opened);
         if (!screenshot)
             throw PlatformError(QStringLiteral("x11"), 1, QStringLiteral("not shown"));
         co_return CaptureService::Screenshot(*screenshot);

@@ -1,0 +1,17 @@
+#include "platform/x11/CompositingManager.h"
+
+#include <string>
+
+namespace bastovin::x11 {
+
+bool hasCompositingManager(Connection& c)
+{
+    const xcb_atom_t selection = c.atom("_NET_WM_CM_S" + std::to_string(c.screenNumber()));
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c.get(), xcb_get_selection_owner(c.get(), selection), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+} // namespace bastovin::x11
