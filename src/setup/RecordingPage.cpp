@@ -161,11 +161,6 @@ QWidget* RecordingPage::recordStep() const
     return item ? item->widget() : nullptr;
 }
 
-void RecordingPage::setTabCalls(TabCalls calls)
-{
-    tabStep_->setTabCalls(std::move(calls));
-}
-
 void RecordingPage::setRevealFile(std::function<void(const QString&)> reveal)
 {
     reveal_ = std::move(reveal);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "setup/TabCalls.h"
 #include "workflow/RecorderState.h"
 
 #include <QPointer>
@@ -55,8 +54,6 @@ public:
     // on the last page in place of any earlier one.
     void setRecordStep(QWidget* content);
     QWidget* recordStep() const;
-    // The recorder's tab operations, for the tab step's cards and "Preview all tabs".
-    void setTabCalls(TabCalls calls);
     // How "Show in Folder" on a notice shows a file; the desktop's file manager unless set.
     void setRevealFile(std::function<void(const QString& path)> reveal);
 

@@ -281,10 +281,7 @@ QWidget* TabStepView::buildTabs()
     preview_->setObjectName(QStringLiteral("tabStep.preview"));
     preview_->setSymbol(Icon::photoOnRectangleAngled);
     preview_->setToolTip(texts::previewAllTabsTip);
-    connect(preview_, &QAbstractButton::clicked, this, [this] {
-        if (calls_.captureTabPreviews)
-            calls_.captureTabPreviews();
-    });
+    connect(preview_, &QAbstractButton::clicked, this, [this] { detach(recorder_.captureTabPreviews()); });
     bar->addWidget(preview_);
     reload_ = new SmallButton(QString(), tabs);
     reload_->setObjectName(QStringLiteral("tabStep.reload"));
@@ -426,12 +423,13 @@ void TabStepView::refreshEnabling()
 
 void TabStepView::activate(const QString& tabID)
 {
+    // The tab as the recorder lists it now: the card may have been kept through a new listing.
     const auto& window = recorder_.chromeTabs();
-    if (!window || !calls_.activateTab)
+    if (!window)
         return;
     for (const auto& tab : window->tabs)
         if (tab.id == tabID) {
-            calls_.activateTab(tab);
+            detach(recorder_.activateTab(tab));
             return;
         }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "setup/TabArea.h"
-#include "setup/TabCalls.h"
+#include "workflow/RecorderViewModel.h"
 
 #include <QHash>
 #include <QWidget>
@@ -31,8 +31,6 @@ class TabStepView : public QWidget {
     Q_OBJECT
 public:
     explicit TabStepView(RecorderViewModel& recorder, QWidget* parent = nullptr);
-
-    void setTabCalls(TabCalls calls) { calls_ = std::move(calls); }
 
     // What is on show, for tests and screenshots.
     TabArea shownArea() const { return area_; }
@@ -67,7 +65,6 @@ private:
     void activate(const QString& tabID);
 
     RecorderViewModel& recorder_;
-    TabCalls calls_;
     TabArea area_ = TabArea::loading;
 
     QWidget* header_ = nullptr;

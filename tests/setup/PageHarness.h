@@ -26,8 +26,6 @@ struct PageHarness {
     RecorderHarness recorder;
     FakeShell shell;
     QStringList revealed;
-    QList<QString> activated; // tab ids the tab step asked to switch to
-    int previewRuns = 0;
     std::unique_ptr<setup::RecordingPage> page;
 
     PageHarness()
@@ -43,8 +41,6 @@ struct PageHarness {
         recorder.set(keys::windowCategory, QStringLiteral("all"));
         page = std::make_unique<setup::RecordingPage>(*recorder.model, recorder.settings, shell);
         page->setRevealFile([this](const QString& path) { revealed.append(path); });
-        page->setTabCalls({ [this](const RecorderViewModel::Tab& tab) { activated.append(tab.id); },
-            [this] { ++previewRuns; } });
         page->resize(1030, 800);
     }
     ~PageHarness() { page.reset(); }

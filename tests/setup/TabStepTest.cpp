@@ -172,28 +172,53 @@ TEST(TabStep, ActivatingAndPreviewingDisableWhatTheyMust)
 TEST(TabStep, ButtonsStartTheRecordersWork)
 {
     TabHarness h;
+    auto& tabs = *h.recorder.tabs;
+    // Cards kept through a new listing ask for the tab they show now.
     h.show(threeTabs());
+    h.show({ threeTabs()[2], threeTabs()[1], threeTabs()[0] });
+    const auto click = [&h](int position) {
+        TabCard* card = h.step().cards()[position];
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->cardRect().center().toPoint());
+    };
+    click(0);
+    ASSERT_EQ(tabs.switches.size(), 1u);
+    EXPECT_EQ(tabs.switches[0].windowId, 7);
+    EXPECT_EQ(tabs.switches[0].tabIndex, 3);
+    EXPECT_EQ(h.model().activatingTabID(), QStringLiteral("7-3"));
+    EXPECT_TRUE(h.step().cards()[0]->isBusy());
+    h.recorder.clock->advance(std::chrono::seconds(2));
+    EXPECT_EQ(h.model().step(), S::options) << "switched, then on to the options";
 
-    // A card asks for its own tab, also after the list changed under the kept cards.
-    QTest::mouseClick(
-        h.step().cards()[2], Qt::LeftButton, {}, h.step().cards()[2]->cardRect().center().toPoint());
-    h.show({ threeTabs()[2], threeTabs()[0] });
-    QTest::mouseClick(
-        h.step().cards()[1], Qt::LeftButton, {}, h.step().cards()[1]->cardRect().center().toPoint());
-    EXPECT_EQ(h.activated, (QList<QString> { QStringLiteral("7-3"), QStringLiteral("7-1") }));
+    // The tab the window shows already: no switch, straight on.
+    h.model().setStep(S::tab);
+    h.show(threeTabs());
+    click(0);
+    EXPECT_EQ(tabs.switches.size(), 1u);
+    EXPECT_EQ(h.model().step(), S::options);
 
+    // Previews: the bar shows how far they are, then the buttons come back.
+    h.model().setStep(S::tab);
+    h.show(threeTabs());
+    tabs.error.reset();
     h.step().previewButton()->click();
-    EXPECT_EQ(h.previewRuns, 1);
+    drainEvents();
+    EXPECT_TRUE(h.model().isCapturingTabPreviews());
+    EXPECT_EQ(h.step().progressText(), QStringLiteral("Capturing 1 of 3\u2026"));
+    h.recorder.clock->advance(std::chrono::seconds(5));
+    EXPECT_FALSE(h.model().isCapturingTabPreviews());
+    EXPECT_TRUE(h.step().progressText().isEmpty());
+    EXPECT_GE(tabs.switches.size(), 4u) << "each tab in turn";
 
-    const int listings = h.recorder.tabs->windowsCalls;
+    // Reload and the permission card's Refresh list the tabs again; Help explains.
+    const int listings = tabs.windowsCalls;
+    h.show(threeTabs());
     h.step().reloadButton()->click();
     drainEvents();
-    EXPECT_EQ(h.recorder.tabs->windowsCalls, listings + 1);
-
+    EXPECT_EQ(tabs.windowsCalls, listings + 1);
     RecorderTestAccess::setTabsState(h.model(), TabsState::needsPermission());
     h.step().allowButton()->click();
     drainEvents();
-    EXPECT_EQ(h.recorder.tabs->windowsCalls, listings + 2);
+    EXPECT_EQ(tabs.windowsCalls, listings + 2);
     h.step().helpButton()->click();
     EXPECT_TRUE(h.recorder.opener->calls.contains(QStringLiteral("help Browser tabs")));
 
