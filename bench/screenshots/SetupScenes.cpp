@@ -1,10 +1,11 @@
-// The recording page: the window step (cards, empty, searching, with banners) and the tab step
-// (tabs, previews being taken, the browser not reachable), over the recorder model with the
-// workflow's stand-ins for the desktop.
+// The recording page: the window step (cards, empty, searching, with banners, while recording)
+// and the tab step (loading, tabs, previews being taken, the browser not reachable, tabs
+// unavailable), over the recorder model with the workflow's stand-ins for the desktop.
 
 #include "Scene.h"
 #include "SceneArt.h"
 #include "common/FakeNeighbours.h"
+#include "platform/browser/BrowserTexts.h"
 #include "setup/RecordingPage.h"
 #include "setup/WindowPickerStep.h"
 #include "ui/Fonts.h"
@@ -231,8 +232,9 @@ Scene pageScene(const char* name, std::function<void(PageScene&)> arrange, const
 
 const SceneRegistration windowStep(pageScene("window-step", [](PageScene& scene) {
     scene.list(desktop());
-    // One card under the pointer, as while choosing.
-    if (auto* card = scene.page().windowStep()->card(1))
+    // A browser window chosen earlier (the bar shows its tab step), another under the pointer.
+    scene.model().selectWindow(scene.listed(1));
+    if (auto* card = scene.page().windowStep()->card(3))
         screenshots::hover(card, card->cardRect().center().toPoint());
 }));
 
@@ -262,7 +264,7 @@ const SceneRegistration windowStepBanners(pageScene("window-step-banners", [](Pa
 
 const SceneRegistration windowStepRecording(pageScene("window-step-recording", [](PageScene& scene) {
     scene.list(desktop());
-    scene.model().selectWindow(scene.listed(5));
+    scene.model().selectWindow(scene.listed(3));
     RecorderTestAccess::setState(scene.model(), RecorderState::recording());
 }));
 
@@ -276,6 +278,19 @@ const SceneRegistration tabStepPreviews(pageScene("tab-step-previewing", [](Page
     onTabStep(scene);
     RecorderTestAccess::setIsCapturingTabPreviews(scene.model(), true);
     RecorderTestAccess::setTabPreviewProgress(scene.model(), TabPreviewProgress { 3, 6 });
+}));
+
+const SceneRegistration tabStepLoading(pageScene("tab-step-loading", [](PageScene& scene) {
+    onTabStep(scene);
+    RecorderTestAccess::setChromeTabs(scene.model(), std::nullopt);
+    RecorderTestAccess::setTabsState(scene.model(), TabsState::loading());
+}));
+
+const SceneRegistration tabStepUnavailable(pageScene("tab-step-unavailable", [](PageScene& scene) {
+    onTabStep(scene);
+    RecorderTestAccess::setChromeTabs(scene.model(), std::nullopt);
+    RecorderTestAccess::setTabsState(
+        scene.model(), TabsState::unavailable(browser::browserText(browser::BrowserText::NotRunning)));
 }));
 
 const SceneRegistration tabStepPermission(pageScene("tab-step-permission", [](PageScene& scene) {
