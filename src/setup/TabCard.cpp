@@ -90,16 +90,12 @@ int TabCard::heightForWidth(int width) const
 
 QSize TabCard::sizeHint() const
 {
-    const QMargins margins = shadowMargins();
-    const int width = 240 + margins.left() + margins.right();
-    return { width, heightForWidth(width) };
+    return sizeForCardWidth(240);
 }
 
 QSize TabCard::minimumSizeHint() const
 {
-    const QMargins margins = shadowMargins();
-    const int width = 140 + margins.left() + margins.right();
-    return { width, heightForWidth(width) };
+    return sizeForCardWidth(140);
 }
 
 void TabCard::paintContent(QPainter& painter, const QRectF& card)

@@ -135,16 +135,12 @@ int WindowCard::heightForWidth(int width) const
 
 QSize WindowCard::sizeHint() const
 {
-    const QMargins margins = shadowMargins();
-    const int width = 300 + margins.left() + margins.right();
-    return { width, heightForWidth(width) };
+    return sizeForCardWidth(300);
 }
 
 QSize WindowCard::minimumSizeHint() const
 {
-    const QMargins margins = shadowMargins();
-    const int width = 160 + margins.left() + margins.right();
-    return { width, heightForWidth(width) };
+    return sizeForCardWidth(160);
 }
 
 WindowCard::Layout WindowCard::layoutFor(const QRectF& card) const
