@@ -221,9 +221,14 @@ void onTabStep(PageScene& scene)
         windowPicture(size, QColor(0xE9, 0xEE, 0xF2), Qt::white, QColor(0x41, 0xCD, 0x52), true));
 }
 
-Scene pageScene(const char* name, std::function<void(PageScene&)> arrange, const char* category = "all")
+// The main window's detail area at its usual size, and at the smallest the window allows.
+constexpr QSize usual { 1030, 800 };
+constexpr QSize smallest { 850, 680 };
+
+Scene pageScene(const char* name, std::function<void(PageScene&)> arrange, const char* category = "all",
+    QSize size = usual)
 {
-    return { s(name), { 1030, 800 }, [category] { return new PageScene(category); },
+    return { s(name), size, [category] { return new PageScene(category); },
         [arrange](QWidget* content) {
             arrange(*sceneOf(content));
             test::drainEvents(); // the layouts settle
@@ -237,6 +242,9 @@ const SceneRegistration windowStep(pageScene("window-step", [](PageScene& scene)
     if (auto* card = scene.page().windowStep()->card(3))
         screenshots::hover(card, card->cardRect().center().toPoint());
 }));
+
+const SceneRegistration windowStepSmallest(pageScene(
+    "window-step-smallest", [](PageScene& scene) { scene.list(desktop()); }, "all", smallest));
 
 const SceneRegistration windowStepEmpty(pageScene(
     "window-step-empty", [](PageScene& scene) { scene.list({}); }, "browsers"));
@@ -273,6 +281,8 @@ const SceneRegistration tabStep(pageScene("tab-step", [](PageScene& scene) {
     if (auto* card = scene.page().findChild<QWidget*>(s("tabCard.1-4")))
         screenshots::hover(card);
 }));
+
+const SceneRegistration tabStepSmallest(pageScene("tab-step-smallest", onTabStep, "all", smallest));
 
 const SceneRegistration tabStepPreviews(pageScene("tab-step-previewing", [](PageScene& scene) {
     onTabStep(scene);
