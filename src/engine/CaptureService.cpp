@@ -225,6 +225,8 @@ std::vector<CaptureWindow> CaptureService::listWindowsNow()
         w.pid = static_cast<qint32>(client.pid);
         w.frame = toRect(client.geometry);
         w.isOnScreen = client.onScreen;
+        w.isMinimized = client.hidden;
+        w.isFullScreen = client.fullScreen;
         candidate.normalLayer = client.normalLayer;
         candidate.hasOwner = client.pid != 0;
         if (candidate.hasOwner) {

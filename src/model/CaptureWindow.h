@@ -28,6 +28,10 @@ struct CaptureWindow {
     qint32 pid = 0; // 0 when unknown
     RectD frame; // in X pixels (one point is one pixel), top-left origin
     bool isOnScreen = false;
+    // Off screen because it is minimised, not because it is on another workspace.
+    bool isMinimized = false;
+    // Shown full screen by the window manager.
+    bool isFullScreen = false;
 
     // "1440 × 900": the frame's width and height truncated towards zero.
     QString sizeLabel() const;
@@ -38,7 +42,8 @@ struct CaptureWindow {
     bool sameInEveryField(const CaptureWindow& other) const
     {
         return *this == other && scWindow == other.scWindow && appName == other.appName
-            && bundleID == other.bundleID && pid == other.pid && isOnScreen == other.isOnScreen;
+            && bundleID == other.bundleID && pid == other.pid && isOnScreen == other.isOnScreen
+            && isMinimized == other.isMinimized && isFullScreen == other.isFullScreen;
     }
 
     // Same window, same title and same frame; identity and hash are the id alone.

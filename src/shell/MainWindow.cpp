@@ -4,14 +4,19 @@
 #include "model/SettingsStore.h"
 #include "shell/AppModel.h"
 #include "shell/ContentView.h"
+#include "setup/RecordingPage.h"
 #include "shell/ShellTexts.h"
+#include "ui/Fonts.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
+#include "ui/ToneLabel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
@@ -54,6 +59,40 @@ protected:
     }
 };
 
+// What a page puts in the toolbar: its title and subtitle, and its own actions (Back before
+// the title, Refresh at the far end). The page shows or hides its actions itself.
+void placePageTools(QToolBar& toolbar, setup::RecordingPage& page, AppModel& model)
+{
+    toolbar.addAction(page.backAction());
+
+    auto* titles = new QWidget(&toolbar);
+    titles->setObjectName(QStringLiteral("navigation.titles"));
+    auto* row = new QHBoxLayout(titles);
+    row->setContentsMargins(8, 0, 0, 0);
+    row->setSpacing(8);
+    auto* title = new QLabel(page.title(), titles);
+    title->setObjectName(QStringLiteral("navigation.title"));
+    title->setFont(ui::fonts::headline());
+    auto* subtitle = new ui::ToneLabel(page.subtitle(), ui::Tone::secondary, ui::fonts::body(), titles);
+    subtitle->setObjectName(QStringLiteral("navigation.subtitle"));
+    row->addWidget(title);
+    row->addWidget(subtitle);
+    QObject::connect(&page, &setup::RecordingPage::titleChanged, titles,
+        [title, subtitle](const QString& text, const QString& sub) {
+            title->setText(text);
+            subtitle->setText(sub);
+        });
+    QAction* titlesAction = toolbar.addWidget(titles);
+    const auto follow = [titlesAction](SidebarItem item) { titlesAction->setVisible(item == SidebarItem::windows); };
+    follow(model.selection());
+    QObject::connect(&model, &AppModel::selectionChanged, titlesAction, follow);
+
+    auto* spacer = new QWidget(&toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar.addWidget(spacer);
+    toolbar.addAction(page.refreshAction());
+}
+
 } // namespace
 
 MainWindow& MainWindow::show(AppModel& model, const Parts& parts)
@@ -94,6 +133,8 @@ MainWindow::MainWindow(AppModel& model, Parts parts, QWidget* parent)
     menu_ = new MainMenu(*menuBar(), model_, std::move(parts.commands));
     content_ = new ContentView(model_, std::move(parts.pages), this);
     setCentralWidget(content_);
+    if (auto* recording = qobject_cast<setup::RecordingPage*>(content_->page(SidebarItem::windows)))
+        placePageTools(*toolbar, *recording, model_);
     connect(toggleSidebar_, &QAction::triggered, content_, &ContentView::toggleSidebar);
 
     restoreFrame();

@@ -1,5 +1,7 @@
 #include "shell/ShellPages.h"
 
+#include "setup/RecordingPage.h"
+#include "shell/AppModel.h"
 #include "shell/ShellTexts.h"
 #include "ui/Fonts.h"
 #include "ui/SymbolView.h"
@@ -31,8 +33,8 @@ QWidget* placeholder(ui::Icon icon, const QString& title, QWidget* parent)
 PageFactories PageFactories::standard()
 {
     PageFactories pages;
-    pages.windows = [](AppModel&, QWidget* parent) {
-        return placeholder(ui::Icon::macwindowOnRectangle, texts::windows, parent);
+    pages.windows = [](AppModel& model, QWidget* parent) {
+        return new setup::RecordingPage(model.recorder(), model.settings(), model, parent);
     };
     pages.recordings = [](AppModel&, QWidget* parent) {
         return placeholder(ui::Icon::filmStack, texts::recordings, parent);

@@ -134,7 +134,13 @@ int AdaptiveGridLayout::arrange(const QRect& rect, bool apply) const
         if (apply) {
             for (qsizetype i = start; i < end; ++i) {
                 const QRect cell(left + int(i - start) * (cellWidth + hSpacing_), y, cellWidth, rowHeight);
-                visible[i]->setGeometry(cell.marginsAdded(bleed_));
+                // A widget is placed directly: the item would keep it inside the parent's
+                // left edge and cut the bleed off the first column.
+                const QRect placed = cell.marginsAdded(bleed_);
+                if (QWidget* widget = visible[i]->widget())
+                    widget->setGeometry(placed);
+                else
+                    visible[i]->setGeometry(placed);
             }
         }
         y += rowHeight;

@@ -33,6 +33,13 @@ QMargins CardButton::shadowMargins()
     return cards::hoverShadowMargins();
 }
 
+QSize CardButton::sizeForCardWidth(int cardWidth) const
+{
+    const QMargins margins = shadowMargins();
+    const int width = cardWidth + margins.left() + margins.right();
+    return { width, heightForWidth(width) };
+}
+
 QRectF CardButton::cardRect() const
 {
     return QRectF(rect().marginsRemoved(shadowMargins()));

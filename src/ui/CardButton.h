@@ -42,6 +42,8 @@ public:
 
 protected:
     virtual void paintContent(QPainter& painter, const QRectF& card) = 0;
+    // The widget's size for a card this wide, with the room for its shadow (heightForWidth).
+    QSize sizeForCardWidth(int cardWidth) const;
     // The hover look as this card shows it: hovering, and not dimmed.
     bool showsHover() const { return hovering_ && !dimmed_; }
 

@@ -11,12 +11,15 @@
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace bastovin::ui {
 
 namespace {
 
 constexpr qreal faceRadius = 6;
+constexpr int scrollBarExtent = 11;
+constexpr int scrollHandleInset = 2;
 
 bool isDark(const QStyleOption* option)
 {
@@ -157,6 +160,10 @@ QSize KitStyle::sizeFromContents(
 int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
     switch (metric) {
+    case PM_ScrollBarExtent:
+        return scrollBarExtent;
+    case PM_ScrollBarSliderMin:
+        return 28;
     case PM_IndicatorWidth:
     case PM_IndicatorHeight:
     case PM_ExclusiveIndicatorWidth:
@@ -171,6 +178,61 @@ int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
         break;
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+    SubControl subControl, const QWidget* widget) const
+{
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar)
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+
+    // The whole bar is the track: no arrow buttons.
+    const QRect track = option->rect;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const int length = horizontal ? track.width() : track.height();
+    const qint64 range = qint64(bar->maximum) - bar->minimum;
+    int handle = length;
+    if (range > 0) {
+        const qint64 page = std::max(1, bar->pageStep);
+        handle = int(std::clamp<qint64>(qint64(length) * page / (range + page),
+            pixelMetric(PM_ScrollBarSliderMin, option, widget), length));
+    }
+    const int start = sliderPositionFromValue(
+        bar->minimum, bar->maximum, bar->sliderPosition, length - handle, bar->upsideDown);
+    const auto along = [&](int from, int size) {
+        return horizontal ? QRect(track.x() + from, track.y(), size, track.height())
+                          : QRect(track.x(), track.y() + from, track.width(), size);
+    };
+    switch (subControl) {
+    case SC_ScrollBarSlider:
+        return along(start, handle);
+    case SC_ScrollBarSubPage:
+        return along(0, start);
+    case SC_ScrollBarAddPage:
+        return along(start + handle, length - start - handle);
+    case SC_ScrollBarGroove:
+        return track;
+    case SC_ScrollBarAddLine:
+    case SC_ScrollBarSubLine:
+    case SC_ScrollBarFirst:
+    case SC_ScrollBarLast:
+        return {};
+    default:
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    }
+}
+
+QStyle::SubControl KitStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+    const QPoint& position, const QWidget* widget) const
+{
+    if (control == CC_ScrollBar && qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+        for (const SubControl part : { SC_ScrollBarSlider, SC_ScrollBarSubPage, SC_ScrollBarAddPage })
+            if (subControlRect(control, option, part, widget).contains(position))
+                return part;
+        return SC_None;
+    }
+    return QProxyStyle::hitTestComplexControl(control, option, position, widget);
 }
 
 void KitStyle::drawPrimitive(
@@ -238,6 +300,25 @@ void KitStyle::drawControl(
 void KitStyle::drawComplexControl(
     ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
 {
+    if (control == CC_ScrollBar && qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+        const QRect handle = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        if (!(option->state & State_Enabled) || handle == option->rect)
+            return; // nothing to scroll
+        const bool active = option->activeSubControls & SC_ScrollBarSlider;
+        const bool pressed = active && (option->state & State_Sunken);
+        const bool hovered = active && (option->state & State_MouseOver);
+        const qreal opacity = pressed ? 0.48 : hovered ? 0.36 : 0.24;
+        const QRectF face = QRectF(handle).adjusted(
+            scrollHandleInset, scrollHandleInset, -scrollHandleInset, -scrollHandleInset);
+        const qreal radius = std::min(face.width(), face.height()) / 2;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(theme::withOpacity(theme::primary(option->palette), opacity));
+        painter->drawRoundedRect(face, radius, radius);
+        painter->restore();
+        return;
+    }
     const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
     if (control == CC_ComboBox && combo && !combo->editable) {
         paintFace(painter, QRectF(option->rect), option, false);

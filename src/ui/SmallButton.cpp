@@ -2,6 +2,7 @@
 
 #include "ui/FocusRing.h"
 #include "ui/Fonts.h"
+#include "ui/Icons.h"
 #include "ui/Shadows.h"
 #include "ui/Theme.h"
 
@@ -16,6 +17,7 @@ constexpr qreal paddingX = 10;
 constexpr qreal paddingY = 4;
 constexpr qreal radius = 5;
 constexpr int shadowRoom = 1;
+constexpr qreal symbolSpacing = 4;
 } // namespace
 
 SmallButton::SmallButton(const QString& text, QWidget* parent)
@@ -29,10 +31,29 @@ SmallButton::SmallButton(const QString& text, QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
+void SmallButton::setSymbol(std::optional<Icon> symbol)
+{
+    if (symbol == symbol_)
+        return;
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
+qreal SmallButton::symbolSide() const
+{
+    return symbol_ ? fonts::symbolSize(font()) : 0;
+}
+
 QSize SmallButton::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return { qCeil(metrics.horizontalAdvance(text()) + 2 * paddingX) + 2 * shadowRoom,
+    const qreal textWidth = metrics.horizontalAdvance(text());
+    const qreal symbol = symbolSide();
+    // A symbol alone sits in a face as wide as it is high, or a little wider.
+    const qreal padX = text().isEmpty() && symbol_ ? paddingX * 0.7 : paddingX;
+    const qreal content = textWidth + symbol + (symbol_ && !text().isEmpty() ? symbolSpacing : 0);
+    return { qCeil(content + 2 * padX) + 2 * shadowRoom,
         qCeil(metrics.height() + 2 * paddingY) + 2 * shadowRoom };
 }
 
@@ -65,7 +86,20 @@ void SmallButton::paintEvent(QPaintEvent*)
 
     painter.setFont(font());
     painter.setPen(theme::primary(pal));
-    painter.drawText(face, Qt::AlignCenter, text());
+    if (symbol_) {
+        const QFontMetricsF metrics(font());
+        const qreal symbol = symbolSide();
+        const qreal textWidth = metrics.horizontalAdvance(text());
+        const qreal content = symbol + (text().isEmpty() ? 0 : symbolSpacing + textWidth);
+        const qreal left = face.center().x() - content / 2;
+        icons::paint(painter, *symbol_, QRectF(left, face.center().y() - symbol / 2, symbol, symbol),
+            theme::primary(pal));
+        if (!text().isEmpty())
+            painter.drawText(QRectF(left + symbol + symbolSpacing, face.top(), textWidth + 1, face.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, text());
+    } else {
+        painter.drawText(face, Qt::AlignCenter, text());
+    }
     if (ring_->shown())
         focus::paintRing(painter, face, radius, pal);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/Icon.h"
+
 #include <QPushButton>
+#include <optional>
 
 namespace bastovin::ui::focus {
 class RingTracker;
@@ -15,6 +18,11 @@ class SmallButton : public QPushButton {
 public:
     explicit SmallButton(const QString& text, QWidget* parent = nullptr);
 
+    // A symbol before the text (or alone, for a button without text: give it an accessible
+    // name), in the text's colour.
+    void setSymbol(std::optional<Icon> symbol);
+    std::optional<Icon> symbol() const { return symbol_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -22,7 +30,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    qreal symbolSide() const;
+
     focus::RingTracker* ring_;
+    std::optional<Icon> symbol_;
 };
 
 } // namespace bastovin::ui

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -144,6 +145,29 @@ void Spinner::hideEvent(QHideEvent* event)
 {
     detach(this);
     QWidget::hideEvent(event);
+}
+
+SpinnerTicks::SpinnerTicks(QWidget* widget, std::function<bool()> showsSpinner)
+    : QObject(widget)
+    , widget_(widget)
+    , showsSpinner_(std::move(showsSpinner))
+{
+    widget->installEventFilter(this);
+}
+
+void SpinnerTicks::refresh()
+{
+    if (widget_->isVisible() && showsSpinner_())
+        Spinner::attach(widget_);
+    else
+        Spinner::detach(widget_);
+}
+
+bool SpinnerTicks::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        refresh();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace bastovin::ui

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <functional>
 
 class QPainter;
 
@@ -32,6 +33,22 @@ protected:
 
 private:
     int diameter_;
+};
+
+// Keeps a widget that paints spinners itself on the shared clock while it is visible and
+// `showsSpinner` says it shows one. Rides on the widget; call refresh() when what it shows changes.
+class SpinnerTicks : public QObject {
+public:
+    SpinnerTicks(QWidget* widget, std::function<bool()> showsSpinner);
+
+    void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* widget_;
+    std::function<bool()> showsSpinner_;
 };
 
 } // namespace bastovin::ui

@@ -56,6 +56,7 @@ qreal captionHeight()
 
 WindowCard::WindowCard(QWidget* parent)
     : CardButton(14, parent)
+    , ticks_(new SpinnerTicks(this, [this] { return showsSpinner(); }))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -75,7 +76,7 @@ void WindowCard::setWindow(const CaptureWindow& window)
             whereabouts_ = Whereabouts::otherWorkspace;
     }
     refreshTexts();
-    refreshClock();
+    ticks_->refresh();
     update();
 }
 
@@ -85,7 +86,7 @@ void WindowCard::setWhereabouts(Whereabouts whereabouts)
         return;
     whereabouts_ = whereabouts;
     onScreen_ = whereabouts == Whereabouts::onScreen;
-    refreshClock();
+    ticks_->refresh();
     update();
 }
 
@@ -99,9 +100,9 @@ void WindowCard::setFullScreen(bool fullScreen)
 
 void WindowCard::setThumbnail(const QImage& thumbnail)
 {
-    thumbnail_ = thumbnail;
-    scaledThumbnail_ = QPixmap();
-    refreshClock();
+    if (!thumbnail_.setImage(thumbnail))
+        return;
+    ticks_->refresh();
     update();
 }
 
@@ -134,16 +135,12 @@ int WindowCard::heightForWidth(int width) const
 
 QSize WindowCard::sizeHint() const
 {
-    const QMargins margins = shadowMargins();
-    const int width = 300 + margins.left() + margins.right();
-    return { width, heightForWidth(width) };
+    return sizeForCardWidth(300);
 }
 
 QSize WindowCard::minimumSizeHint() const
 {
-    const QMargins margins = shadowMargins();
-    const int width = 160 + margins.left() + margins.right();
-    return { width, heightForWidth(width) };
+    return sizeForCardWidth(160);
 }
 
 WindowCard::Layout WindowCard::layoutFor(const QRectF& card) const
@@ -196,22 +193,8 @@ void WindowCard::paintPreview(QPainter& painter, const QRectF& preview)
     painter.drawRoundedRect(preview, previewRadius, previewRadius);
 
     if (!thumbnail_.isNull()) {
-        const QRectF room = preview.adjusted(pictureInset, pictureInset, -pictureInset, -pictureInset);
-        QSizeF fitted = QSizeF(thumbnail_.size()).scaled(room.size(), Qt::KeepAspectRatio);
-        const QRectF target(room.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-        const qreal ratio = devicePixelRatioF();
-        const QSize pixels = (fitted * ratio).toSize();
-        if (scaledThumbnail_.isNull() || scaledThumbnail_.size() != pixels) {
-            scaledThumbnail_ = QPixmap::fromImage(
-                thumbnail_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            scaledThumbnail_.setDevicePixelRatio(ratio);
-        }
-        painter.save();
-        QPainterPath clip;
-        clip.addRoundedRect(target, pictureRadius, pictureRadius);
-        painter.setClipPath(clip);
-        painter.drawPixmap(target.topLeft(), scaledThumbnail_);
-        painter.restore();
+        thumbnail_.paint(painter, preview.adjusted(pictureInset, pictureInset, -pictureInset, -pictureInset),
+            pictureRadius, devicePixelRatioF());
     } else if (onScreen_) {
         const QRectF spinner(preview.center() - QPointF(8, 8), QSizeF(16, 16));
         Spinner::paint(
@@ -252,32 +235,6 @@ void WindowCard::paintPreview(QPainter& painter, const QRectF& preview)
         painter.drawText(QRectF(badge.left() + 7 + symbol + 4, badge.top(), width, height),
             Qt::AlignLeft | Qt::AlignVCenter, texts::fullScreen);
     }
-}
-
-void WindowCard::resizeEvent(QResizeEvent* event)
-{
-    scaledThumbnail_ = QPixmap();
-    CardButton::resizeEvent(event);
-}
-
-void WindowCard::showEvent(QShowEvent* event)
-{
-    refreshClock();
-    CardButton::showEvent(event);
-}
-
-void WindowCard::hideEvent(QHideEvent* event)
-{
-    Spinner::detach(this);
-    CardButton::hideEvent(event);
-}
-
-void WindowCard::refreshClock()
-{
-    if (showsSpinner() && isVisible())
-        Spinner::attach(this);
-    else
-        Spinner::detach(this);
 }
 
 void WindowCard::refreshTexts()

@@ -2,12 +2,15 @@
 
 #include "model/CaptureWindow.h"
 #include "ui/CardButton.h"
+#include "ui/FittedPicture.h"
 
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
 namespace bastovin::ui {
+
+class SpinnerTicks;
 
 // One window of the window picker, as a card: its picture (or a spinner while the picture is
 // coming, or the application's icon when the window is not on screen), the application's icon
@@ -46,9 +49,6 @@ public:
 
 protected:
     void paintContent(QPainter& painter, const QRectF& card) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     struct Layout {
@@ -56,7 +56,6 @@ private:
     };
     Layout layoutFor(const QRectF& card) const;
     void paintPreview(QPainter& painter, const QRectF& preview);
-    void refreshClock();
     void refreshTexts();
 
     quint32 windowId_ = 0;
@@ -66,9 +65,9 @@ private:
     Whereabouts whereabouts_ = Whereabouts::otherWorkspace;
     bool fullScreen_ = false;
     bool leadsToTabs_ = false;
-    QImage thumbnail_;
-    QPixmap scaledThumbnail_; // the picture at its drawn size, made once per size
+    FittedPicture thumbnail_;
     QIcon appIcon_;
+    SpinnerTicks* ticks_;
 };
 
 } // namespace bastovin::ui

@@ -27,6 +27,8 @@ namespace bastovin {
 // What tests may reach inside the recorder.
 struct RecorderTestAccess {
     static void setState(RecorderViewModel& model, RecorderState state) { model.setState(state); }
+    static void setElapsed(RecorderViewModel& model, double seconds) { model.setElapsed(seconds); }
+    static void setFileSize(RecorderViewModel& model, qint64 bytes) { model.setFileSize(bytes); }
     // The recording runs with this writer, as the start leaves it.
     static void recordingBegan(RecorderViewModel& model, std::shared_ptr<IWriter> writer)
     {
@@ -45,6 +47,38 @@ struct RecorderTestAccess {
     }
     static double pausedAccum(const RecorderViewModel& model) { return model.pausedAccum_; }
     static void applicationBecameActive(RecorderViewModel& model) { model.applicationBecameActive(); }
+    // Whether the live window updates run (between startLiveUpdates and stopLiveUpdates).
+    static bool followsLiveUpdates(const RecorderViewModel& model) { return !model.liveTimer_.isNull(); }
+    static void setNotice(RecorderViewModel& model, const RecorderViewModel::OptionalNotice& notice)
+    {
+        model.setNotice(notice);
+    }
+    static void storeThumbnail(RecorderViewModel& model, quint32 windowID, const QImage& image)
+    {
+        model.storeThumbnail(windowID, image);
+    }
+    // The browser-tab fields, as the tab operations leave them.
+    static void setTabsState(RecorderViewModel& model, const TabsState& state) { model.setTabsState(state); }
+    static void setChromeTabs(RecorderViewModel& model, const RecorderViewModel::OptionalChromeWindow& window)
+    {
+        model.setChromeTabs(window);
+    }
+    static void setActivatingTabID(RecorderViewModel& model, const RecorderViewModel::OptionalText& id)
+    {
+        model.setActivatingTabID(id);
+    }
+    static void setIsCapturingTabPreviews(RecorderViewModel& model, bool capturing)
+    {
+        model.setIsCapturingTabPreviews(capturing);
+    }
+    static void setTabPreviewProgress(RecorderViewModel& model, const RecorderViewModel::OptionalProgress& progress)
+    {
+        model.setTabPreviewProgress(progress);
+    }
+    static void storeTabThumbnail(RecorderViewModel& model, const QString& previewKey, const QImage& image)
+    {
+        model.storeTabThumbnail(previewKey, image);
+    }
     // What the live timer does when it fires; whether the timer runs again afterwards.
     static bool livePass(RecorderViewModel& model)
     {

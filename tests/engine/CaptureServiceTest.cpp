@@ -178,6 +178,7 @@ TEST(CaptureService, AScreenSizedWindowIsFullScreenOnlyInFullScreenState)
         const auto window = findListed(browser.id());
         ASSERT_TRUE(window);
         ASSERT_EQ(window->frame.size(), (SizeD { 1920, 1080 }));
+        EXPECT_EQ(window->isFullScreen, fullScreen);
         const auto snapshot = test::await(CaptureService::snapshot(window->scWindow));
         const auto result
             = detectToolbarHeight(snapshot.image, true, snapshot.scale, window->frame, window->id);
@@ -222,6 +223,8 @@ TEST(CaptureService, ListsTheDesktopsApplicationWindows)
     EXPECT_EQ(listed->appName, QStringLiteral("BastovinFixture"));
     EXPECT_EQ(listed->frame.size(), (SizeD { 400, 300 }));
     EXPECT_TRUE(listed->isOnScreen);
+    EXPECT_FALSE(listed->isMinimized);
+    EXPECT_FALSE(listed->isFullScreen);
     EXPECT_EQ(listed->scWindow.client, plain.id());
     EXPECT_NE(listed->scWindow.frame, 0u);
 
@@ -300,6 +303,7 @@ TEST(CaptureService, ListsAScreenSizedWindowThatIsOffScreen)
     const auto listed = findListed(big.id());
     ASSERT_TRUE(listed);
     EXPECT_FALSE(listed->isOnScreen);
+    EXPECT_TRUE(listed->isMinimized) << "minimised, not on another workspace";
 }
 
 int countPixels(const QImage& image, QRgb colour)

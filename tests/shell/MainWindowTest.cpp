@@ -1,6 +1,7 @@
 // The main window, its sidebar, status pill, menus and player sheet, on Qt's offscreen screen.
 #include "ShellHarness.h"
 #include "common/Fixtures.h"
+#include "setup/RecordingPage.h"
 #include "shell/ContentView.h"
 #include "shell/RecordingStatusPill.h"
 #include "shell/SidebarView.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QToolBar>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -290,6 +292,45 @@ TEST(MainWindow, TheToolbarButtonHidesAndBringsBackTheSidebar)
     EXPECT_TRUE(content.sidebar()->isVisible());
     EXPECT_GE(content.sidebar()->width(), ContentView::sidebarMinimum);
     EXPECT_LE(content.sidebar()->width(), ContentView::sidebarMaximum);
+}
+
+TEST(MainWindow, TheWindowsPageIsTheRecordingPageWithItsTitleBackAndRefreshInTheToolbar)
+{
+    WindowHarness h;
+    CaptureWindow browser = test::fakeWindow(1, u"chromium"_s, true, u"News"_s);
+    browser.appName = u"Chromium"_s;
+    h.source->windows = { browser };
+    MainWindow& window = h.show();
+    auto* page = qobject_cast<setup::RecordingPage*>(window.content()->page(SidebarItem::windows));
+    ASSERT_NE(page, nullptr);
+    test::drainEvents();
+    ASSERT_EQ(h.recorder().windows().size(), 1) << "the page lists the windows when it shows";
+
+    auto* toolbar = window.findChild<QToolBar*>(u"navigation"_s);
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->actions().contains(page->backAction()));
+    EXPECT_TRUE(toolbar->actions().contains(page->refreshAction()));
+    auto* title = toolbar->findChild<QLabel*>(u"navigation.title"_s);
+    auto* subtitle = toolbar->findChild<QLabel*>(u"navigation.subtitle"_s);
+    ASSERT_TRUE(title && subtitle);
+    EXPECT_EQ(title->text(), u"Windows"_s);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_TRUE(page->refreshAction()->isVisible());
+    EXPECT_FALSE(page->backAction()->isVisible());
+
+    h.recorder().pickWindow(h.recorder().windows().first());
+    test::drainEvents();
+    EXPECT_EQ(title->text(), u"Tabs"_s);
+    EXPECT_EQ(subtitle->text(), u"Chromium"_s);
+    EXPECT_TRUE(page->backAction()->isVisible());
+    EXPECT_FALSE(page->refreshAction()->isVisible());
+
+    // Another page: none of the recording page's tools.
+    h.model->setSelection(SidebarItem::settings);
+    test::drainEvents(); // the toolbar lays itself out again
+    EXPECT_FALSE(title->isVisible());
+    EXPECT_FALSE(page->backAction()->isVisible());
+    EXPECT_FALSE(page->refreshAction()->isVisible());
 }
 
 } // namespace

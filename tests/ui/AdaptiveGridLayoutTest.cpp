@@ -42,4 +42,8 @@ TEST(AdaptiveGridLayout, PlacesCellsCentredWithTheirBleed)
     grid->setGeometry(QRect(0, 0, 600, 500));
     EXPECT_EQ(items[2]->geometry().top(), 18 + 100 + 10 - 4);
     EXPECT_EQ(grid->heightForWidth(600), 18 + 210 + 18);
+    // Without margins the first column's bleed reaches past the page's edge, whole.
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setGeometry(QRect(0, 0, 612, 500));
+    EXPECT_EQ(items[0]->geometry(), QRect(-8, -4, 298 + 16, 100 + 16));
 }

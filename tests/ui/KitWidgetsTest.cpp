@@ -18,7 +18,9 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -379,3 +381,40 @@ TEST(Spinner, IsABusyIndicatorForAssistiveTechnology)
 }
 
 #include "KitWidgetsTest.moc"
+
+TEST(KitStyle, ScrollBarsAreATrackWithAHandleAndNoArrows)
+{
+    Appearance::install();
+    QScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 300);
+    bar.setPageStep(100);
+    bar.resize(bar.sizeHint().width(), 400);
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = 300;
+    option.pageStep = 100;
+    option.sliderPosition = 300;
+    option.rect = QRect(0, 0, 11, 400);
+    QStyle* style = bar.style();
+    EXPECT_TRUE(
+        style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, &bar).isEmpty());
+    EXPECT_TRUE(
+        style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, &bar).isEmpty());
+    // A quarter of the content shows: a handle a quarter of the track, at the end.
+    EXPECT_EQ(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar),
+        QRect(0, 300, 11, 100));
+    EXPECT_EQ(style->hitTestComplexControl(QStyle::CC_ScrollBar, &option, QPoint(5, 350), &bar),
+        QStyle::SC_ScrollBarSlider);
+    EXPECT_EQ(style->hitTestComplexControl(QStyle::CC_ScrollBar, &option, QPoint(5, 10), &bar),
+        QStyle::SC_ScrollBarSubPage);
+
+    // Dragging the handle scrolls in proportion.
+    bar.setValue(0);
+    bar.show();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(5, 50));
+    QTest::mouseMove(&bar, QPoint(5, 150));
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(5, 150));
+    EXPECT_EQ(bar.value(), 100);
+}

@@ -252,8 +252,9 @@ std::vector<ClientWindow> listClientWindows(Connection& c)
         w.kdeDesktopFile = text(c, kdeFile.get());
         w.geometry = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
         const auto states = cardinals(state.get());
-        w.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE
-            && !contains(states, c.atom("_NET_WM_STATE_HIDDEN"));
+        w.hidden = contains(states, c.atom("_NET_WM_STATE_HIDDEN"));
+        w.fullScreen = contains(states, c.atom("_NET_WM_STATE_FULLSCREEN"));
+        w.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !w.hidden;
         w.frame = (tree && tree->parent == c.root()) ? w.id : 0;
         windows.push_back(std::move(w));
     }

@@ -24,6 +24,8 @@ struct ClientWindow {
     QString wmClassClass;
     QRect geometry;
     bool onScreen = false;
+    bool hidden = false; // _NET_WM_STATE_HIDDEN: minimised
+    bool fullScreen = false; // _NET_WM_STATE_FULLSCREEN
 };
 
 // The managed application windows, bottom of the stack first. With an EWMH window manager these
