@@ -1,6 +1,6 @@
 // Recordings through the recorder model with the real engine on the test desktop that end
-// other than by the stop button: a window closed while it is recorded, a stop while paused, and
-// a start that fails.
+// otherwise than by the stop button (a window closed or minimised while it is recorded), a
+// stop while paused, and a start that fails.
 #include "workflow/DesktopRecorder.h"
 
 #include "common/MediaProbe.h"
@@ -29,27 +29,39 @@ double videoSeconds(const QString& path)
     return probe.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
 }
 
-TEST(RecorderOnTheDesktop, AClosedWindowStopsTheRecordingAndKeepsTheFile)
+// The window watch ends the recording when the window goes; what was recorded is kept.
+TEST(RecorderOnTheDesktop, AWindowThatGoesStopsTheRecordingAndKeepsTheFile)
 {
-    FixtureWindow window(fixtureArguments());
-    DesktopRecorder r;
-    ASSERT_TRUE(r.pick(window.id()));
-    test::await(r.model->start());
-    ASSERT_EQ(r.model->state(), State::recording());
-    ASSERT_TRUE(r.recordFor(1.0));
+    const struct {
+        const char* name;
+        void (*make)(FixtureWindow&);
+        QString reason;
+    } rows[] = {
+        { "closed", [](FixtureWindow& w) { w.end(); }, u"The window was closed."_s },
+        { "minimised", [](FixtureWindow& w) { w.minimize(); }, u"The window was minimized or is no longer visible."_s },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FixtureWindow window(fixtureArguments());
+        DesktopRecorder r;
+        ASSERT_TRUE(r.pick(window.id()));
+        test::await(r.model->start());
+        ASSERT_EQ(r.model->state(), State::recording());
+        ASSERT_TRUE(r.recordFor(1.0));
 
-    window.end();
-    ASSERT_TRUE(waitUntil([&] { return r.model->state() == State::idle(); }, 20000));
-    ASSERT_TRUE(r.model->notice());
-    const Notice notice = *r.model->notice();
-    EXPECT_EQ(notice.kind, Notice::Kind::warning);
-    EXPECT_EQ(notice.title, u"Recording stopped"_s);
-    const QRegularExpression message(
-        uR"(^The window was closed\. Everything recorded up to that point was saved \(\d+(\.\d+)? (bytes|KB|MB)\)\.$)"_s);
-    EXPECT_TRUE(message.match(notice.message).hasMatch()) << notice.message.toStdString();
-    ASSERT_TRUE(notice.fileURL);
-    EXPECT_GT(videoSeconds(*notice.fileURL), 0.5) << "a file that plays";
-    EXPECT_EQ(r.finishedHooks, 1);
+        row.make(window);
+        ASSERT_TRUE(waitUntil([&] { return r.model->state() == State::idle(); }, 20000));
+        ASSERT_TRUE(r.model->notice());
+        const Notice notice = *r.model->notice();
+        EXPECT_EQ(notice.kind, Notice::Kind::warning);
+        EXPECT_EQ(notice.title, u"Recording stopped"_s);
+        const QRegularExpression message(QRegularExpression::escape(row.reason)
+            + uR"( Everything recorded up to that point was saved \(\d+(\.\d+)? (bytes|KB|MB)\)\.$)"_s);
+        EXPECT_TRUE(message.match(notice.message).hasMatch()) << notice.message.toStdString();
+        ASSERT_TRUE(notice.fileURL);
+        EXPECT_GT(videoSeconds(*notice.fileURL), 0.5) << "a file that plays";
+        EXPECT_EQ(r.finishedHooks, 1);
+    }
 }
 
 TEST(RecorderOnTheDesktop, AStopWhilePausedFinishesTheFile)
