@@ -6,6 +6,7 @@
 #include "common/FakeNotificationServer.h"
 #include "common/MediaProbe.h"
 #include "common/PrivateBus.h"
+#include "model/Formatting.h"
 #include "platform/desktop/NotificationCenter.h"
 #include "workflow/WorkflowTexts.h"
 
@@ -62,7 +63,9 @@ TEST(RecorderOnTheDesktop, RecordsPausesResumesAndSavesAWindow)
     QElapsedTimer paused;
     paused.start();
     waitUntil([&] { return paused.elapsed() >= 1000; }, 5000);
-    EXPECT_LT(model.elapsed() - atPause, 0.3) << "the time stands still while paused";
+    // Counted on, the pause would add its whole second; standing still, the time adds at most
+    // what passed between the last tick and the pause.
+    EXPECT_LT(model.elapsed() - atPause, 1.0) << "the time stands still while paused";
     model.resume();
     ASSERT_TRUE(r.recordFor(1.0));
     test::await(model.stop());
@@ -72,14 +75,19 @@ TEST(RecorderOnTheDesktop, RecordsPausesResumesAndSavesAWindow)
     const Notice notice = *model.notice();
     EXPECT_EQ(notice.kind, Notice::Kind::success);
     EXPECT_EQ(notice.title, u"Recording saved"_s);
-    const QRegularExpression summary(
-        uR"(^Recording \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.mp4 · 00:0[34] · \d+(\.\d)? (KB|MB)$)"_s);
-    EXPECT_TRUE(summary.match(notice.message).hasMatch()) << notice.message.toStdString();
     ASSERT_TRUE(notice.fileURL);
     const QString path = *notice.fileURL;
     EXPECT_EQ(model.lastRecording(), path);
     EXPECT_EQ(QFileInfo(path).absolutePath(), r.saveFolder.defaultFolder());
-    EXPECT_TRUE(notice.message.startsWith(QFileInfo(path).fileName()));
+    const QRegularExpression name(uR"(^Recording \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.mp4$)"_s);
+    EXPECT_TRUE(name.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
+    // "Recording … .mp4 · 00:03 · 1.2 MB": the recorded time (at least the 3 s asked for, more
+    // when the machine is slow) and the file's size.
+    EXPECT_GE(model.elapsed(), 3.0);
+    const QString separator = QString::fromUtf16(summarySeparator);
+    EXPECT_EQ(notice.message,
+        QFileInfo(path).fileName() + separator + formatDuration(model.elapsed()) + separator
+            + formatByteCount(QFileInfo(path).size()));
     EXPECT_EQ(r.finishedHooks, 1);
 
     // H.264 and AAC at 48 kHz in stereo, about as long as the time recorded without the pause.

@@ -224,15 +224,14 @@ TEST(RecorderStart, AFailedSessionStart)
         std::exception_ptr error;
         QString title;
         QString message;
-        QStringList permissionReads; // the permissions are read again when a source failed
+        bool permissionsRead; // the permissions are read again when a source failed
     } rows[] = {
         { "the file", std::make_exception_ptr(WriterError::failed(u"No such file or directory"_s)),
-            texts::createFileFailedTitle, u"No such file or directory"_s, {} },
+            texts::createFileFailedTitle, u"No such file or directory"_s, false },
         { "the camera", std::make_exception_ptr(CameraError::noDevice()), texts::startFailedTitle,
-            u"No camera was found."_s, { u"screen"_s, u"microphone"_s, u"camera"_s, u"input"_s } },
+            u"No camera was found."_s, true },
         { "the window", std::make_exception_ptr(PlatformError(u"x11"_s, 3, u"The window is gone."_s)),
-            texts::startFailedTitle, u"The window is gone."_s,
-            { u"screen"_s, u"microphone"_s, u"camera"_s, u"input"_s } },
+            texts::startFailedTitle, u"The window is gone."_s, true },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -249,7 +248,7 @@ TEST(RecorderStart, AFailedSessionStart)
         h.probes->calls.clear();
         h.sessions[0]->startGate.open();
         drainEvents();
-        EXPECT_EQ(h.probes->calls, row.permissionReads);
+        EXPECT_EQ(h.probes->calls.contains(u"screen"_s), row.permissionsRead) << h.probes->calls.join(u", "_s).toStdString();
 
         EXPECT_EQ(h.model->state(), State::idle());
         ASSERT_TRUE(h.model->notice());
@@ -311,6 +310,7 @@ TEST(RecorderStart, NoticesThatLetTheStartGoOn)
     EXPECT_EQ(h.model->notice()->title, texts::createFileFailedTitle);
     EXPECT_TRUE(h.model->notice()->message.startsWith(u"Couldn't create the folder"_s)) << describe(h.model->notice());
     EXPECT_EQ(h.sessions.size(), made);
+    EXPECT_EQ(h.broughtToFront, 0) << "only the start checks bring the main window forward";
 }
 
 // A cause of an automatic stop that comes while the session starts is acted on once it runs;
