@@ -183,7 +183,6 @@ struct RecordingSession : Session {
 
 TEST(Program, TheHotKeyRecordsTheChosenWindowIntoTheSaveFolder)
 {
-    GTEST_SKIP() << "needs the recording start (RecorderViewModel::beginRecording), which is a placeholder";
     RecordingSession session;
     ASSERT_NO_FATAL_FAILURE(session.startRecording());
     ASSERT_TRUE(session.pressAndWaitFor("state Ready"));
@@ -192,7 +191,6 @@ TEST(Program, TheHotKeyRecordsTheChosenWindowIntoTheSaveFolder)
 
 TEST(Program, ATerminationSignalWhileRecordingFinishesTheFileFirst)
 {
-    GTEST_SKIP() << "needs the recording start (RecorderViewModel::beginRecording), which is a placeholder";
     RecordingSession session;
     ASSERT_NO_FATAL_FAILURE(session.startRecording());
     ::kill(pid_t(session.program->pid()), SIGTERM);
