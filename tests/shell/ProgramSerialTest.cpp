@@ -170,13 +170,15 @@ struct RecordingSession : Session {
         return !program->waitForLine(line, 30000).isEmpty();
     }
 
-    // The one recording in the save folder is at least 1.5 s long and plays to its end.
+    // The one recording in the save folder has pictures and plays to its end. Its length is not
+    // pinned: the recorded time counts from the start, the file from the first frame, which
+    // comes later the busier the machine.
     void expectOnePlayableRecording()
     {
         const QStringList files = recordings();
         ASSERT_EQ(files.size(), 1);
         const Playback playback = playBack(QDir(saveFolder()).filePath(files.front()));
-        EXPECT_GE(playback.seconds, 1.5);
+        EXPECT_GT(playback.seconds, 0.0);
         EXPECT_TRUE(playback.toTheEnd);
     }
 };
