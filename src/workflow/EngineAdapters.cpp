@@ -39,64 +39,17 @@ QCoro::Task<std::vector<AudioService::Device>> EngineDeviceCatalog::microphones(
     co_return std::move(*result);
 }
 
-std::shared_ptr<EngineWriter> EngineWriter::create(const WriterConfiguration& config, WriterEnvironment environment)
-{
-    return std::shared_ptr<EngineWriter>(new EngineWriter(WriterService::create(config, std::move(environment))));
-}
-
-void EngineWriter::appendVideo(const VideoFrame& frame)
-{
-    writer_->appendVideo(frame);
-    // On the queue the writer answers without waiting.
-    if (!started_.load(std::memory_order_relaxed) && writer_->hasStarted())
-        started_.store(true, std::memory_order_release);
-}
-
-bool EngineWriter::hasStarted()
-{
-    if (started_.load(std::memory_order_acquire))
-        return true;
-    // Frames may reach the writer without passing here. Until the first one has come the
-    // queue has little to do, so asking it is quick.
-    if (writer_->hasStarted())
-        started_.store(true, std::memory_order_release);
-    return started_.load(std::memory_order_acquire);
-}
-
-EngineCaptureStream::EngineCaptureStream()
-    : capture_(CaptureService::create())
+EngineRecordingSession::EngineRecordingSession(
+    WriterConfiguration config, RecordingSources sources, RecordingEnvironment environment)
+    : session_(std::move(config), std::move(sources), std::move(environment))
 {
 }
 
-QCoro::Task<> EngineCaptureStream::startWindowStream(
-    CaptureService::Target target, int fps, bool hideCursor, AudioMode audioMode, SerialQueue& queue)
+RecordingSessionFactory EngineRecordingSession::factory(RecordingEnvironment environment)
 {
-    return capture_->startWindowStream(std::move(target), fps, hideCursor, audioMode, queue);
-}
-
-QCoro::Task<> EngineCaptureStream::stop()
-{
-    return capture_->stop();
-}
-
-QCoro::Task<> EngineMicrophone::start(QString deviceID, SerialQueue& queue)
-{
-    return audio_.start(deviceID.toStdString(), queue);
-}
-
-QCoro::Task<> EngineMicrophone::stop()
-{
-    return audio_.stop();
-}
-
-QCoro::Task<> EngineCamera::start(QString deviceID, SerialQueue& queue)
-{
-    return camera_.start(deviceID.toStdString(), queue);
-}
-
-QCoro::Task<> EngineCamera::stop()
-{
-    return camera_.stop();
+    return [environment](WriterConfiguration config, RecordingSources sources) -> std::shared_ptr<IRecordingSession> {
+        return std::make_shared<EngineRecordingSession>(std::move(config), std::move(sources), environment);
+    };
 }
 
 } // namespace bastovin

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "engine/AudioService.h"
-#include "engine/CameraService.h"
-#include "engine/WriterService.h"
+#include "engine/RecordingSession.h"
 #include "workflow/RecordingParts.h"
 #include "workflow/WindowSource.h"
 
-#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace bastovin {
@@ -25,86 +24,26 @@ public:
     QCoro::Task<std::vector<AudioService::Device>> microphones() override;
 };
 
-// Remembers the first frame once it has seen it, so the main thread's question does not wait
-// for the writer's queue after that.
-class EngineWriter final : public IWriter {
+// One recording through the engine's RecordingSession.
+class EngineRecordingSession final : public IRecordingSession {
 public:
-    // Creates the writer and its file; throws WriterError.
-    static std::shared_ptr<EngineWriter> create(
-        const WriterConfiguration& config, WriterEnvironment environment = {});
+    EngineRecordingSession(WriterConfiguration config, RecordingSources sources, RecordingEnvironment environment = {});
 
-    void start() override { writer_->start(); }
-    SerialQueue& queue() override { return writer_->queue(); }
-    QString outputURL() const override { return writer_->outputURL(); }
-    void setOnLevel(std::function<void(float)> callback) override { writer_->setOnLevel(std::move(callback)); }
-    void setOnPreview(std::function<void(const QImage&)> callback) override
-    {
-        writer_->setOnPreview(std::move(callback));
-    }
-    void setOnFailure(std::function<void(const WriterError&)> callback) override
-    {
-        writer_->setOnFailure(std::move(callback));
-    }
-    void appendVideo(const VideoFrame& frame) override;
-    void appendAudio(const AudioBuffer& buffer, AudioSource source) override
-    {
-        writer_->appendAudio(buffer, source);
-    }
-    void appendMicrophone(const AudioBuffer& buffer) override { writer_->appendMicrophone(buffer); }
-    void setLatestCamera(VideoFrame frame) override { writer_->setLatestCamera(std::move(frame)); }
-    void pause() override { writer_->pause(); }
-    void resume() override { writer_->resume(); }
-    void cancel() override { writer_->cancel(); }
-    QCoro::Task<QString> finish() override { return writer_->finish(); }
-    bool hasStarted() override;
-    int droppedFrames() const override { return writer_->droppedFrames(); }
+    // Makes sessions of this kind; tests hand in an environment of their own.
+    static RecordingSessionFactory factory(RecordingEnvironment environment = {});
 
-    WriterService& service() { return *writer_; }
+    void setCallbacks(Callbacks callbacks) override { session_.setCallbacks(std::move(callbacks)); }
+    QCoro::Task<> start() override { return session_.start(); }
+    void pause() override { session_.pause(); }
+    void resume() override { session_.resume(); }
+    QCoro::Task<> stopSources() override { return session_.stopSources(); }
+    QCoro::Task<QString> finish() override { return session_.finish(); }
+    bool hasStarted() override { return session_.hasStarted(); }
+    std::int64_t droppedFrames() const override { return session_.droppedFrames(); }
+    QString outputURL() const override { return session_.configuration().outputURL; }
 
 private:
-    explicit EngineWriter(std::shared_ptr<WriterService> writer)
-        : writer_(std::move(writer))
-    {
-    }
-
-    std::shared_ptr<WriterService> writer_;
-    std::atomic<bool> started_ { false };
-};
-
-class EngineCaptureStream final : public ICaptureStream {
-public:
-    EngineCaptureStream();
-
-    void setCallbacks(CaptureService::Callbacks callbacks) override { capture_->setCallbacks(std::move(callbacks)); }
-    QCoro::Task<> startWindowStream(CaptureService::Target target, int fps, bool hideCursor, AudioMode audioMode,
-        SerialQueue& queue) override;
-    QCoro::Task<> stop() override;
-
-private:
-    std::shared_ptr<CaptureService> capture_;
-};
-
-class EngineMicrophone final : public IMicrophone {
-public:
-    void setOnSample(AudioService::SampleCallback callback) override { audio_.setOnSample(std::move(callback)); }
-    QCoro::Task<> start(QString deviceID, SerialQueue& queue) override;
-    QCoro::Task<> stop() override;
-
-private:
-    AudioService audio_;
-};
-
-class EngineCamera final : public ICamera {
-public:
-    void setOnFrame(std::function<void(const VideoFrame&)> callback) override
-    {
-        camera_.setOnFrame(std::move(callback));
-    }
-    QCoro::Task<> start(QString deviceID, SerialQueue& queue) override;
-    QCoro::Task<> stop() override;
-
-private:
-    CameraService camera_;
+    RecordingSession session_;
 };
 
 } // namespace bastovin

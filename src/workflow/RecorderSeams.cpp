@@ -3,13 +3,17 @@
 #include "platform/browser/ChromeTabService.h"
 #include "platform/desktop/AppCategories.h"
 #include "platform/desktop/VolumeCapacity.h"
+#include "workflow/DesktopClipboard.h"
+#include "workflow/DesktopNotifier.h"
+#include "workflow/DesktopWindowActivator.h"
 #include "workflow/EngineAdapters.h"
 
 #include <QGuiApplication>
 
 namespace bastovin {
 
-RecorderSeams RecorderSeams::forDesktop(SettingsStore& settings, CropMemory& crops, SaveFolder& saveFolder)
+RecorderSeams RecorderSeams::forDesktop(
+    SettingsStore& settings, CropMemory& crops, SaveFolder& saveFolder, NotificationCenter* notifications)
 {
     RecorderSeams seams;
     seams.settings = &settings;
@@ -23,13 +27,11 @@ RecorderSeams RecorderSeams::forDesktop(SettingsStore& settings, CropMemory& cro
     seams.categoryOf = &cachedAppCategory;
     seams.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     seams.diskSpace = &diskSpaceFor;
-    seams.makeWriter = [](const WriterConfiguration& config) -> std::shared_ptr<IWriter> {
-        return EngineWriter::create(config);
-    };
-    seams.makeCapture = []() -> std::shared_ptr<ICaptureStream> { return std::make_shared<EngineCaptureStream>(); };
-    seams.makeMicrophone = []() -> std::shared_ptr<IMicrophone> { return std::make_shared<EngineMicrophone>(); };
-    seams.makeCamera = []() -> std::shared_ptr<ICamera> { return std::make_shared<EngineCamera>(); };
-    seams.makeTracker = [] { return InteractionTracker::create(); };
+    seams.makeSession = EngineRecordingSession::factory();
+    seams.activator = std::make_shared<DesktopWindowActivator>();
+    if (notifications)
+        seams.notifier = std::make_shared<DesktopNotifier>(*notifications);
+    seams.clipboard = std::make_shared<DesktopClipboard>();
     return seams;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/InteractionTracker.h"
-#include "engine/WriterConfiguration.h"
 #include "model/AppCategory.h"
 #include "model/DiskSpace.h"
 #include "platform/browser/ITabService.h"
@@ -11,6 +9,7 @@
 #include "workflow/RecordingParts.h"
 #include "workflow/WindowSource.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 namespace bastovin {
 
 class CropMemory;
+class NotificationCenter;
 class SaveFolder;
 class SettingsStore;
 
@@ -42,20 +42,21 @@ struct RecorderSeams {
     // The capacity of the volume that holds a folder; no value when it cannot be read.
     std::function<std::optional<DiskSpace>(const QString& folder)> diskSpace;
 
-    // The parts of one recording, made by the start. makeWriter throws WriterError.
-    std::function<std::shared_ptr<IWriter>(const WriterConfiguration&)> makeWriter;
-    std::function<std::shared_ptr<ICaptureStream>()> makeCapture;
-    std::function<std::shared_ptr<IMicrophone>()> makeMicrophone;
-    std::function<std::shared_ptr<ICamera>()> makeCamera;
-    std::function<std::shared_ptr<InteractionTracker>()> makeTracker;
+    // The session of one recording, made by the start.
+    RecordingSessionFactory makeSession;
+    // The date and time a recording's file is named after; none: the system's.
+    std::function<QDateTime()> currentDate;
 
-    // The desktop around a recording; none while the desktop layers are not wired.
+    // The desktop around a recording; an empty one is skipped.
     std::shared_ptr<IWindowActivator> activator;
     std::shared_ptr<INotifier> notifier;
     std::shared_ptr<IClipboard> clipboard;
 
-    // The real desktop: the X server, the sound server, the video devices, the engine.
-    static RecorderSeams forDesktop(SettingsStore& settings, CropMemory& crops, SaveFolder& saveFolder);
+    // The real desktop: the X server, the sound server, the video devices, the engine, the
+    // clipboard. The saved-recording notification goes through `notifications`, the program's
+    // one center (whoever listens to its clicks opens the file); none posts nothing.
+    static RecorderSeams forDesktop(SettingsStore& settings, CropMemory& crops, SaveFolder& saveFolder,
+        NotificationCenter* notifications = nullptr);
 };
 
 } // namespace bastovin

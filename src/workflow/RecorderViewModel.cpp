@@ -15,26 +15,18 @@ namespace bastovin {
 
 using Kind = RecorderState::Kind;
 
-// Clears isPreparingStart on every way out of a start, also when the model is gone by then.
-struct RecorderViewModel::PreparingStart {
-    QPointer<RecorderViewModel> model;
-    ~PreparingStart()
-    {
-        if (model)
-            model->isPreparingStart_ = false;
-    }
-};
-
 RecorderViewModel::RecorderViewModel(PermissionService& permissions, RecorderSeams seams, QObject* parent)
     : QObject(parent)
     , permissions_(permissions)
     , seams_(std::move(seams))
+    , relay_(std::make_shared<MainThreadRelay>(this))
     , recordingStart_(seams_.clock->now())
 {
 }
 
 RecorderViewModel::~RecorderViewModel()
 {
+    relay_->release();
     stopLiveUpdates();
 }
 
@@ -189,9 +181,9 @@ bool RecorderViewModel::isBrowserWindow(const CaptureWindow& window)
 
 std::optional<QString> RecorderViewModel::activeRecordingPath() const
 {
-    if (!writer_)
+    if (!session_)
         return std::nullopt;
-    return writer_->outputURL();
+    return session_->outputURL();
 }
 
 // ---- Recording ----
@@ -215,96 +207,6 @@ void RecorderViewModel::toggleRecording()
     case Kind::stopping:
         break;
     }
-}
-
-QCoro::Task<> RecorderViewModel::start()
-{
-    if (!state_.is(Kind::idle) || isPreparingStart_)
-        co_return;
-    isPreparingStart_ = true;
-    const PreparingStart preparing { this };
-    QPointer<RecorderViewModel> self(this);
-
-    // Everything after this point reads this snapshot, never the settings again.
-    const RecordingOptions options = RecordingOptions::load(*seams_.settings);
-    if (options.countdown) {
-        const bool ranDown = co_await runCountdown();
-        if (!self || !ranDown)
-            co_return;
-    }
-    setState(State::starting());
-    co_await beginRecording(options);
-}
-
-QCoro::Task<> RecorderViewModel::beginRecording(RecordingOptions)
-{
-    // The services and the file of a recording are built by the recording start, which is not
-    // part of this model yet: until then a start ends here, idle again, with nothing started.
-    qCInfo(workflowLog) << "starting a recording is not available yet";
-    setState(State::idle());
-    co_return;
-}
-
-void RecorderViewModel::recordingBegan(std::shared_ptr<IWriter> writer)
-{
-    writer_ = std::move(writer);
-    recordingStart_ = seams_.clock->now();
-    pausedAccum_ = 0;
-    pauseBegan_.reset();
-    setElapsed(0);
-    setFileSize(0);
-    setAudioLevel(0);
-    stopReason_.reset();
-    setState(State::recording());
-}
-
-QCoro::Task<> RecorderViewModel::stop()
-{
-    if (!state_.isRunning() || !writer_)
-        co_return;
-    QPointer<RecorderViewModel> self(this);
-    setState(State::stopping());
-    setAudioLevel(0);
-    // The outcome (notice, clipboard, notification, the library hook) is handled by the
-    // recording stop, which is not part of this model yet; here the file is only finished.
-    auto writer = writer_;
-    try {
-        co_await writer->finish();
-    } catch (const std::exception& e) {
-        qCWarning(workflowLog) << "finishing the recording failed:" << e.what();
-    }
-    if (!self)
-        co_return;
-    writer_.reset();
-    setLivePreview({});
-    stopReason_.reset();
-    setState(State::idle());
-    co_await refreshWindows();
-}
-
-void RecorderViewModel::pause()
-{
-    if (!state_.is(Kind::recording) || !writer_)
-        return;
-    // Before its first frame the writer would ignore the pause and go on writing.
-    if (!writer_->hasStarted())
-        return;
-    writer_->pause();
-    pauseBegan_ = seams_.clock->now();
-    setState(State::paused());
-    setAudioLevel(0);
-}
-
-void RecorderViewModel::resume()
-{
-    if (!state_.is(Kind::paused))
-        return;
-    if (writer_)
-        writer_->resume();
-    if (pauseBegan_)
-        pausedAccum_ += secondsBetween(*pauseBegan_, seams_.clock->now());
-    pauseBegan_.reset();
-    setState(State::recording());
 }
 
 void RecorderViewModel::openAutomationSettings()

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "engine/AudioService.h"
+#include "engine/WriterError.h"
 #include "model/AppCategory.h"
 #include "model/CaptureWindow.h"
 #include "model/Notice.h"
 #include "model/RecordingOptions.h"
+#include "workflow/Completion.h"
+#include "workflow/MainThreadRelay.h"
 #include "workflow/RecorderSeams.h"
 #include "workflow/RecorderState.h"
 
@@ -141,8 +144,12 @@ public:
     void toggleRecording();
     // Only when idle and no other start is being prepared.
     QCoro::Task<> start();
-    // Only while recording or paused with a writer. Awaitable, so quitting can wait for it.
+    // Only while recording or paused with a writer. Awaitable, so quitting can wait for it: a
+    // call while a stop is under way returns when that stop has handled its file.
     QCoro::Task<> stop();
+    // An automatic stop: while recording or paused, stops with `reason` in the final notice.
+    // A reason that comes while the recording is still starting is kept until it runs.
+    QCoro::Task<> stopWithReason(QString reason);
     // Only while recording, and only once the writer has its first frame: a writer ignores a
     // pause before that, and the recorder must not say "Paused" while frames are still written.
     void pause();
@@ -258,10 +265,34 @@ private:
     void storeTabThumbnail(const QString& previewKey, const QImage& image);
     void pruneThumbnails();
 
+    // ---- Start, running recording and stop (RecorderStart/Running/Stop.cpp) ----
+    struct StartChoice {
+        RecordingOptions options;
+        quint32 windowID = 0;
+    };
+    // The start checks, in order; what the start goes on with, or none after a refusal.
+    QCoro::Task<std::optional<StartChoice>> preflightStart();
+    void refuseStart(const Notice& notice);
+    // The chosen window as a fresh listing gives it, brought forward from another workspace;
+    // none ends the start.
+    QCoro::Task<std::optional<CaptureWindow>> switchToWindowSpace(quint32 windowID);
+    // The part of a start after the fresh listing: the file and the session.
+    QCoro::Task<> beginRecording(RecordingOptions options, CaptureWindow window);
+    // The engine's reports of `session`, each brought to the main thread and acted on only
+    // while `session` is the model's.
+    IRecordingSession::Callbacks sessionCallbacks(const std::shared_ptr<IRecordingSession>& session);
+    bool isCurrent(const std::weak_ptr<IRecordingSession>& session) const;
     // The recording runs from here: clocks reset, the state becomes recording.
-    void recordingBegan(std::shared_ptr<IWriter> writer);
-    // The part of a start after the countdown: the services and the file.
-    QCoro::Task<> beginRecording(RecordingOptions options);
+    void recordingBegan(std::shared_ptr<IRecordingSession> session);
+    void startTicker();
+    void stopTicker();
+    void tick();
+    // Five seconds after `session` began: without a first frame by then it is stopped.
+    void watchdogFired(const std::shared_ptr<IRecordingSession>& session);
+    void didFinishWriting(const QString& path, std::int64_t droppedFrames);
+    void didFailWriting(const WriterError& error);
+    static QCoro::Task<> notifyRecordingSaved(QPointer<RecorderViewModel> model,
+        std::shared_ptr<INotifier> notifier, QString path, double elapsed, qint64 size);
     // Posted work of the live updates.
     QCoro::Task<> livePass(QPointer<QTimer> timer);
     void applicationBecameActive();
@@ -298,11 +329,13 @@ private:
     // Plain.
     std::function<void()> onRecordingFinished_;
     std::function<void()> bringAppToFront_;
-    std::shared_ptr<ICaptureStream> capture_;
-    std::shared_ptr<IMicrophone> audio_;
-    std::shared_ptr<IWriter> writer_;
-    std::shared_ptr<ICamera> camera_;
-    std::shared_ptr<InteractionTracker> tracker_;
+    // The recording being started, run or finished; kept until its outcome is handled.
+    std::shared_ptr<IRecordingSession> session_;
+    // Carries the engine's reports to this model while it lives.
+    std::shared_ptr<MainThreadRelay> relay_;
+    QPointer<QTimer> ticker_;
+    // The stop under way, for a second caller to wait on.
+    std::shared_ptr<Completion> stopping_;
     qint64 tickCount_ = 0;
     bool isPreparingStart_ = false;
     QPointer<QTimer> liveTimer_;
@@ -313,6 +346,8 @@ private:
     std::optional<IClock::TimePoint> pauseBegan_;
     qint64 estimatedBitrate_ = 0;
     std::optional<QString> stopReason_;
+    // The cause of an automatic stop that came while the recording was starting.
+    std::optional<QString> pendingStopReason_;
 };
 
 } // namespace bastovin

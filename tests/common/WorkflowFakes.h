@@ -6,14 +6,18 @@
 #include "common/AwaitTask.h"
 #include "model/CropMemory.h"
 #include "model/RecordingOptions.h"
+#include "model/SaveFolder.h"
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "platform/PlatformError.h"
 #include "platform/SerialQueue.h"
+#include "platform/desktop/PathBookmarks.h"
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderViewModel.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <algorithm>
 #include <QObject>
 #include <QStringList>
@@ -29,11 +33,22 @@ struct RecorderTestAccess {
     static void setState(RecorderViewModel& model, RecorderState state) { model.setState(state); }
     static void setElapsed(RecorderViewModel& model, double seconds) { model.setElapsed(seconds); }
     static void setFileSize(RecorderViewModel& model, qint64 bytes) { model.setFileSize(bytes); }
-    // The recording runs with this writer, as the start leaves it.
-    static void recordingBegan(RecorderViewModel& model, std::shared_ptr<IWriter> writer)
+    // The recording runs with this session, as the start leaves it.
+    static void recordingBegan(RecorderViewModel& model, std::shared_ptr<IRecordingSession> session)
     {
-        model.recordingBegan(std::move(writer));
+        model.recordingBegan(std::move(session));
     }
+    static void tick(RecorderViewModel& model) { model.tick(); }
+    static void watchdogFired(RecorderViewModel& model, const std::shared_ptr<IRecordingSession>& session)
+    {
+        model.watchdogFired(session);
+    }
+    static void setEstimatedBitrate(RecorderViewModel& model, qint64 bitsPerSecond)
+    {
+        model.estimatedBitrate_ = bitsPerSecond;
+    }
+    static const std::optional<QString>& stopReason(const RecorderViewModel& model) { return model.stopReason_; }
+    static bool holdsSession(const RecorderViewModel& model) { return model.session_ != nullptr; }
     static bool isPreparingStart(const RecorderViewModel& model) { return model.isPreparingStart_; }
     // What the recorder tells its owner once a recording's file has been handled.
     static void recordingFinished(RecorderViewModel& model)
@@ -329,41 +344,112 @@ public:
     void hide() override { calls << QStringLiteral("hide()"); }
 };
 
-class FakeWriter final : public IWriter {
+// One recording's session in the engine's place: it logs its calls, leaves a small file where
+// the writer would, and fails or holds back where a test says so.
+class FakeRecordingSession final : public IRecordingSession {
 public:
-    bool started = true; // the first frame has come
-    QStringList calls;
-    // While set, finishing waits until the gate opens; then it fails when told to.
-    Gate* holdFinish = nullptr;
-    bool failFinish = false;
+    explicit FakeRecordingSession(WriterConfiguration configuration = {}, RecordingSources recorded = {})
+        : config(std::move(configuration))
+        , sources(std::move(recorded))
+    {
+        if (config.outputURL.isEmpty())
+            config.outputURL = QStringLiteral("/tmp/Recording.mp4");
+    }
 
-    void start() override { calls << QStringLiteral("start"); }
-    SerialQueue& queue() override { return queue_; }
-    QString outputURL() const override { return QStringLiteral("/tmp/Recording.mp4"); }
-    void setOnLevel(std::function<void(float)>) override { }
-    void setOnPreview(std::function<void(const QImage&)>) override { }
-    void setOnFailure(std::function<void(const WriterError&)>) override { }
-    void appendVideo(const VideoFrame&) override { }
-    void appendAudio(const AudioBuffer&, AudioSource) override { }
-    void appendMicrophone(const AudioBuffer&) override { }
-    void setLatestCamera(VideoFrame) override { }
-    void pause() override { calls << QStringLiteral("pause"); }
-    void resume() override { calls << QStringLiteral("resume"); }
-    void cancel() override { calls << QStringLiteral("cancel"); }
+    WriterConfiguration config;
+    RecordingSources sources;
+    Callbacks callbacks;
+    QStringList calls;
+    QStringList* log = nullptr; // shared with other fakes, each call as "session.<call>"
+
+    bool started = true; // the first frame has come
+    std::exception_ptr startError;
+    std::exception_ptr finishError;
+    std::int64_t dropped = 0;
+    QByteArray contents = QByteArray(1000, 'x'); // what start leaves in the file
+    // Hold start or finish until the gate opens.
+    bool holdStart = false;
+    Gate startGate;
+    bool holdFinish = false;
+    Gate finishGate;
+
+    void setCallbacks(Callbacks c) override { callbacks = std::move(c); }
+    QCoro::Task<> start() override
+    {
+        note(QStringLiteral("start"));
+        if (holdStart)
+            co_await qCoro(&startGate, &Gate::opened);
+        if (startError)
+            std::rethrow_exception(startError);
+        QFile file(config.outputURL);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(contents);
+    }
+    void pause() override { note(QStringLiteral("pause")); }
+    void resume() override { note(QStringLiteral("resume")); }
+    QCoro::Task<> stopSources() override
+    {
+        note(QStringLiteral("stopSources"));
+        co_return;
+    }
     QCoro::Task<QString> finish() override
     {
-        calls << QStringLiteral("finish");
+        note(QStringLiteral("finish"));
         if (holdFinish)
-            co_await qCoro(holdFinish, &Gate::opened);
-        if (failFinish)
-            throw WriterError::noFrames();
-        co_return outputURL();
+            co_await qCoro(&finishGate, &Gate::opened);
+        if (finishError)
+            std::rethrow_exception(finishError);
+        co_return QString(config.outputURL);
     }
     bool hasStarted() override { return started; }
-    int droppedFrames() const override { return 0; }
+    std::int64_t droppedFrames() const override { return dropped; }
+    QString outputURL() const override { return config.outputURL; }
 
 private:
-    SerialQueue queue_ { "fake writer" };
+    void note(const QString& call)
+    {
+        calls << call;
+        if (log)
+            log->append(QStringLiteral("session.") + call);
+    }
+};
+
+class FakeNotifier final : public INotifier {
+public:
+    struct Posted {
+        QString title;
+        QString body;
+        QString path;
+    };
+    bool allowed = true;
+    int asked = 0;
+    std::vector<Posted> posted;
+
+    QCoro::Task<bool> isAllowed() override
+    {
+        ++asked;
+        co_return allowed;
+    }
+    void notifyRecordingSaved(const QString& title, const QString& body, const QString& path) override
+    {
+        posted.push_back({ title, body, path });
+    }
+};
+
+class FakeClipboard final : public IClipboard {
+public:
+    QStringList copied;
+    void copyFile(const QString& path) override { copied << path; }
+};
+
+class FakeActivator final : public IWindowActivator {
+public:
+    QStringList* log = nullptr;
+    void activate(const CaptureWindow& window) override
+    {
+        if (log)
+            log->append(QStringLiteral("activate %1").arg(window.id));
+    }
 };
 
 class FakeProbes final : public IPermissionProbes {
@@ -482,6 +568,18 @@ struct RecorderFakes {
     QHash<QString, AppCategory> categories; // anything else is `other`
     bool applicationActive = true;
 
+    // The recording: its disk, the sessions made, the desktop's parts, and one log of the calls
+    // of the window source, the sessions and the activator, in order.
+    std::optional<DiskSpace> disk = DiskSpace { 100'000'000'000, 10'000'000'000, 10'000'000'000 };
+    int diskQueries = 0;
+    std::optional<QDateTime> date; // none: the system's
+    std::vector<std::shared_ptr<FakeRecordingSession>> sessions;
+    std::function<void(FakeRecordingSession&)> prepareSession; // for each new session
+    std::shared_ptr<FakeNotifier> notifier = std::make_shared<FakeNotifier>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeActivator> activator = std::make_shared<FakeActivator>();
+    QStringList log;
+
     std::unique_ptr<PermissionService> makePermissions()
     {
         return std::make_unique<PermissionService>(probes, opener, std::make_shared<FakeRelauncher>());
@@ -500,24 +598,67 @@ struct RecorderFakes {
         seams.countdown = overlay ? overlay : std::shared_ptr<ICountdownOverlay>(countdown);
         seams.categoryOf = [this](const QString& id) { return categories.value(id, AppCategory::other); };
         seams.isApplicationActive = [this] { return applicationActive; };
+        seams.diskSpace = [this](const QString&) {
+            ++diskQueries;
+            return disk;
+        };
+        seams.currentDate = [this] { return date.value_or(QDateTime::currentDateTime()); };
+        seams.makeSession = [this](WriterConfiguration config, RecordingSources recorded) {
+            auto session = std::make_shared<FakeRecordingSession>(std::move(config), std::move(recorded));
+            session->log = &log;
+            if (prepareSession)
+                prepareSession(*session);
+            sessions.push_back(session);
+            return std::shared_ptr<IRecordingSession>(session);
+        };
+        seams.notifier = notifier;
+        seams.clipboard = clipboard;
+        seams.activator = activator;
+        source->log = &log;
+        activator->log = &log;
         return seams;
     }
 };
 
-// The recorder model over fakes, with its own settings file.
+// The recorder model over fakes, with its own settings file and save folder.
 struct RecorderHarness : RecorderFakes {
     QTemporaryDir folder;
     SettingsStore settings { folder.filePath(QStringLiteral("settings.json")) };
     CropMemory crops { settings };
+    PathBookmarks bookmarks;
+    SaveFolder saveFolder { settings, bookmarks, folder.filePath(QStringLiteral("Recordings")), folder.path() };
     std::unique_ptr<PermissionService> permissions;
     std::unique_ptr<RecorderViewModel> model;
+    int broughtToFront = 0;
+    int finishedHooks = 0;
 
     // `overlay`: the countdown badge, a logging fake unless given.
     explicit RecorderHarness(std::shared_ptr<ICountdownOverlay> overlay = nullptr)
     {
         RecordingOptions::registerDefaults(settings);
         permissions = makePermissions();
-        model = std::make_unique<RecorderViewModel>(*permissions, seams(settings, crops, std::move(overlay)));
+        RecorderSeams recorderSeams = seams(settings, crops, std::move(overlay));
+        recorderSeams.saveFolder = &saveFolder;
+        model = std::make_unique<RecorderViewModel>(*permissions, std::move(recorderSeams));
+        model->setBringAppToFront([this] { ++broughtToFront; });
+        model->setOnRecordingFinished([this] { ++finishedHooks; });
+    }
+
+    // A listed window, chosen, on the options step, ready to be recorded without a countdown.
+    CaptureWindow chooseWindow()
+    {
+        set(keys::countdownEnabled, false);
+        source->windows = { fakeWindow(7, QStringLiteral("org.example.Editor")) };
+        refresh();
+        model->pickWindow(source->windows[0]);
+        log.clear();
+        return source->windows[0];
+    }
+    // Starts a recording of the chosen window and runs it until it records.
+    std::shared_ptr<FakeRecordingSession> record()
+    {
+        test::await(model->start());
+        return sessions.empty() ? nullptr : sessions.back();
     }
 
     void set(QLatin1StringView key, const QJsonValue& value) { settings.set(key, value); }

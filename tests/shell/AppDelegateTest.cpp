@@ -35,12 +35,13 @@ struct DelegateHarness : AppHarness {
         delegate = std::make_unique<AppDelegate>(environment);
     }
 
-    std::shared_ptr<test::FakeWriter> record(test::Gate* holdFinish = nullptr)
+    // A recording that runs; with `holdFinish` its file is finished once its finishGate opens.
+    std::shared_ptr<test::FakeRecordingSession> record(bool holdFinish = false)
     {
-        auto writer = std::make_shared<test::FakeWriter>();
-        writer->holdFinish = holdFinish;
-        RecorderTestAccess::recordingBegan(recorder(), writer);
-        return writer;
+        auto session = std::make_shared<test::FakeRecordingSession>();
+        session->holdFinish = holdFinish;
+        RecorderTestAccess::recordingBegan(recorder(), session);
+        return session;
     }
 };
 
@@ -58,9 +59,9 @@ TEST(AppDelegate, QuittingWhileARecordingRunsFinishesItsFileFirst)
     };
     for (const Case& c : cases) {
         DelegateHarness h;
-        test::Gate finishing;
-        const auto writer = h.record(&finishing);
-        writer->failFinish = c.finishFails;
+        const auto writer = h.record(true);
+        if (c.finishFails)
+            writer->finishError = std::make_exception_ptr(WriterError::noFrames());
         if (c.paused)
             h.recorder().pause();
 
@@ -69,7 +70,7 @@ TEST(AppDelegate, QuittingWhileARecordingRunsFinishesItsFileFirst)
         EXPECT_TRUE(h.delegate->isQuitPending()) << c.name;
         EXPECT_EQ(writer->calls.count(u"finish"_s), 1) << c.name;
         EXPECT_EQ(h.exits, 0) << c.name;
-        finishing.open();
+        writer->finishGate.open();
         EXPECT_TRUE(waitUntil([&] { return h.exits == 1; })) << c.name;
         EXPECT_EQ(writer->calls.count(u"finish"_s), 1) << c.name;
     }

@@ -37,6 +37,10 @@ struct HotKeyDesktop {
         // Ctrl+Alt+Super+Shift+Space: no choice's combination.
         EXPECT_TRUE(marker->registerKey(keys::space, keys::control | keys::option | keys::command | keys::shift));
         states = std::make_unique<QSignalSpy>(&h.recorder(), &RecorderViewModel::stateChanged);
+        // A chosen window, so each start gets as far as its countdown.
+        h.source->windows = { test::fakeWindow(7, u"org.example.Editor"_s) };
+        test::await(h.recorder().refreshWindows());
+        h.recorder().selectWindow(h.recorder().windows().front());
     }
 
     // Runs xdotool with `arguments`, then presses the marker; how often each hot key's action

@@ -4,6 +4,7 @@
 #include "common/Fixtures.h"
 #include "shell/HotKeyChoices.h"
 #include "shell/HotKeyService.h"
+#include "workflow/WorkflowTexts.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -122,14 +123,14 @@ TEST(AppModel, TheRecordHotKeyBringsThePickerForwardOnlyWhenThereIsNothingToReco
     RecorderViewModel& recorder = h.recorder();
     model.setSelection(SidebarItem::recordings);
 
-    // Idle, nothing chosen: the window picker comes forward, then the start begins (its
-    // countdown is on by default).
+    // Idle, nothing chosen: the window picker comes forward, and the start's window check
+    // refuses with its notice, which brings the main window forward once more.
     model.handleRecordHotKey();
     EXPECT_EQ(model.selection(), SidebarItem::windows);
-    EXPECT_EQ(h.presented, 1);
-    ASSERT_TRUE(waitUntil([&] { return recorder.state() == RecorderState::countdown(3); }));
-    recorder.toggleRecording(); // cancels the countdown
-    h.clock->advance(std::chrono::seconds(1)); // the start sees it and ends
+    ASSERT_TRUE(waitUntil([&] { return recorder.notice().has_value(); }));
+    EXPECT_EQ(recorder.notice()->title, workflow::texts::chooseWindowTitle);
+    EXPECT_EQ(recorder.state(), RecorderState::idle());
+    EXPECT_EQ(h.presented, 2);
 
     // Idle with a listed, chosen window: the start alone.
     h.source->windows = { test::fakeWindow(7, u"org.example.Editor"_s) };
@@ -138,17 +139,17 @@ TEST(AppModel, TheRecordHotKeyBringsThePickerForwardOnlyWhenThereIsNothingToReco
     model.setSelection(SidebarItem::settings);
     model.handleRecordHotKey();
     EXPECT_EQ(model.selection(), SidebarItem::settings);
-    EXPECT_EQ(h.presented, 1);
     ASSERT_TRUE(waitUntil([&] { return recorder.state() == RecorderState::countdown(3); }));
+    EXPECT_EQ(h.presented, 2);
     recorder.toggleRecording();
     h.clock->advance(std::chrono::seconds(1));
 
     // Recording: it stops, and the window stays where it is.
-    auto writer = std::make_shared<test::FakeWriter>();
+    auto writer = std::make_shared<test::FakeRecordingSession>();
     RecorderTestAccess::recordingBegan(recorder, writer);
     model.handleRecordHotKey();
     ASSERT_TRUE(waitUntil([&] { return writer->calls.contains(u"finish"_s); }));
-    EXPECT_EQ(h.presented, 1);
+    EXPECT_EQ(h.presented, 2);
 }
 
 TEST(AppModel, TheQuickKeyTogglesTheBar)
@@ -167,7 +168,7 @@ TEST(AppModel, TheRecorderHooksReachTheLibraryAndTheWindow)
 
     // The file being written is left out of the library.
     EXPECT_EQ(model.recordings().activeURL(), std::nullopt);
-    RecorderTestAccess::recordingBegan(recorder, std::make_shared<test::FakeWriter>());
+    RecorderTestAccess::recordingBegan(recorder, std::make_shared<test::FakeRecordingSession>());
     EXPECT_EQ(model.recordings().activeURL(), u"/tmp/Recording.mp4"_s);
 
     // A finished recording lists the folder again, with or without a window.

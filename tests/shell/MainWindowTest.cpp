@@ -164,7 +164,7 @@ TEST(MainWindow, TheStatusPillShowsEachStateOfTheRecorder)
 
     // A running recording: its length and size; the button stops it.
     RecorderTestAccess::setState(h.recorder(), RecorderState::idle());
-    auto writer = std::make_shared<test::FakeWriter>();
+    auto writer = std::make_shared<test::FakeRecordingSession>();
     RecorderTestAccess::recordingBegan(h.recorder(), writer);
     EXPECT_EQ(pill.figuresLabel()->text(), u"00:00 · Zero KB"_s);
     EXPECT_EQ(pill.stopButton()->accessibleName(), u"Stop recording"_s);
@@ -211,7 +211,7 @@ TEST(MainWindow, PauseResumeIsOnlyForARunningRecordingAndStartStopLeavesThePage)
     }
 
     RecorderTestAccess::setState(h.recorder(), RecorderState::idle());
-    auto writer = std::make_shared<test::FakeWriter>();
+    auto writer = std::make_shared<test::FakeRecordingSession>();
     RecorderTestAccess::recordingBegan(h.recorder(), writer);
     menu.pauseResume()->trigger();
     EXPECT_EQ(h.recorder().state(), RecorderState::paused());
@@ -222,6 +222,9 @@ TEST(MainWindow, PauseResumeIsOnlyForARunningRecordingAndStartStopLeavesThePage)
     // Start / Stop toggles the recorder and, unlike the hot key, leaves the page alone.
     menu.startStopRecording()->trigger();
     ASSERT_TRUE(waitUntil([&] { return h.recorder().state() == RecorderState::idle(); }));
+    h.source->windows = { test::fakeWindow(7, u"org.example.Editor"_s) };
+    test::await(h.recorder().refreshWindows());
+    h.recorder().selectWindow(h.recorder().windows().front()); // so the start gets to its countdown
     h.model->setSelection(SidebarItem::recordings);
     menu.startStopRecording()->trigger();
     ASSERT_TRUE(waitUntil([&] { return h.recorder().state() == RecorderState::countdown(3); }));

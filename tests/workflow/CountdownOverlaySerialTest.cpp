@@ -96,6 +96,8 @@ TEST(CountdownOverlay, CountsOverTheChosenWindowWithoutTakingClicksOrFocus)
     h.clock->advance(1s);
     EXPECT_EQ(overlay->panel(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return !windowExists(badge); })) << "gone after the last number";
+    ASSERT_EQ(h.model->state(), State::recording());
+    test::await(h.model->stop());
 
     // A second countdown makes a new badge; a cancel takes it away at once.
     detach(h.model->start());

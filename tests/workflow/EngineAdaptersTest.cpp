@@ -1,7 +1,6 @@
 #include "common/WorkflowFakes.h"
 
 #include "common/Fixtures.h"
-#include "engine/WriterTestSupport.h"
 #include "model/SaveFolder.h"
 #include "platform/desktop/PathBookmarks.h"
 #include "workflow/EngineAdapters.h"
@@ -15,32 +14,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using State = RecorderState;
-
-// The recorder and the real writer agree on a pause asked for before the first frame: the
-// writer would ignore it, so the recorder does not say "Paused" while frames are written.
-TEST(EngineWriter, APauseBeforeTheFirstFrameLeavesTheRecordingRunning)
-{
-    QTemporaryDir folder;
-    auto writer = EngineWriter::create(writerConfig(folder.filePath(u"pause.mp4"_s), 64, 64, 10));
-    writer->start();
-    RecorderHarness h;
-    RecorderTestAccess::recordingBegan(*h.model, writer);
-
-    h.model->pause();
-    EXPECT_EQ(h.model->state(), State::recording());
-    EXPECT_FALSE(writer->hasStarted());
-
-    // A frame through the recorder's side of the writer, on its queue, as the capture delivers.
-    const VideoFrame frame = solidFrame(64, 64, 200, 0, 0, hostclock::nowNs());
-    writer->queue().post([writer, frame] { writer->appendVideo(frame); });
-    ASSERT_TRUE(waitUntil([&] { return writer->hasStarted(); }));
-    h.model->pause();
-    EXPECT_EQ(h.model->state(), State::paused());
-
-    test::await(h.model->stop());
-    EXPECT_EQ(h.model->state(), State::idle());
-    EXPECT_GT(QFileInfo(folder.filePath(u"pause.mp4"_s)).size(), 0);
-}
 
 // The recorder over the real X desktop: fixture windows listed with their application ids,
 // sorted, followed as they are minimised and closed, and photographed.

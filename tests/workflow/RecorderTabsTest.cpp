@@ -300,7 +300,7 @@ TEST(RecorderTabs, PreviewsWhoseFirstSwitchFailsOnlyReturnToTheShownTab)
 TEST(RecorderTabs, PreviewsOnlyWhileIdle)
 {
     TabsHarness h({ fakeBrowserWindow(11, 3, 2, kChosenFrame) });
-    RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeWriter>());
+    RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeRecordingSession>());
     test::await(h.model->captureTabPreviews());
     EXPECT_TRUE(h.tabs->switches.empty());
     EXPECT_FALSE(h.model->isCapturingTabPreviews());

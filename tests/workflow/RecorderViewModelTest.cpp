@@ -53,7 +53,7 @@ TEST(RecorderViewModel, EntryPointsInEveryState)
         State from;
         Op op;
         State to;
-        QStringList writer; // the writer's calls
+        QStringList session; // the session's calls
         int listings; // window listings started
         QStringList overlay;
     } rows[] = {
@@ -72,14 +72,14 @@ TEST(RecorderViewModel, EntryPointsInEveryState)
         { State::starting(), Op::stop, State::starting(), {}, 0, {} },
         { State::starting(), Op::pause, State::starting(), {}, 0, {} },
         { State::starting(), Op::resume, State::starting(), {}, 0, {} },
-        { State::recording(), Op::toggle, State::idle(), { u"finish"_s }, 1, {} },
+        { State::recording(), Op::toggle, State::idle(), { u"stopSources"_s, u"finish"_s }, 1, {} },
         { State::recording(), Op::start, State::recording(), {}, 0, {} },
-        { State::recording(), Op::stop, State::idle(), { u"finish"_s }, 1, {} },
+        { State::recording(), Op::stop, State::idle(), { u"stopSources"_s, u"finish"_s }, 1, {} },
         { State::recording(), Op::pause, State::paused(), { u"pause"_s }, 0, {} },
         { State::recording(), Op::resume, State::recording(), {}, 0, {} },
-        { State::paused(), Op::toggle, State::idle(), { u"finish"_s }, 1, {} },
+        { State::paused(), Op::toggle, State::idle(), { u"stopSources"_s, u"finish"_s }, 1, {} },
         { State::paused(), Op::start, State::paused(), {}, 0, {} },
-        { State::paused(), Op::stop, State::idle(), { u"finish"_s }, 1, {} },
+        { State::paused(), Op::stop, State::idle(), { u"stopSources"_s, u"finish"_s }, 1, {} },
         { State::paused(), Op::pause, State::paused(), {}, 0, {} },
         { State::paused(), Op::resume, State::recording(), { u"resume"_s }, 0, {} },
         { State::stopping(), Op::toggle, State::stopping(), {}, 0, {} },
@@ -90,15 +90,19 @@ TEST(RecorderViewModel, EntryPointsInEveryState)
     };
     for (const auto& row : rows) {
         RecorderHarness h;
-        auto writer = std::make_shared<FakeWriter>();
+        h.source->windows = { fakeWindow(7, u"org.example.Editor"_s) };
+        h.refresh();
+        h.model->selectWindow(h.source->windows[0]);
+        h.source->listCalls = 0;
+        auto session = std::make_shared<FakeRecordingSession>();
         if (row.from.isRunning()) {
-            RecorderTestAccess::recordingBegan(*h.model, writer);
+            RecorderTestAccess::recordingBegan(*h.model, session);
             if (row.from == State::paused())
                 h.model->pause();
         } else {
             RecorderTestAccess::setState(*h.model, row.from);
         }
-        writer->calls.clear();
+        session->calls.clear();
         const std::string label = row.from.statusText().toStdString() + " op " + std::to_string(int(row.op));
 
         switch (row.op) {
@@ -121,10 +125,11 @@ TEST(RecorderViewModel, EntryPointsInEveryState)
         drainEvents();
 
         EXPECT_EQ(h.model->state(), row.to) << label << ": " << h.model->statusText().toStdString();
-        EXPECT_EQ(writer->calls, row.writer) << label;
+        EXPECT_EQ(session->calls, row.session) << label;
         EXPECT_EQ(h.source->listCalls, row.listings) << label;
         EXPECT_EQ(h.countdown->calls, row.overlay) << label;
-        EXPECT_FALSE(h.model->notice()) << label;
+        const bool stopped = row.from.isRunning() && row.to == State::idle();
+        EXPECT_EQ(h.model->notice().has_value(), stopped) << label << ": only a stop tells";
         h.clock->advance(3s); // lets a countdown that was started run out
     }
 }
@@ -148,15 +153,15 @@ TEST(RecorderViewModel, StartCountsDownOverTheChosenWindow)
     EXPECT_EQ(h.countdown->calls, (QStringList { u"show(3)"_s, u"show(2)"_s, u"show(1)"_s, u"hide()"_s }));
     ASSERT_TRUE(h.countdown->lastOver);
     EXPECT_EQ(*h.countdown->lastOver, h.source->windows[0].frame);
-    // The start goes on from countdown(1); until the services are built here it ends idle.
-    EXPECT_EQ(states(spy).mid(0, 4), (QList<State> { State::countdown(3), State::countdown(2), State::countdown(1), State::starting() }));
+    // The start goes on from countdown(1).
+    EXPECT_EQ(states(spy), (QList<State> { State::countdown(3), State::countdown(2), State::countdown(1), State::starting(), State::recording() }));
     EXPECT_FALSE(RecorderTestAccess::isPreparingStart(*h.model));
 }
 
 TEST(RecorderViewModel, StartWithoutCountdownShowsNoBadge)
 {
     RecorderHarness h;
-    h.set(keys::countdownEnabled, false);
+    h.chooseWindow();
     QSignalSpy spy(h.model.get(), &RecorderViewModel::stateChanged);
     detach(h.model->start());
     drainEvents();
@@ -168,6 +173,9 @@ TEST(RecorderViewModel, StartWithoutCountdownShowsNoBadge)
 TEST(RecorderViewModel, CancelledCountdownEndsQuietlyAndBlocksAStartUntilItsSecondIsOver)
 {
     RecorderHarness h;
+    h.chooseWindow();
+    h.set(keys::countdownEnabled, true);
+    h.source->listCalls = 0;
     detach(h.model->start());
     h.clock->advance(1s);
     ASSERT_EQ(h.model->state(), State::countdown(2));
@@ -197,24 +205,24 @@ TEST(RecorderViewModel, CancelledCountdownEndsQuietlyAndBlocksAStartUntilItsSeco
 TEST(RecorderViewModel, PauseWaitsForTheWritersFirstFrame)
 {
     RecorderHarness h;
-    auto writer = std::make_shared<FakeWriter>();
-    writer->started = false;
-    RecorderTestAccess::recordingBegan(*h.model, writer);
+    auto session = std::make_shared<FakeRecordingSession>();
+    session->started = false;
+    RecorderTestAccess::recordingBegan(*h.model, session);
 
     h.model->pause();
     EXPECT_EQ(h.model->state(), State::recording());
-    EXPECT_TRUE(writer->calls.isEmpty()) << "no pause asked of a writer that would ignore it";
+    EXPECT_TRUE(session->calls.isEmpty()) << "no pause asked of a writer that would ignore it";
 
-    writer->started = true;
+    session->started = true;
     h.model->pause();
     EXPECT_EQ(h.model->state(), State::paused());
-    EXPECT_EQ(writer->calls, QStringList { u"pause"_s });
+    EXPECT_EQ(session->calls, QStringList { u"pause"_s });
 }
 
 TEST(RecorderViewModel, PausedTimeAddsUpOnTheMonotonicClock)
 {
     RecorderHarness h;
-    RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeWriter>());
+    RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeRecordingSession>());
     h.clock->advance(10s);
     h.model->pause();
     h.clock->advance(5s);
@@ -380,7 +388,7 @@ TEST(RecorderViewModel, AChosenWindowThatVanishes)
         h.source->windows = { fakeWindow(1, QStringLiteral("a")), fakeWindow(2, QStringLiteral("b")) };
         h.refresh();
         h.model->pickWindow(h.source->windows[1]);
-        RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeWriter>());
+        RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeRecordingSession>());
         h.source->windows.pop_back();
         h.refresh();
         EXPECT_EQ(h.model->selectedWindowID(), 2u) << "recording: the selection stays";
@@ -474,7 +482,7 @@ TEST(RecorderViewModel, StepsMoveOnlyWhereThePagerGoes)
     EXPECT_EQ(h.model->step(), Step::window) << "nothing before the window step";
 
     h.model->setStep(Step::options);
-    RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeWriter>());
+    RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeRecordingSession>());
     h.model->goBack();
     EXPECT_EQ(h.model->step(), Step::options) << "no going back while recording";
     h.model->setStep(Step::window);

@@ -76,16 +76,23 @@ BrowserLocator::BrowserLocator(QString procRoot)
 {
 }
 
-std::optional<BrowserProcess> BrowserLocator::readProcess(qint64 pid) const
+QString BrowserLocator::executableOf(qint64 pid) const
 {
-    const QString folder = procRoot_ + QLatin1Char('/') + QString::number(pid);
-    QString executable = QFile::symLinkTarget(folder + QStringLiteral("/exe"));
-    if (executable.isEmpty())
-        return std::nullopt;
+    QString executable
+        = QFile::symLinkTarget(procRoot_ + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/exe"));
     // A browser updated while it runs still is that browser.
     const QString deleted = QStringLiteral(" (deleted)");
     if (executable.endsWith(deleted))
         executable.chop(deleted.size());
+    return executable;
+}
+
+std::optional<BrowserProcess> BrowserLocator::readProcess(qint64 pid) const
+{
+    const QString folder = procRoot_ + QLatin1Char('/') + QString::number(pid);
+    const QString executable = executableOf(pid);
+    if (executable.isEmpty())
+        return std::nullopt;
     BrowserProcess process;
     process.pid = pid;
     process.executable = executable;
@@ -106,6 +113,10 @@ std::vector<BrowserProcess> BrowserLocator::processes(const BrowserFamily& famil
             continue;
         const qint64 pid = name.toLongLong();
         if (accept_ && !accept_(pid))
+            continue;
+        // Only the family's programs are read further: the rest of a busy machine's hundreds of
+        // processes would keep the caller (the permission refresh, on the main thread) waiting.
+        if (!family.executables.contains(executableOf(pid)))
             continue;
         std::optional<BrowserProcess> process = readProcess(pid);
         if (!process || !family.executables.contains(process->executable) || process->arguments.isEmpty())

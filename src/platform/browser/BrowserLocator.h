@@ -55,6 +55,8 @@ public:
     std::optional<LocatedBrowser> locate(const BrowserFamily& family) const;
 
 private:
+    // The program a process runs; empty when it cannot be read.
+    QString executableOf(qint64 pid) const;
     std::optional<BrowserProcess> readProcess(qint64 pid) const;
     QString profileFolder(const BrowserProcess& process, const BrowserFamily& family) const;
 

@@ -1,0 +1,174 @@
+// The running recording: time, size and free space four times a second, the first-frame
+// watchdog, pause and resume, and the engine's reports that end a recording by themselves.
+#include "workflow/RecorderViewModel.h"
+
+#include "model/Formatting.h"
+#include "workflow/Detach.h"
+#include "workflow/WorkflowLog.h"
+#include "workflow/WorkflowTexts.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+
+namespace bastovin {
+
+namespace texts = workflow::texts;
+using Kind = RecorderState::Kind;
+
+namespace {
+
+constexpr std::chrono::milliseconds kTickInterval { 250 };
+// The free space is read on every eighth tick: every two seconds.
+constexpr qint64 kDiskCheckTicks = 8;
+// Below this much free space a recording stops while the file can still be finished.
+constexpr qint64 kRunningFreeBytes = 250'000'000;
+
+} // namespace
+
+void RecorderViewModel::pause()
+{
+    if (!state_.is(Kind::recording) || !session_)
+        return;
+    // Before its first frame the writer would ignore the pause and go on writing.
+    if (!session_->hasStarted())
+        return;
+    session_->pause();
+    pauseBegan_ = seams_.clock->now();
+    setState(State::paused());
+    setAudioLevel(0);
+}
+
+void RecorderViewModel::resume()
+{
+    if (!state_.is(Kind::paused))
+        return;
+    if (session_)
+        session_->resume();
+    if (pauseBegan_)
+        pausedAccum_ += secondsBetween(*pauseBegan_, seams_.clock->now());
+    pauseBegan_.reset();
+    setState(State::recording());
+}
+
+QCoro::Task<> RecorderViewModel::stopWithReason(QString reason)
+{
+    if (state_.is(Kind::starting)) {
+        // The first cause wins, as it would have started the stop.
+        if (!pendingStopReason_)
+            pendingStopReason_ = reason;
+        co_return;
+    }
+    if (!state_.isRunning())
+        co_return;
+    stopReason_ = reason;
+    co_await stop();
+}
+
+bool RecorderViewModel::isCurrent(const std::weak_ptr<IRecordingSession>& session) const
+{
+    const auto held = session.lock();
+    return held && held == session_;
+}
+
+IRecordingSession::Callbacks RecorderViewModel::sessionCallbacks(const std::shared_ptr<IRecordingSession>& session)
+{
+    // Weak on both sides: the session keeps these, and the relay goes quiet with the model.
+    const std::weak_ptr<IRecordingSession> weak = session;
+    const std::shared_ptr<MainThreadRelay> relay = relay_;
+    auto stopFor = [this, weak, relay](QString reason) {
+        relay->post([this, weak, reason] {
+            if (isCurrent(weak))
+                detach(stopWithReason(reason));
+        });
+    };
+
+    IRecordingSession::Callbacks callbacks;
+    callbacks.preview = [this, weak, relay](const QImage& image) {
+        relay->post([this, weak, image] {
+            if (isCurrent(weak) && state_.isRunning())
+                setLivePreview(image);
+        });
+    };
+    callbacks.level = [this, weak, relay](float level) {
+        relay->post([this, weak, level] {
+            // A paused or stopping recording shows no level, whatever was still on its way.
+            if (isCurrent(weak) && state_.is(Kind::recording))
+                setAudioLevel(level);
+        });
+    };
+    callbacks.failure = [stopFor](const WriterError& error) { stopFor(texts::writerFailedReason(error.description())); };
+    callbacks.captureStopped = [stopFor](std::optional<PlatformError> error) {
+        stopFor(texts::captureStoppedReason(error ? std::optional<QString>(error->message()) : std::nullopt));
+    };
+    callbacks.windowEvent = [stopFor](CaptureService::WindowEvent event) {
+        stopFor(event == CaptureService::WindowEvent::closed ? texts::windowClosedReason : texts::windowMinimizedReason);
+    };
+    // A device that goes away leaves the recording running without it.
+    callbacks.microphoneStopped = [](std::optional<PlatformError> error) {
+        qCInfo(workflowLog) << "the microphone stopped during the recording:"
+                            << (error ? error->message() : QStringLiteral("no reason given"));
+    };
+    callbacks.cameraStopped = [](std::optional<PlatformError> error) {
+        qCInfo(workflowLog) << "the camera stopped during the recording:"
+                            << (error ? error->message() : QStringLiteral("no reason given"));
+    };
+    return callbacks;
+}
+
+void RecorderViewModel::startTicker()
+{
+    stopTicker();
+    auto* timer = new QTimer(this);
+    timer->setInterval(kTickInterval);
+    connect(timer, &QTimer::timeout, this, &RecorderViewModel::tick);
+    ticker_ = timer;
+    timer->start();
+}
+
+void RecorderViewModel::stopTicker()
+{
+    if (ticker_) {
+        ticker_->stop();
+        ticker_->deleteLater();
+        ticker_ = nullptr;
+    }
+}
+
+void RecorderViewModel::tick()
+{
+    if (!state_.isRunning())
+        return;
+    const IClock::TimePoint end = pauseBegan_.value_or(seams_.clock->now());
+    setElapsed(std::max(0.0, secondsBetween(recordingStart_, end) - pausedAccum_));
+    if (!session_)
+        return;
+
+    const QString path = session_->outputURL();
+    const QFileInfo file(path);
+    const qint64 real = file.exists() ? file.size() : 0;
+    const auto estimate = static_cast<qint64>(double(estimatedBitrate_) * elapsed_ * 0.125);
+    setFileSize(std::max(real, estimate));
+    ++tickCount_;
+
+    if (tickCount_ % kDiskCheckTicks != 0 || stopReason_ || !seams_.diskSpace)
+        return;
+    const auto space = seams_.diskSpace(file.absolutePath());
+    if (space && space->free < kRunningFreeBytes) {
+        const QString reason = texts::diskAlmostFullReason(formatByteCount(space->free));
+        post(this, [this, reason, weak = std::weak_ptr<IRecordingSession>(session_)] {
+            if (isCurrent(weak))
+                detach(stopWithReason(reason));
+        });
+    }
+}
+
+void RecorderViewModel::watchdogFired(const std::shared_ptr<IRecordingSession>& session)
+{
+    if (!state_.isRunning() || session != session_)
+        return;
+    if (!session->hasStarted())
+        detach(stopWithReason(texts::noFramesReason));
+}
+
+} // namespace bastovin

@@ -1,0 +1,262 @@
+// The recording's start: the checks a user can act on, the countdown, a fresh look at the
+// chosen window, and the file and the engine's session.
+#include "workflow/RecorderViewModel.h"
+
+#include "engine/RecordingGeometry.h"
+#include "model/Formatting.h"
+#include "model/SaveFolder.h"
+#include "model/SettingsKeys.h"
+#include "model/SettingsStore.h"
+#include "platform/PlatformError.h"
+#include "workflow/Detach.h"
+#include "workflow/PermissionService.h"
+#include "workflow/WorkflowLog.h"
+#include "workflow/WorkflowTexts.h"
+
+#include <chrono>
+#include <utility>
+
+namespace bastovin {
+
+namespace texts = workflow::texts;
+using Kind = RecorderState::Kind;
+
+namespace {
+
+// A start needs this much free space on the recordings' disk.
+constexpr qint64 kStartFreeBytes = 500'000'000;
+// What the sound track adds to the estimate of the file's growth, in bits per second.
+constexpr qint64 kAudioBitrate = 192'000;
+// How long a window brought from another workspace gets to show itself before its capture.
+constexpr std::chrono::milliseconds kWorkspaceSwitch { 1200 };
+// How long a recording may run without its first frame.
+constexpr std::chrono::seconds kWatchdogDelay { 5 };
+
+QString describe(const std::exception& e)
+{
+    if (const auto* platform = dynamic_cast<const PlatformError*>(&e))
+        return platform->message();
+    if (const auto* writer = dynamic_cast<const WriterError*>(&e))
+        return writer->description();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+// Clears isPreparingStart on every way out of a start, also when the model is gone by then.
+struct RecorderViewModel::PreparingStart {
+    QPointer<RecorderViewModel> model;
+    ~PreparingStart()
+    {
+        if (model)
+            model->isPreparingStart_ = false;
+    }
+};
+
+QCoro::Task<> RecorderViewModel::start()
+{
+    if (!state_.is(Kind::idle) || isPreparingStart_)
+        co_return;
+    isPreparingStart_ = true;
+    const PreparingStart preparing { this };
+    QPointer<RecorderViewModel> self(this);
+
+    const std::optional<StartChoice> choice = co_await preflightStart();
+    if (!self || !choice)
+        co_return;
+    // Everything after this point reads this snapshot, never the settings again.
+    const RecordingOptions& options = choice->options;
+    if (options.countdown) {
+        const bool ranDown = co_await runCountdown();
+        if (!self || !ranDown)
+            co_return;
+    }
+    setState(State::starting());
+    const std::optional<CaptureWindow> window = co_await switchToWindowSpace(choice->windowID);
+    if (!self || !window)
+        co_return;
+    co_await beginRecording(options, *window);
+}
+
+void RecorderViewModel::refuseStart(const Notice& notice)
+{
+    setNotice(notice);
+    bringAppToFront();
+}
+
+QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::preflightStart()
+{
+    QPointer<RecorderViewModel> self(this);
+    setNotice(std::nullopt);
+    setLastRecording(std::nullopt);
+    permissions_.refresh();
+
+    const bool captureAllowed = permissions_.screenGranted() && !permissions_.captureDenied();
+    const auto window = selectedWindow();
+    if (!window) {
+        // Without window capture the last refresh emptied the list: the missing access is what
+        // the user has to fix, not the choice of a window.
+        if (!captureAllowed)
+            refuseStart(Notice::make(Notice::Kind::warning, texts::screenCaptureTitle, texts::screenCaptureMessage));
+        else
+            refuseStart(Notice::make(Notice::Kind::warning, texts::chooseWindowTitle, texts::chooseWindowMessage));
+        co_return std::nullopt;
+    }
+    const quint32 windowID = window->id;
+    setStep(Step::options);
+    if (!captureAllowed) {
+        refuseStart(Notice::make(Notice::Kind::warning, texts::screenCaptureTitle, texts::screenCaptureMessage));
+        co_return std::nullopt;
+    }
+
+    const RecordingOptions options = RecordingOptions::load(*seams_.settings);
+    if (options.micEnabled) {
+        const bool allowed = co_await permissions_.requestMicrophone();
+        if (!self)
+            co_return std::nullopt;
+        if (!allowed) {
+            refuseStart(Notice::make(Notice::Kind::warning, texts::microphoneTitle, texts::microphoneMessage));
+            co_return std::nullopt;
+        }
+    }
+    if (options.webcamEnabled) {
+        const bool allowed = co_await permissions_.requestCamera();
+        if (!self)
+            co_return std::nullopt;
+        if (!allowed) {
+            refuseStart(Notice::make(Notice::Kind::warning, texts::cameraTitle, texts::cameraMessage));
+            co_return std::nullopt;
+        }
+    }
+
+    // A folder that cannot be made or a volume that cannot be read does not stop the start
+    // here: the file's creation tells what is wrong, if anything.
+    if (seams_.saveFolder && seams_.diskSpace) {
+        if (const auto folder = seams_.saveFolder->resolve()) {
+            const auto space = seams_.diskSpace(*folder);
+            if (space && space->free < kStartFreeBytes) {
+                refuseStart(Notice::make(
+                    Notice::Kind::error, texts::diskSpaceTitle, texts::diskSpaceMessage(formatByteCount(space->free))));
+                co_return std::nullopt;
+            }
+        }
+    }
+    co_return StartChoice { options, windowID };
+}
+
+QCoro::Task<std::optional<CaptureWindow>> RecorderViewModel::switchToWindowSpace(quint32 windowID)
+{
+    QPointer<RecorderViewModel> self(this);
+    auto source = seams_.windowSource;
+    auto clock = seams_.clock;
+
+    std::vector<CaptureWindow> listed;
+    try {
+        listed = co_await source->listWindows();
+    } catch (const std::exception& e) {
+        // Counts as an empty list: the window is not available.
+        qCInfo(workflowLog) << "the fresh listing failed:" << e.what();
+    }
+    if (!self)
+        co_return std::nullopt;
+
+    std::optional<CaptureWindow> fresh;
+    for (const CaptureWindow& window : listed)
+        if (window.id == windowID)
+            fresh = window;
+    if (!fresh) {
+        setState(State::idle());
+        setNotice(Notice::make(Notice::Kind::warning, texts::windowGoneTitle, texts::windowGoneMessage));
+        co_await refreshWindows();
+        co_return std::nullopt;
+    }
+
+    // A window on another workspace (or minimised) sends no pictures until it is shown.
+    if (!fresh->isOnScreen && seams_.settings->boolValue(QLatin1String(keys::switchToSpace))) {
+        if (fresh->pid > 0 && seams_.activator)
+            seams_.activator->activate(*fresh);
+        co_await clock->sleep(kWorkspaceSwitch);
+        if (!self)
+            co_return std::nullopt;
+    }
+    co_return fresh;
+}
+
+QCoro::Task<> RecorderViewModel::beginRecording(RecordingOptions options, CaptureWindow window)
+{
+    QPointer<RecorderViewModel> self(this);
+    pendingStopReason_.reset();
+
+    if (options.showKeystrokes && !permissions_.inputMonitoringGranted())
+        setNotice(Notice::make(Notice::Kind::warning, texts::keystrokesTitle, texts::keystrokesMessage));
+
+    QString folderError;
+    const std::optional<QString> folder
+        = seams_.saveFolder ? seams_.saveFolder->resolve(&folderError) : std::optional<QString>();
+    if (!folder) {
+        setState(State::idle());
+        setNotice(Notice::make(Notice::Kind::error, texts::createFileFailedTitle, folderError));
+        co_return;
+    }
+    if (const auto warning = seams_.saveFolder->lastWarning())
+        setNotice(Notice::make(Notice::Kind::warning, texts::defaultFolderTitle, *warning));
+
+    // The writer replaces whatever is at its path: a name no file has yet.
+    const QDateTime date = seams_.currentDate ? seams_.currentDate() : QDateTime::currentDateTime();
+    WriterConfiguration config = writerConfiguration(options, window, SaveFolder::nextRecordingPath(*folder, date));
+    const qint64 bitrate = config.videoBitrate + (config.hasAudio ? kAudioBitrate : 0);
+    std::shared_ptr<IRecordingSession> session
+        = seams_.makeSession(std::move(config), RecordingSources::forOptions(options, window));
+    session->setCallbacks(sessionCallbacks(session));
+    // Held from here, so the library leaves the new file alone and reports of this session
+    // are recognised while it starts.
+    session_ = session;
+
+    // The file could not be made (nothing else was started), or a source failed after it.
+    std::optional<QString> fileFailure, sourceFailure;
+    try {
+        co_await session->start();
+    } catch (const WriterError& e) {
+        fileFailure = e.description();
+    } catch (const std::exception& e) {
+        sourceFailure = describe(e);
+    }
+    if (!self)
+        co_return; // the session goes with this frame and takes its file along
+    if (fileFailure || sourceFailure) {
+        // The session stopped whatever it had started and removed its file.
+        session_.reset();
+        pendingStopReason_.reset();
+        setState(State::idle());
+        if (sourceFailure) {
+            permissions_.refresh();
+            setNotice(Notice::make(Notice::Kind::error, texts::startFailedTitle, *sourceFailure));
+        } else {
+            setNotice(Notice::make(Notice::Kind::error, texts::createFileFailedTitle, *fileFailure));
+        }
+        co_return;
+    }
+    estimatedBitrate_ = bitrate;
+    recordingBegan(session);
+}
+
+void RecorderViewModel::recordingBegan(std::shared_ptr<IRecordingSession> session)
+{
+    session_ = std::move(session);
+    recordingStart_ = seams_.clock->now();
+    pausedAccum_ = 0;
+    pauseBegan_.reset();
+    setElapsed(0);
+    setFileSize(0);
+    setAudioLevel(0);
+    stopReason_.reset();
+    setState(State::recording());
+    startTicker();
+    // Holds this session, not the model: a later recording is left alone.
+    QTimer::singleShot(kWatchdogDelay, this, [this, watched = session_] { watchdogFired(watched); });
+    // A cause that came while the session started stops it now that it runs.
+    if (const auto reason = std::exchange(pendingStopReason_, std::nullopt))
+        post(this, [this, reason = *reason] { detach(stopWithReason(reason)); });
+}
+
+} // namespace bastovin

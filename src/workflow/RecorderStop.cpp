@@ -1,0 +1,150 @@
+// The end of a recording: its sources stopped, its file finished, and what the user is told
+// about it (the banner, the clipboard, the notification) before the library hears of it.
+#include "workflow/RecorderViewModel.h"
+
+#include "model/Formatting.h"
+#include "model/SettingsKeys.h"
+#include "model/SettingsStore.h"
+#include "workflow/Detach.h"
+#include "workflow/WorkflowLog.h"
+#include "workflow/WorkflowTexts.h"
+
+#include <QFileInfo>
+
+namespace bastovin {
+
+namespace texts = workflow::texts;
+using Kind = RecorderState::Kind;
+
+namespace {
+
+// From this many frames skipped the saved notice says the machine could not keep up.
+constexpr std::int64_t kNoticedDroppedFrames = 31;
+
+// Ends a stop for whoever waits on it, on every way out.
+struct StopDone {
+    std::shared_ptr<Completion> completion;
+    ~StopDone() { completion->finish(); }
+};
+
+qint64 fileSizeOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
+}
+
+// "Recording 2025-03-05 14.07.09.mp4 · 00:03 · 1.2 MB"
+QString summary(const QString& path, double elapsed, qint64 size)
+{
+    const QString separator = QString::fromUtf16(summarySeparator);
+    return QFileInfo(path).fileName() + separator + formatDuration(elapsed) + separator + formatByteCount(size);
+}
+
+} // namespace
+
+QCoro::Task<> RecorderViewModel::stop()
+{
+    if (state_.is(Kind::stopping) && stopping_) {
+        // The stop under way runs once; this caller waits for its file.
+        co_await Completion::wait(stopping_);
+        co_return;
+    }
+    if (!state_.isRunning() || !session_)
+        co_return;
+    QPointer<RecorderViewModel> self(this);
+    const StopDone done { std::make_shared<Completion>() };
+    stopping_ = done.completion;
+    setState(State::stopping());
+    stopTicker();
+
+    const std::shared_ptr<IRecordingSession> session = session_;
+    co_await session->stopSources();
+    if (self)
+        setAudioLevel(0);
+    // The file is finished even when the model has gone meanwhile: it is the user's recording.
+    std::optional<QString> path;
+    std::optional<WriterError> failure;
+    try {
+        path = co_await session->finish();
+    } catch (const WriterError& e) {
+        failure = e;
+    } catch (const std::exception& e) {
+        failure = WriterError::failed(QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+
+    if (path)
+        didFinishWriting(*path, session->droppedFrames());
+    else
+        didFailWriting(*failure);
+    session_.reset();
+    setLivePreview({});
+    stopReason_.reset();
+    setState(State::idle());
+    stopping_.reset();
+    done.completion->finish();
+    co_await refreshWindows();
+}
+
+void RecorderViewModel::didFinishWriting(const QString& path, std::int64_t droppedFrames)
+{
+    setLastRecording(path);
+    const qint64 size = fileSizeOf(path);
+    setFileSize(size);
+
+    if (stopReason_) {
+        setNotice(Notice::make(Notice::Kind::warning, texts::stoppedTitle,
+            texts::stoppedMessage(*stopReason_, formatByteCount(size)), path));
+    } else if (droppedFrames >= kNoticedDroppedFrames) {
+        setNotice(Notice::make(Notice::Kind::warning, texts::savedTitle,
+            summary(path, elapsed_, size) + texts::droppedFramesNote(int(droppedFrames)), path));
+    } else {
+        setNotice(Notice::make(Notice::Kind::success, texts::savedTitle, summary(path, elapsed_, size), path));
+    }
+
+    if (seams_.clipboard && seams_.settings->boolValue(QLatin1String(keys::copyToClipboard)))
+        seams_.clipboard->copyFile(path);
+    if (seams_.notifier && seams_.settings->boolValue(QLatin1String(keys::notifyOnFinish)))
+        detach(notifyRecordingSaved(this, seams_.notifier, path, elapsed_, size));
+    if (onRecordingFinished_)
+        onRecordingFinished_();
+}
+
+void RecorderViewModel::didFailWriting(const WriterError& error)
+{
+    if (error.kind() == WriterError::Kind::Partial) {
+        // The writer kept what it had: the file is the user's, though not all of it.
+        setLastRecording(error.url());
+        const qint64 size = fileSizeOf(error.url());
+        setFileSize(size);
+        setNotice(Notice::make(Notice::Kind::warning, texts::stoppedEarlyTitle,
+            texts::stoppedEarlyMessage(stopReason_, error.message(), formatByteCount(size)), error.url()));
+        if (onRecordingFinished_)
+            onRecordingFinished_();
+        return;
+    }
+    qCInfo(workflowLog) << "the recording could not be finished:" << error.description();
+    setNotice(Notice::make(
+        Notice::Kind::error, texts::finishFailedTitle, texts::finishFailedMessage(stopReason_, error.description())));
+}
+
+QCoro::Task<> RecorderViewModel::notifyRecordingSaved(QPointer<RecorderViewModel> model,
+    std::shared_ptr<INotifier> notifier, QString path, double elapsed, qint64 size)
+{
+    bool granted = false;
+    try {
+        granted = co_await notifier->isAllowed();
+    } catch (const std::exception& e) {
+        qCInfo(workflowLog) << "notifications could not be asked for:" << e.what();
+    }
+    if (!granted || !model)
+        co_return;
+    // Built now, with the clipboard setting as it is now.
+    QString body = summary(path, elapsed, size);
+    if (model->seams_.settings->boolValue(QLatin1String(keys::copyToClipboard)))
+        body += texts::copiedToClipboardSuffix;
+    notifier->notifyRecordingSaved(texts::notificationTitle, body, path);
+}
+
+} // namespace bastovin

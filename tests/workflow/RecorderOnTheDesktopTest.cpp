@@ -1,0 +1,114 @@
+// Recordings through the recorder model with the real engine on the test desktop that end
+// otherwise than by the stop button (a window closed or minimised while it is recorded), a
+// stop while paused, and a start that fails.
+#include "workflow/DesktopRecorder.h"
+
+#include "common/MediaProbe.h"
+#include "platform/v4l2/VideoDevices.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace bastovin::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using State = RecorderState;
+
+QStringList fixtureArguments()
+{
+    return { u"--title"_s, uniqueTitle(u"Recorded"_s), u"--size"_s, u"320x240"_s, u"--pattern"_s, u"square"_s };
+}
+
+// Seconds of video in the file; 0 when it cannot be read.
+double videoSeconds(const QString& path)
+{
+    const QJsonObject probe = ffprobe(path, { u"-show_entries"_s, u"format=duration"_s });
+    return probe.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
+}
+
+// The window watch ends the recording when the window goes; what was recorded is kept.
+TEST(RecorderOnTheDesktop, AWindowThatGoesStopsTheRecordingAndKeepsTheFile)
+{
+    const struct {
+        const char* name;
+        void (*make)(FixtureWindow&);
+        QString reason;
+    } rows[] = {
+        { "closed", [](FixtureWindow& w) { w.end(); }, u"The window was closed."_s },
+        { "minimised", [](FixtureWindow& w) { w.minimize(); }, u"The window was minimized or is no longer visible."_s },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FixtureWindow window(fixtureArguments());
+        DesktopRecorder r;
+        ASSERT_TRUE(r.pick(window.id()));
+        test::await(r.model->start());
+        ASSERT_EQ(r.model->state(), State::recording());
+        ASSERT_TRUE(r.recordFor(1.0));
+
+        row.make(window);
+        ASSERT_TRUE(waitUntil([&] { return r.model->state() == State::idle(); }, 20000));
+        ASSERT_TRUE(r.model->notice());
+        const Notice notice = *r.model->notice();
+        EXPECT_EQ(notice.kind, Notice::Kind::warning);
+        EXPECT_EQ(notice.title, u"Recording stopped"_s);
+        const QRegularExpression message(QRegularExpression::escape(row.reason)
+            + uR"( Everything recorded up to that point was saved \(\d+(\.\d+)? (bytes|KB|MB)\)\.$)"_s);
+        EXPECT_TRUE(message.match(notice.message).hasMatch()) << notice.message.toStdString();
+        ASSERT_TRUE(notice.fileURL);
+        EXPECT_GT(videoSeconds(*notice.fileURL), 0.5) << "a file that plays";
+        EXPECT_EQ(r.finishedHooks, 1);
+    }
+}
+
+TEST(RecorderOnTheDesktop, AStopWhilePausedFinishesTheFile)
+{
+    FixtureWindow window(fixtureArguments());
+    DesktopRecorder r;
+    ASSERT_TRUE(r.pick(window.id()));
+    test::await(r.model->start());
+    ASSERT_EQ(r.model->state(), State::recording());
+    ASSERT_TRUE(r.recordFor(1.5));
+    ASSERT_TRUE(waitUntil([&] {
+        r.model->pause();
+        return r.model->state() == State::paused();
+    }));
+    const double recorded = r.model->elapsed();
+    test::await(r.model->stop());
+
+    ASSERT_TRUE(r.model->notice());
+    EXPECT_EQ(r.model->notice()->title, u"Recording saved"_s) << r.model->notice()->message.toStdString();
+    ASSERT_TRUE(r.model->lastRecording());
+    EXPECT_NEAR(videoSeconds(*r.model->lastRecording()), recorded, 0.6);
+    EXPECT_DOUBLE_EQ(r.model->elapsed(), recorded) << "the time of the pause";
+}
+
+// The webcam is the part that fails here (this desktop has no camera), after the file was
+// made: nothing of the recording may be left, on disk or on the sound server.
+TEST(RecorderOnTheDesktop, AStartThatFailsLeavesNothingBehind)
+{
+    if (!v4l2::listVideoDevices().empty())
+        GTEST_SKIP() << "this machine has a camera";
+    FixtureWindow window(fixtureArguments());
+    DesktopRecorder r;
+    r.set(keys::webcamEnabled, true);
+    r.set(keys::micEnabled, true);
+    r.set(keys::showClicks, true);
+    ASSERT_TRUE(r.pick(window.id()));
+    test::await(r.model->start());
+
+    EXPECT_EQ(r.model->state(), State::idle());
+    ASSERT_TRUE(r.model->notice());
+    EXPECT_EQ(r.model->notice()->title, u"Couldn't start recording"_s);
+    EXPECT_EQ(r.model->notice()->message, u"No camera was found."_s);
+    EXPECT_TRUE(r.recordings().isEmpty()) << r.recordings().join(u", "_s).toStdString();
+    EXPECT_EQ(ownRecordStreams(), 0);
+    EXPECT_FALSE(r.model->activeRecordingPath());
+    EXPECT_EQ(r.finishedHooks, 0);
+}
+
+} // namespace
+} // namespace bastovin::test
