@@ -110,7 +110,7 @@ AreaTab::AreaTab(RecordStepServices services, QWidget* parent)
     connect(editor_, &QPushButton::clicked, this, [this] {
         const std::optional<CaptureWindow> window = services_.recorder->selectedWindow();
         if (window && services_.openCropEditor)
-            services_.openCropEditor(*window, services_.recorder->thumbnails().value(window->id));
+            services_.openCropEditor(*window, services_.recorder->thumbnails().value(window->id), this);
     });
     connect(reset_, &QPushButton::clicked, this, [this] { services_.crops->saveCustomCrop(RectD::unit()); });
     connect(detect_, &QPushButton::clicked, this, [recorder] { detach(detectToolbar(recorder)); });

@@ -213,18 +213,11 @@ CameraTab::CameraTab(RecordStepServices services, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    const QFont headline = ui::fonts::headline();
-    top->addWidget(new ui::SymbolView(ui::Icon::webCamera, ui::fonts::symbolSize(headline), ui::Tone::primary, this));
-    auto* webcam = new ui::ToggleSwitch(rt::webcamBubble, this);
-    webcam->setObjectName(QStringLiteral("camera.enabled"));
-    webcam->setFont(headline);
-    webcam->setCheckable(true);
-    bindSetting(settings, keys::webcamEnabled, webcam, "checked");
-    switch_ = webcam;
-    top->addWidget(webcam, 1);
-    column->addLayout(top);
+    const SwitchHeading heading = switchHeading(ui::Icon::webCamera, rt::webcamBubble, this);
+    heading.toggle->setObjectName(QStringLiteral("camera.enabled"));
+    bindSetting(settings, keys::webcamEnabled, heading.toggle, "checked");
+    switch_ = heading.toggle;
+    column->addWidget(heading.row);
 
     details_ = new QWidget(this);
     auto* rows = new QVBoxLayout(details_);

@@ -216,18 +216,11 @@ FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    const QFont headline = ui::fonts::headline();
-    top->addWidget(new ui::SymbolView(ui::Icon::sparkles, ui::fonts::symbolSize(headline), ui::Tone::primary, this));
-    auto* beautify = new ui::ToggleSwitch(rt::beautifyFrame, this);
-    beautify->setObjectName(QStringLiteral("frame.enabled"));
-    beautify->setFont(headline);
-    beautify->setCheckable(true);
-    bindSetting(settings, keys::styleEnabled, beautify, "checked");
-    switch_ = beautify;
-    top->addWidget(beautify, 1);
-    column->addLayout(top);
+    const SwitchHeading heading = switchHeading(ui::Icon::sparkles, rt::beautifyFrame, this);
+    heading.toggle->setObjectName(QStringLiteral("frame.enabled"));
+    bindSetting(settings, keys::styleEnabled, heading.toggle, "checked");
+    switch_ = heading.toggle;
+    column->addWidget(heading.row);
 
     details_ = new QWidget(this);
     auto* rows = new QVBoxLayout(details_);

@@ -5,6 +5,7 @@
 #include "ui/Icons.h"
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
+#include "ui/ToggleSwitch.h"
 #include "ui/ToneLabel.h"
 
 #include <QCheckBox>
@@ -27,6 +28,22 @@ QWidget* headingRow(ui::Icon icon, const QString& title, QWidget* parent)
     layout->addWidget(label);
     layout->addStretch(1);
     return row;
+}
+
+SwitchHeading switchHeading(ui::Icon icon, const QString& text, QWidget* parent)
+{
+    SwitchHeading out {};
+    out.row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(out.row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    const QFont font = ui::fonts::headline();
+    layout->addWidget(new ui::SymbolView(icon, ui::fonts::symbolSize(font), ui::Tone::primary, out.row));
+    out.toggle = new ui::ToggleSwitch(text, out.row);
+    out.toggle->setFont(font);
+    out.toggle->setCheckable(true);
+    layout->addWidget(out.toggle, 1);
+    return out;
 }
 
 SliderRow sliderRow(const QString& label, int labelWidth, int valueWidth, QWidget* parent)

@@ -10,7 +10,8 @@ class QWidget;
 
 namespace bastovin::ui {
 class DoubleSlider;
-}
+class ToggleSwitch;
+} // namespace bastovin::ui
 
 namespace bastovin::setup {
 
@@ -18,6 +19,13 @@ namespace bastovin::setup {
 
 // A card's heading: its symbol and its title in the headline font.
 QWidget* headingRow(ui::Icon icon, const QString& title, QWidget* parent);
+
+// A card's leading switch: its symbol, then the switch with its text in the headline font.
+struct SwitchHeading {
+    QWidget* row;
+    ui::ToggleSwitch* toggle;
+};
+SwitchHeading switchHeading(ui::Icon icon, const QString& text, QWidget* parent);
 
 // A labelled slider: the label (callout, `labelWidth` wide), the slider, and its value text
 // (caption, `valueWidth` wide, at the trailing edge).

@@ -38,14 +38,15 @@ QPushButton* largeButton(const QString& text, ui::Icon icon, QWidget* parent)
     return button;
 }
 
-// The prominent look: white text on a filled face (the accent, or red for Stop).
-void makeProminent(QPushButton* button, const QColor& fill)
+// The prominent look: white text and symbol on a filled face (the accent, or red for Stop).
+void makeProminent(QPushButton* button, const QColor& fill, ui::Icon icon)
 {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, fill);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    button->setPalette(palette);
-    button->setIcon(QIcon());
+    button->setIcon(ui::icons::icon(icon, Qt::white));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                         " padding: 6px 12px; font-weight: 600; }"
+                                         "QPushButton:pressed { background: %2; }"
+                                         "QPushButton:focus { border: 2px solid %3; }")
+                              .arg(fill.name(), fill.darker(115).name(), fill.lighter(140).name()));
 }
 
 } // namespace
@@ -220,8 +221,8 @@ void RecordBar::refresh()
     if (last)
         heldRecording_ = *recorder.lastRecording();
     ui::reveal::setShown(lastRow_, last, ui::motion::standard);
-    makeProminent(stop_, ui::theme::red(palette()));
-    makeProminent(play_, ui::theme::accent(palette()));
+    makeProminent(stop_, ui::theme::red(palette()), ui::Icon::stopFill);
+    makeProminent(play_, ui::theme::accent(palette()), ui::Icon::playFill);
 }
 
 void RecordBar::refreshLevelRow(bool)

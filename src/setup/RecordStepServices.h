@@ -3,6 +3,7 @@
 #include "engine/CameraService.h"
 #include "model/Geometry.h"
 #include "model/RecordingChoices.h"
+#include "setup/CropEditorSheet.h"
 
 #include <QImage>
 #include <QString>
@@ -21,7 +22,11 @@ class SettingsStore;
 struct CaptureWindow;
 } // namespace bastovin
 
+class QWidget;
+
 namespace bastovin::setup {
+
+class AreaSelector;
 
 // What the record step works with, handed in by whoever builds it (the shell, a test, the
 // screenshot gallery). The recorder, the settings and the crop memory are required and outlive
@@ -47,8 +52,12 @@ struct RecordStepServices {
     // Lets the user draw the recorded area over the window; no value when cancelled or when a
     // selection already runs.
     std::function<QCoro::Task<std::optional<RectD>>(const CaptureWindow& window)> selectArea;
-    // Opens the crop editor over the window with its picture (maybe null).
-    std::function<void(const CaptureWindow& window, const QImage& picture)> openCropEditor;
+    // Opens the crop editor for the window with its picture (maybe null), window-modal over
+    // `over`.
+    std::function<void(const CaptureWindow& window, const QImage& picture, QWidget* over)> openCropEditor;
+
+    // Draws areas with the program's one area selector and edits them in the crop editor.
+    void useCropTools(AreaSelector& selector, CropEditorServices editor);
 };
 
 } // namespace bastovin::setup

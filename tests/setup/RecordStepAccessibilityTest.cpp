@@ -66,7 +66,7 @@ TEST(RecordStepAccessibility, EveryShownControlHasANameAndARole)
     h.choose(2);
     RecordStepServices services = h.services();
     services.selectArea = [](const CaptureWindow&) -> QCoro::Task<std::optional<RectD>> { co_return std::nullopt; };
-    services.openCropEditor = [](const CaptureWindow&, const QImage&) { };
+    services.openCropEditor = [](const CaptureWindow&, const QImage&, QWidget*) { };
     RecordStepView view(services);
     view.resize(1100, 760);
     view.show();
