@@ -1,6 +1,7 @@
 // The main window: each page of the sidebar, and the status pill while a recording runs.
 
 #include "Scene.h"
+#include "common/WorkflowFakes.h"
 #include "model/CropMemory.h"
 #include "model/SaveFolder.h"
 #include "model/SettingsStore.h"
@@ -14,20 +15,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-
-namespace bastovin {
-
-// The gallery shows the recorder in states only a recording reaches.
-struct RecorderTestAccess {
-    static void show(RecorderViewModel& recorder, RecorderState state, double elapsed, qint64 bytes)
-    {
-        recorder.setElapsed(elapsed);
-        recorder.setFileSize(bytes);
-        recorder.setState(state);
-    }
-};
-
-} // namespace bastovin
 
 using namespace bastovin;
 using bastovin::screenshots::Scene;
@@ -86,8 +73,9 @@ QWidget* mainWindow(shell::SidebarItem page, RecorderState state = RecorderState
 {
     Gallery& gallery = Gallery::shared();
     gallery.model->setSelection(page);
-    RecorderTestAccess::show(gallery.model->recorder(), state, state.isRunning() ? 83.4 : 0,
-        state.isRunning() ? 48'200'000 : 0);
+    RecorderViewModel& recorder = gallery.model->recorder();
+    RecorderTestAccess::setProgress(recorder, state.isRunning() ? 83.4 : 0, state.isRunning() ? 48'200'000 : 0, 0);
+    RecorderTestAccess::setState(recorder, state);
     return new shell::MainWindow(*gallery.model, {});
 }
 
