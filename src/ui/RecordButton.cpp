@@ -97,7 +97,18 @@ void RecordButton::paintEvent(QPaintEvent*)
 
     painter.setFont(labelFont());
     painter.setPen(QColor(255, 255, 255));
-    painter.drawText(button, Qt::AlignCenter, text());
+    if (icon().isNull()) {
+        painter.drawText(button, Qt::AlignCenter, text());
+    } else {
+        // The symbol leads the text; the two are centred together.
+        const QFontMetricsF metrics(labelFont());
+        const qreal side = fonts::symbolSize(labelFont()), gap = 6;
+        const qreal width = side + gap + metrics.horizontalAdvance(text());
+        const QPointF start(button.center().x() - width / 2, button.center().y());
+        icon().paint(&painter, QRectF(start.x(), start.y() - side / 2, side, side).toAlignedRect());
+        painter.drawText(QRectF(start.x() + side + gap, button.top(), width, button.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
 
     if (ring_->shown())
         focus::paintRing(painter, button, radius, palette());

@@ -68,6 +68,7 @@ struct RecorderTestAccess {
     {
         model.setNotice(notice);
     }
+    // The fields a running recording and the window list fill in, for the screens' tests.
     static void storeThumbnail(RecorderViewModel& model, quint32 windowID, const QImage& image)
     {
         model.storeThumbnail(windowID, image);
@@ -93,6 +94,22 @@ struct RecorderTestAccess {
     static void storeTabThumbnail(RecorderViewModel& model, const QString& previewKey, const QImage& image)
     {
         model.storeTabThumbnail(previewKey, image);
+    }
+    static void setLivePreview(RecorderViewModel& model, const QImage& image) { model.setLivePreview(image); }
+    static void setLastRecording(RecorderViewModel& model, const RecorderViewModel::OptionalText& path)
+    {
+        model.setLastRecording(path);
+    }
+    static void setProgress(RecorderViewModel& model, double elapsed, qint64 bytes, float level)
+    {
+        model.setElapsed(elapsed);
+        model.setFileSize(bytes);
+        model.setAudioLevel(level);
+    }
+    static void setToolbarDetection(RecorderViewModel& model, bool detecting, const RecorderViewModel::OptionalText& note)
+    {
+        model.setIsDetectingToolbar(detecting);
+        model.setToolbarNote(note);
     }
     // What the live timer does when it fires; whether the timer runs again afterwards.
     static bool livePass(RecorderViewModel& model)
