@@ -1,5 +1,7 @@
 #include "shell/ShellPages.h"
 
+#include "library/RecordingsView.h"
+#include "shell/AppModel.h"
 #include "shell/ShellTexts.h"
 #include "ui/Fonts.h"
 #include "ui/SymbolView.h"
@@ -34,8 +36,13 @@ PageFactories PageFactories::standard()
     pages.windows = [](AppModel&, QWidget* parent) {
         return placeholder(ui::Icon::macwindowOnRectangle, texts::windows, parent);
     };
-    pages.recordings = [](AppModel&, QWidget* parent) {
-        return placeholder(ui::Icon::filmStack, texts::recordings, parent);
+    pages.recordings = [](AppModel& model, QWidget* parent) {
+        RecordingsView::Services services;
+        services.library = &model.recordings();
+        services.saveFolder = &model.saveFolder();
+        services.shell = &model;
+        services.chooseWindow = [&model] { model.setSelection(SidebarItem::windows); };
+        return new RecordingsView(std::move(services), parent);
     };
     pages.settings = [](AppModel&, QWidget* parent) {
         return placeholder(ui::Icon::gearshape, texts::settings, parent);
