@@ -118,8 +118,11 @@ RecordingRowLook RecordingRowLook::of(const RecordingItem& item, bool selecting,
 QString RecordingRowLook::dateText(const QDateTime& date)
 {
     const QLocale locale;
+    // The shortened time: hours and minutes, even where the locale's short time has seconds.
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss"));
+    const QString time = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
     return locale.toString(date.date(), abbreviatedDateFormat(locale)) + QStringLiteral(", ")
-        + locale.toString(date.time(), QLocale::ShortFormat);
+        + locale.toString(date.time(), time);
 }
 
 RecordingRow::RecordingRow(QWidget* parent)

@@ -184,6 +184,8 @@ QWidget* RecordingsView::buildEmptyState()
     chooseWindow_ = prominentButton(recordingsTexts::chooseWindow, ui::Icon::macwindow, "recordings.chooseWindow", emptyState_);
     chooseWindow_->setFont(ui::fonts::weighted(ui::fonts::body(), QFont::Medium));
     chooseWindow_->setMinimumHeight(32);
+    // The large control size: the label padded a little more on both sides.
+    chooseWindow_->setMinimumWidth(chooseWindow_->sizeHint().width() + 12);
     connect(chooseWindow_, &QPushButton::clicked, this, [this] {
         if (services_.chooseWindow)
             services_.chooseWindow();
