@@ -1,5 +1,6 @@
 #include "shell/ShellPages.h"
 
+#include "library/RecordingsView.h"
 #include "setup/RecordingPage.h"
 #include "shell/AppModel.h"
 #include "shell/ShellTexts.h"
@@ -36,8 +37,13 @@ PageFactories PageFactories::standard()
     pages.windows = [](AppModel& model, QWidget* parent) {
         return new setup::RecordingPage(model.recorder(), model.settings(), model, parent);
     };
-    pages.recordings = [](AppModel&, QWidget* parent) {
-        return placeholder(ui::Icon::filmStack, texts::recordings, parent);
+    pages.recordings = [](AppModel& model, QWidget* parent) {
+        RecordingsView::Services services;
+        services.library = &model.recordings();
+        services.saveFolder = &model.saveFolder();
+        services.shell = &model;
+        services.chooseWindow = [&model] { model.setSelection(SidebarItem::windows); };
+        return new RecordingsView(std::move(services), parent);
     };
     pages.settings = [](AppModel&, QWidget* parent) {
         return placeholder(ui::Icon::gearshape, texts::settings, parent);
