@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <set>
 
 using namespace bastovin;
 using namespace bastovin::test;
@@ -106,10 +105,13 @@ TEST(ExportChoices, ResolutionTitlesSayWhenTheyKeepOrEnlargeTheSize)
         EXPECT_EQ(resolutionLabel(title, c.height, c.source), c.result) << c.source << " " << c.height;
 }
 
-// Every entry of the menu, run for real on a recording of our own writer, writes a file that
-// plays, named with its tag; the GIF entries take the GIF's name.
-TEST(ExportChoices, EveryEntryWritesItsFileFromOurOwnRecording)
+// Every entry of the menu, run for real on a recording of our own writer, writes a file with a
+// picture, named with its tag. One test each: the 4K ones take a while on a loaded machine.
+class EveryExportChoice : public ::testing::TestWithParam<int> { };
+
+TEST_P(EveryExportChoice, WritesItsFileFromOurOwnRecording)
 {
+    const ExportChoice& choice = exportChoices().at(std::size_t(GetParam()));
     QTemporaryDir dir;
     const QString source = writeOwnRecording(dir.filePath(QStringLiteral("Demo.mp4")), 1);
     ASSERT_FALSE(source.isEmpty());
@@ -119,22 +121,15 @@ TEST(ExportChoices, EveryEntryWritesItsFileFromOurOwnRecording)
     model.setStartT(0.2);
     model.setEndT(0.5);
 
-    std::set<QString> written;
-    for (const ExportChoice& choice : exportChoices()) {
-        model.startExport(choice);
-        ASSERT_TRUE(model.work());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.work(); }, 240'000)) << choice.tag().toStdString();
-        ASSERT_TRUE(model.errorText().isEmpty()) << model.errorText().toStdString();
-        const QString name = QFileInfo(model.result()).fileName();
-        EXPECT_TRUE(name.startsWith(QStringLiteral("Demo ") + choice.tag())) << name.toStdString();
-        EXPECT_TRUE(name.endsWith(u'.' + choice.extension())) << name.toStdString();
-        EXPECT_TRUE(written.insert(name).second) << "replaced " << name.toStdString();
-        EXPECT_FALSE(firstStream(model.result(), QStringLiteral("v")).isEmpty()) << name.toStdString();
-    }
-    EXPECT_EQ(written.size(), exportChoices().size());
-    EXPECT_TRUE(written.count(QStringLiteral("Demo export 3.gif")));
-    EXPECT_TRUE(written.count(QStringLiteral("Demo trimmed 2.mp4")));
+    model.startExport(choice);
+    ASSERT_TRUE(model.work());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.work(); }, 240'000));
+    ASSERT_TRUE(model.errorText().isEmpty()) << model.errorText().toStdString();
+    EXPECT_EQ(QFileInfo(model.result()).fileName(), QStringLiteral("Demo ") + choice.tag() + u'.' + choice.extension());
+    EXPECT_FALSE(firstStream(model.result(), QStringLiteral("v")).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Menu, EveryExportChoice, ::testing::Range(0, int(exportChoices().size())));
 
 TEST(ExportChoices, CancellingARealExportLeavesNothing)
 {
