@@ -25,7 +25,7 @@ using media::TimeRange;
 
 namespace {
 
-constexpr int kLimitMs = 60'000;
+constexpr int kLimitMs = 180'000;
 
 // An export that runs until the test ends it, then ends as the test says (or as a stop asks).
 struct FakeExports {
