@@ -75,6 +75,8 @@ int main(int argc, char** argv)
         }
     }
 
+    // The player's back end, as the program's main chooses it.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
     ui::motion::setEnabled(false);
     ui::Appearance::install();

@@ -1,6 +1,8 @@
 #include "shell/ShellPages.h"
 
+#include "library/PlayerSheet.h"
 #include "library/RecordingsView.h"
+#include "library/RecordingsViewModel.h"
 #include "setup/RecordingPage.h"
 #include "shell/AppModel.h"
 #include "shell/ShellTexts.h"
@@ -47,6 +49,13 @@ PageFactories PageFactories::standard()
     };
     pages.settings = [](AppModel&, QWidget* parent) {
         return placeholder(ui::Icon::gearshape, texts::settings, parent);
+    };
+    pages.playerSheet = [](AppModel& model, const PlayerItem& item, RevealFile reveal, QWidget* parent) -> QWidget* {
+        bastovin::PlayerSheet::Environment environment;
+        environment.reveal = std::move(reveal);
+        environment.play = [&model](const QString& path) { model.setPlayerItem(PlayerItem::forFile(path)); };
+        environment.model.reloadLibrary = [&model] { return model.recordings().reload(); };
+        return new bastovin::PlayerSheet(item.url, std::move(environment), parent);
     };
     return pages;
 }

@@ -1,0 +1,208 @@
+#include "library/PlayerSheet.h"
+
+#include "library/ExportBar.h"
+#include "library/MediaVideoPlayer.h"
+#include "library/PlayerTexts.h"
+#include "library/PlayerTransportBar.h"
+#include "library/TrimControls.h"
+#include "library/TrimTimeline.h"
+#include "library/VideoSurface.h"
+#include "platform/desktop/ClipboardFiles.h"
+#include "ui/Fonts.h"
+#include "ui/Icons.h"
+#include "ui/Motion.h"
+#include "ui/Reveal.h"
+#include "ui/SymbolView.h"
+#include "ui/Theme.h"
+#include "ui/ToneLabel.h"
+#include "workflow/Detach.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace bastovin {
+
+namespace t = playerTexts;
+
+namespace {
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QString());
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QPushButton* headerButton(ui::Icon icon, const char16_t* text, const QString& objectName, QWidget* parent)
+{
+    auto* b = new QPushButton(ui::icons::icon(icon), QString::fromUtf16(text), parent);
+    b->setObjectName(objectName);
+    b->setAccessibleName(QString::fromUtf16(text));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// How the editor comes and goes when Edit is toggled.
+constexpr ui::Spring kEditorSpring { 0.25, 1.0 };
+
+PlayerSheet::Environment completed(PlayerSheet::Environment environment)
+{
+    if (!environment.openExternally)
+        environment.openExternally = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    if (!environment.copyFile)
+        environment.copyFile = &copyFileToClipboard;
+    if (!environment.makePlayer)
+        environment.makePlayer = [](const QString& path, QObject* parent) -> VideoPlayer* {
+            return new MediaVideoPlayer(path, parent);
+        };
+    return environment;
+}
+
+} // namespace
+
+PlayerSheet::PlayerSheet(const QString& path, Environment environment, QWidget* parent)
+    : QWidget(parent)
+    , environment_(completed(std::move(environment)))
+    , player_(environment_.makePlayer(path, this))
+    , model_(new PlayerSheetModel(path, player_, environment_.model, this))
+{
+    setObjectName(QStringLiteral("player.sheet"));
+    setMinimumSize(kMinimumSize);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    column->addWidget(divider(this));
+
+    auto* stage = new QWidget(this);
+    stage->setObjectName(QStringLiteral("player.stage"));
+    auto* stageColumn = new QVBoxLayout(stage);
+    stageColumn->setContentsMargins(0, 0, 0, 0);
+    stageColumn->setSpacing(0);
+    QWidget* view = player_->view();
+    view->setParent(stage);
+    view->setMinimumHeight(280);
+    stageColumn->addWidget(view, 1);
+    stageColumn->addWidget(new PlayerTransportBar(*player_, qobject_cast<VideoSurface*>(view), stage));
+    column->addWidget(stage, 1);
+
+    editor_ = makeEditor();
+    column->addWidget(editor_);
+}
+
+PlayerSheet::~PlayerSheet()
+{
+    model_->disappear();
+}
+
+QWidget* PlayerSheet::makeHeader()
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("player.header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(10);
+    row->addWidget(new ui::SymbolView(ui::Icon::film, 20, ui::Tone::secondary, header));
+
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(1);
+    auto* title = new QLabel(model_->title(), header);
+    title->setObjectName(QStringLiteral("player.title"));
+    title->setFont(ui::fonts::headline());
+    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    titles->addWidget(title);
+    auto* info = new ui::ToneLabel(QString(), ui::Tone::secondary, ui::fonts::caption(), header);
+    info->setObjectName(QStringLiteral("player.info"));
+    info->hide();
+    titles->addWidget(info);
+    row->addLayout(titles);
+    row->addStretch(1);
+    connect(model_, &PlayerSheetModel::infoChanged, info, [this, info] {
+        info->setText(model_->info());
+        info->setVisible(!model_->info().isEmpty());
+    });
+
+    editButton_ = headerButton(ui::Icon::scissors, t::edit, QStringLiteral("player.edit"), header);
+    editButton_->setCheckable(true);
+    editButton_->setChecked(model_->showEditor());
+    connect(editButton_, &QPushButton::toggled, model_, &PlayerSheetModel::setShowEditor);
+    connect(model_, &PlayerSheetModel::showEditorChanged, this, [this] {
+        editButton_->setChecked(model_->showEditor());
+        ui::reveal::setShown(editor_, model_->showEditor(), kEditorSpring);
+    });
+    row->addWidget(editButton_);
+
+    const QString path = model_->path();
+    auto* reveal = headerButton(ui::Icon::folder, t::reveal, QStringLiteral("player.reveal"), header);
+    connect(reveal, &QPushButton::clicked, this, [this, path] {
+        if (environment_.reveal)
+            environment_.reveal(path);
+    });
+    row->addWidget(reveal);
+    auto* open = headerButton(ui::Icon::arrowUpForwardApp, t::openExternally, QStringLiteral("player.open"), header);
+    connect(open, &QPushButton::clicked, this, [this, path] { environment_.openExternally(path); });
+    row->addWidget(open);
+    auto* copy = headerButton(ui::Icon::squareAndArrowUp, t::copyFile, QStringLiteral("player.copy"), header);
+    connect(copy, &QPushButton::clicked, this, [this, path] { environment_.copyFile(path); });
+    row->addWidget(copy);
+    auto* done = new QPushButton(QString::fromUtf16(t::done), header);
+    done->setObjectName(QStringLiteral("player.done"));
+    done->setAccessibleName(QString::fromUtf16(t::done));
+    done->setAutoDefault(false);
+    // The accent face of the window's main action; Escape closes the sheet's dialog too.
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, this, [this] { window()->close(); });
+    row->addWidget(done);
+    return header;
+}
+
+QWidget* PlayerSheet::makeEditor()
+{
+    auto* editor = new QWidget(this);
+    editor->setObjectName(QStringLiteral("player.editor"));
+    auto* outer = new QVBoxLayout(editor);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(divider(editor));
+    auto* panel = new QVBoxLayout();
+    panel->setContentsMargins(14, 14, 14, 14);
+    panel->setSpacing(10);
+    auto* timeline = new TrimTimeline(*model_, editor);
+    connect(timeline, &TrimTimeline::seekRequested, player_, &VideoPlayer::seek);
+    panel->addWidget(timeline);
+    panel->addWidget(new TrimControls(*model_, editor));
+    panel->addWidget(new ExportBar(*model_, { environment_.reveal, environment_.play }, editor));
+    outer->addLayout(panel);
+    return editor;
+}
+
+void PlayerSheet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!loaded_) {
+        loaded_ = true;
+        detach(model_->loadMedia());
+    }
+    model_->appear();
+}
+
+void PlayerSheet::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    model_->disappear();
+}
+
+} // namespace bastovin
