@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Feeds the writer the pictures and sound of seconds [from, to) as fast as it takes them.
-void feed(EngineWriter& writer, const ManualClock& clock, int from, int to)
+void feed(WriterService& writer, const ManualClock& clock, int from, int to)
 {
     constexpr int fps = 30;
     for (int i = from * fps; i < to * fps; ++i) {
@@ -31,7 +31,7 @@ void feed(EngineWriter& writer, const ManualClock& clock, int from, int to)
         const VideoFrame frame = noiseFrame(96, 64, unsigned(i), pts);
         const AudioBuffer sound = soundBuffer(1600, pts, [](std::int64_t k) { return float(0.2 * std::sin(k * 0.05)); });
         writer.queue().sync([&] {
-            writer.service().waitUntilReadyForVideo();
+            writer.waitUntilReadyForVideo();
             writer.appendVideo(frame);
             writer.appendAudio(sound, AudioSource::App);
         });
@@ -67,9 +67,12 @@ TEST(RecordingsPage, CountsTheRecordingInProgress)
     WriterEnvironment environment;
     environment.hostNow = clock.fn();
     const QString path = QDir(app.saveFolder.defaultFolder()).filePath(u"Recording now.mp4"_s);
-    auto writer = EngineWriter::create(writerConfig(path, 96, 64, 30, true), environment);
+    auto writer = WriterService::create(writerConfig(path, 96, 64, 30, true), environment);
     writer->start();
-    RecorderTestAccess::recordingBegan(model.recorder(), writer);
+    // The recorder holds a stand-in session for the file the real writer grows.
+    WriterConfiguration recorded;
+    recorded.outputURL = path;
+    RecorderTestAccess::recordingBegan(model.recorder(), std::make_shared<FakeRecordingSession>(recorded));
 
     // A fragment is written every few seconds of recording; the card follows on its own tick.
     feed(*writer, clock, 0, 8);
@@ -81,6 +84,7 @@ TEST(RecordingsPage, CountsTheRecordingInProgress)
     EXPECT_EQ(model.recordings().items().size(), 1);
 
     await(model.recorder().stop());
+    EXPECT_EQ(await(writer->finish()), path);
 }
 
 // Choose a window on the empty page switches the main window to the window picker; a double
