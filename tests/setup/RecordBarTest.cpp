@@ -88,9 +88,8 @@ TEST(RecordBar, ButtonsCallTheRecorderAndTheShell)
     RecordStepHarness h;
     h.choose(1);
     RecordBar bar(h.services());
-    auto writer = std::make_shared<FakeWriter>();
-    Gate hold;
-    writer->holdFinish = &hold;
+    auto writer = std::make_shared<FakeRecordingSession>();
+    writer->holdFinish = true;
     RecorderTestAccess::recordingBegan(*h.model, writer);
     ASSERT_EQ(bar.controls(), Controls::pauseAndStop);
 
@@ -104,7 +103,7 @@ TEST(RecordBar, ButtonsCallTheRecorderAndTheShell)
     ASSERT_TRUE(h.model->state().is(RecorderState::Kind::stopping));
     EXPECT_EQ(bar.controls(), Controls::finalizing);
     bar.stopButton()->click();
-    hold.open();
+    writer->finishGate.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.model->state().is(RecorderState::Kind::idle); }, 10000));
     EXPECT_EQ(writer->calls.count(QStringLiteral("finish")), 1);
 
