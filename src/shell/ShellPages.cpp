@@ -1,6 +1,8 @@
 #include "shell/ShellPages.h"
 
+#include "shell/SettingsPage.h"
 #include "shell/ShellTexts.h"
+#include "shell/UpdateManager.h"
 #include "ui/Fonts.h"
 #include "ui/SymbolView.h"
 #include "ui/ToneLabel.h"
@@ -37,8 +39,8 @@ PageFactories PageFactories::standard()
     pages.recordings = [](AppModel&, QWidget* parent) {
         return placeholder(ui::Icon::filmStack, texts::recordings, parent);
     };
-    pages.settings = [](AppModel&, QWidget* parent) {
-        return placeholder(ui::Icon::gearshape, texts::settings, parent);
+    pages.settings = [](AppModel& model, QWidget* parent) {
+        return new SettingsPage(model, UpdateManager::shared(), SettingsPage::Environment::standard(), parent);
     };
     return pages;
 }

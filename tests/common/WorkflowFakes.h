@@ -33,6 +33,20 @@ struct RecorderTestAccess {
         model.recordingBegan(std::move(writer));
     }
     static bool isPreparingStart(const RecorderViewModel& model) { return model.isPreparingStart_; }
+    // What a recording, a listing and a finished file leave, for screens that show them.
+    static void setFigures(RecorderViewModel& model, double elapsed, qint64 bytes)
+    {
+        model.setElapsed(elapsed);
+        model.setFileSize(bytes);
+    }
+    static void setWindows(RecorderViewModel& model, const QList<CaptureWindow>& windows)
+    {
+        model.setWindows(windows);
+    }
+    static void setLastRecording(RecorderViewModel& model, const std::optional<QString>& path)
+    {
+        model.setLastRecording(path);
+    }
     // What the recorder tells its owner once a recording's file has been handled.
     static void recordingFinished(RecorderViewModel& model)
     {
