@@ -11,6 +11,7 @@
 #include "shell/HotKeyChoices.h"
 #include "shell/SettingsRows.h"
 #include "shell/SettingsTexts.h"
+#include "shell/UpdateManager.h"
 #include "shell/UpdateSection.h"
 #include "ui/Fonts.h"
 #include "ui/SegmentedPicker.h"
@@ -219,6 +220,9 @@ SettingsPage::SettingsPage(AppModel& model, UpdateManager* updates, Environment 
     , updates_(updates)
     , environment_(std::move(environment))
 {
+    // One version everywhere: the update checker's when there is one.
+    if (updates_)
+        environment_.version = AppVersion { updates_->appVersion(), updates_->appBuild() };
     setAccessibleName(texts::title);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

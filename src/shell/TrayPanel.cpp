@@ -3,6 +3,7 @@
 #include "model/Formatting.h"
 #include "shell/AppModel.h"
 #include "shell/ShellTexts.h"
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/LevelMeter.h"
 #include "ui/PulsingDot.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace bastovin::shell {
@@ -31,6 +33,7 @@ public:
     ProminentButton(const QString& text, ui::Tone tone, QWidget* parent)
         : QPushButton(text, parent)
         , tone_(tone)
+        , ring_(new ui::focus::RingTracker(this))
     {
         setAttribute(Qt::WA_Hover);
         setFont(ui::fonts::weighted(ui::fonts::body(), QFont::DemiBold));
@@ -56,22 +59,22 @@ protected:
         painter.setPen(isEnabled() ? QColor(Qt::white) : ui::theme::withOpacity(Qt::white, 0.7));
         painter.setFont(font());
         painter.drawText(face, Qt::AlignCenter, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(ui::theme::accent(palette()), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(face.adjusted(1, 1, -1, -1), 6, 6);
-        }
+        if (ring_->shown())
+            ui::focus::paintRing(painter, face, 7, palette());
     }
 
 private:
     ui::Tone tone_;
+    ui::focus::RingTracker* ring_;
 };
 
-QPushButton* link(const QString& text, const QString& name, QWidget* parent)
+QToolButton* link(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QToolButton(parent);
+    button->setText(text);
     button->setObjectName(name);
-    button->setFlat(true);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFont(ui::fonts::callout());
     button->setAccessibleName(text);
     button->setCursor(Qt::PointingHandCursor);
@@ -89,7 +92,7 @@ TrayPanel::TrayPanel(AppModel& model, Actions actions, QWidget* parent)
     setAccessibleName(texts::appName);
     setFixedSize(280, 176);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 14, 14, 10);
+    layout->setContentsMargins(14, 14, 10, 10);
     layout->setSpacing(12);
 
     // The status: a dot while a file is written, the empty circle otherwise.
@@ -148,11 +151,11 @@ TrayPanel::TrayPanel(AppModel& model, Actions actions, QWidget* parent)
     layout->addWidget(divider);
 
     auto* links = new QHBoxLayout;
-    links->setSpacing(2);
-    QPushButton* quick = link(texts::quickRecord, QStringLiteral("tray.quickRecord"), this);
-    QPushButton* open = link(texts::openBastovin, QStringLiteral("tray.open"), this);
+    links->setSpacing(0);
+    QToolButton* quick = link(texts::quickRecord, QStringLiteral("tray.quickRecord"), this);
+    QToolButton* open = link(texts::openBastovin, QStringLiteral("tray.open"), this);
     reveal_ = link(texts::revealLast, QStringLiteral("tray.reveal"), this);
-    QPushButton* quit = link(texts::trayQuit, QStringLiteral("tray.quit"), this);
+    QToolButton* quit = link(texts::trayQuit, QStringLiteral("tray.quit"), this);
     links->addWidget(quick);
     links->addWidget(open);
     links->addStretch(1);
