@@ -1,19 +1,26 @@
-// The main window: each page of the sidebar, and the status pill while a recording runs.
+// The main window: each page of the sidebar (the Settings page by its sections), the status
+// pill while a recording runs, and the tray item's panel.
 
 #include "Scene.h"
 #include "common/WorkflowFakes.h"
 #include "model/CropMemory.h"
 #include "model/SaveFolder.h"
+#include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/PathBookmarks.h"
 #include "shell/AppModel.h"
 #include "shell/BastovinApp.h"
+#include "shell/FeedUpdater.h"
 #include "shell/MainWindow.h"
+#include "shell/TrayPanel.h"
+#include "shell/UpdateManager.h"
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderSeams.h"
 #include "workflow/RecorderViewModel.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 
@@ -42,6 +49,7 @@ struct Gallery {
     SaveFolder saveFolder { settings, bookmarks, folder.filePath(QStringLiteral("Bastovin")), folder.path() };
     CropMemory crops { settings };
     std::unique_ptr<shell::AppModel> model;
+    std::unique_ptr<shell::UpdateManager> updates;
 
     Gallery()
     {
@@ -60,6 +68,17 @@ struct Gallery {
         services.makePermissions = [] { return PermissionService::forDesktop(); };
         services.recorderSeams = [this] { return RecorderSeams::forDesktop(settings, crops, saveFolder); };
         model = std::make_unique<shell::AppModel>(std::move(services));
+
+        // A checker with a feed that is never fetched: the gallery asks for no check.
+        shell::UpdateManager::Environment environment;
+        environment.makeUpdater = [this](shell::UpdaterDelegate& delegate) {
+            return std::make_unique<shell::FeedUpdater>(settings, delegate, QStringLiteral("0.1.0"));
+        };
+        environment.version = shell::AppVersion::of(QStringLiteral("0.1.0"), QStringLiteral("42"));
+        updates = std::make_unique<shell::UpdateManager>(
+            shell::UpdateChannelPreference(settings, QStringLiteral("https://updates.example.org/bastovin")),
+            std::move(environment));
+        settings.set(keys::lastUpdateCheck, QDateTime(QDate(2026, 12, 14), QTime(9, 41)).toString(Qt::ISODateWithMs));
     }
 
     static Gallery& shared()
@@ -92,5 +111,48 @@ const SceneRegistration recording({ QStringLiteral("main-window-recording"), { 1
     [] { return mainWindow(shell::SidebarItem::windows, RecorderState::recording()); } });
 const SceneRegistration paused({ QStringLiteral("main-window-paused"), { 1240, 800 },
     [] { return mainWindow(shell::SidebarItem::windows, RecorderState::paused()); } });
+
+// The Settings page scrolled so that the section named `section` is at the top.
+void scrollTo(QWidget* content, const char* section)
+{
+    auto* scroll = content->findChild<QScrollArea*>(QStringLiteral("settings.scroll"));
+    auto* target = content->findChild<QWidget*>(QString::fromLatin1(section));
+    if (!scroll || !target)
+        return;
+    scroll->verticalScrollBar()->setValue(target->mapTo(scroll->widget(), QPoint(0, 0)).y() - 16);
+}
+
+const SceneRegistration settingsShortcuts({ QStringLiteral("main-window-settings-shortcuts"), { 1240, 800 },
+    [] { return mainWindow(shell::SidebarItem::settings); },
+    [](QWidget* content) { scrollTo(content, "settings.shortcuts"); } });
+const SceneRegistration settingsPermissions({ QStringLiteral("main-window-settings-permissions"), { 1240, 800 },
+    [] { return mainWindow(shell::SidebarItem::settings); },
+    [](QWidget* content) { scrollTo(content, "settings.permissions"); } });
+const SceneRegistration settingsUpdates({ QStringLiteral("main-window-settings-updates"), { 1240, 800 },
+    [] { return mainWindow(shell::SidebarItem::settings); },
+    [](QWidget* content) { scrollTo(content, "settings.updates"); } });
+
+QWidget* trayPanel(RecorderState state)
+{
+    Gallery& gallery = Gallery::shared();
+    CaptureWindow window;
+    window.id = 0x3a00007;
+    window.title = QStringLiteral("Quarterly review \u2014 Slides");
+    window.appName = QStringLiteral("Chromium");
+    window.bundleID = QStringLiteral("chromium");
+    RecorderTestAccess::choose(gallery.model->recorder(), window);
+    RecorderTestAccess::show(gallery.model->recorder(), state, state.isRunning() ? 83.4 : 0,
+        state.isRunning() ? 48'200'000 : 0);
+    return new shell::TrayPanel(*gallery.model, {});
+}
+
+const SceneRegistration trayIdle({ QStringLiteral("tray-panel-idle"), { 280, 176 },
+    [] { return trayPanel(RecorderState::idle()); } });
+const SceneRegistration trayRecording({ QStringLiteral("tray-panel-recording"), { 280, 176 },
+    [] { return trayPanel(RecorderState::recording()); } });
+const SceneRegistration trayPaused({ QStringLiteral("tray-panel-paused"), { 280, 176 },
+    [] { return trayPanel(RecorderState::paused()); } });
+const SceneRegistration trayCountdown({ QStringLiteral("tray-panel-countdown"), { 280, 176 },
+    [] { return trayPanel(RecorderState::countdown(2)); } });
 
 } // namespace

@@ -64,6 +64,8 @@ inline constexpr QLatin1StringView saveFolderBookmark { "saveFolderBookmark" }; 
 inline constexpr QLatin1StringView saveFolderPath { "saveFolderPath" }; // the default folder's path is shown
 inline constexpr QLatin1StringView hotKeyDefaultMigrated { "hotKeyDefaultMigrated" }; // migration not yet run
 inline constexpr QLatin1StringView updateChannel { "com.bastovin.app.updates.channel" }; // the stable channel
+inline constexpr QLatin1StringView automaticUpdateChecks { "com.bastovin.app.updates.automaticChecks" }; // off
+inline constexpr QLatin1StringView lastUpdateCheck { "com.bastovin.app.updates.lastCheck" }; // never checked
 // the first-launch size and place
 inline constexpr QLatin1StringView mainWindowGeometry { "mainWindowGeometry" };
 } // namespace keys

@@ -4,18 +4,15 @@
 #include "model/SettingsStore.h"
 #include "platform/desktop/NotificationCenter.h"
 #include "shell/AppModel.h"
+#include "shell/RecordingFinish.h"
 #include "shell/ShellLog.h"
 #include "workflow/Detach.h"
 #include "workflow/RecorderViewModel.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSystemTrayIcon>
-#include <qcoro/qcorosignal.h>
 
 namespace bastovin::shell {
-
-using Kind = RecorderState::Kind;
 
 AppDelegate::Environment AppDelegate::Environment::standard()
 {
@@ -88,33 +85,8 @@ void AppDelegate::requestQuit()
 QCoro::Task<> AppDelegate::finishThenQuit(QPointer<AppModel> model)
 {
     const std::function<void(int)> exit = environment_.exit;
-    QDeadlineTimer deadline(environment_.transitionLimit);
-    while (model) {
-        RecorderViewModel* recorder = &model->recorder();
-        const RecorderState state = recorder->state();
-        if (state.isRunning()) {
-            qCInfo(shellLog) << "finishing the recording before quitting";
-            try {
-                co_await recorder->stop();
-            } catch (const std::exception& e) {
-                qCWarning(shellLog) << "finishing the recording failed:" << e.what();
-            }
-            break;
-        }
-        if (!state.is(Kind::starting) && !state.is(Kind::stopping))
-            break;
-        // A file is being made or finished: quit once it is recording (then stop it) or idle.
-        const std::chrono::milliseconds remaining(deadline.remainingTime());
-        if (remaining.count() <= 0) {
-            qCWarning(shellLog) << "the recorder did not settle in time; quitting anyway";
-            break;
-        }
-        const auto next = co_await qCoro(recorder, &RecorderViewModel::stateChanged, remaining);
-        if (!next) {
-            qCWarning(shellLog) << "the recorder did not settle in time; quitting anyway";
-            break;
-        }
-    }
+    if (model)
+        co_await finishRecording(&model->recorder(), environment_.transitionLimit);
     exit(0);
 }
 

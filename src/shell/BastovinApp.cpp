@@ -2,11 +2,16 @@
 
 #include "model/SettingsStore.h"
 #include "platform/desktop/DesktopIdentity.h"
+#include "platform/desktop/ShowInFolder.h"
 #include "platform/desktop/SingleInstance.h"
 #include "shell/AppModel.h"
 #include "shell/ShellLog.h"
+#include "shell/FeedUpdater.h"
 #include "shell/ShellTexts.h"
+#include "shell/TrayItem.h"
+#include "shell/UpdateManager.h"
 #include "ui/Appearance.h"
+#include "workflow/Detach.h"
 #include "workflow/Relaunch.h"
 
 #include <QApplication>
@@ -21,6 +26,15 @@ static void initAppResources()
 }
 
 namespace bastovin::shell {
+
+namespace {
+
+QCoro::Task<> revealInFolder(QString path)
+{
+    co_await showInFolder(path);
+}
+
+} // namespace
 
 void BastovinApp::describeApplication()
 {
@@ -61,6 +75,11 @@ BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObj
     , settings_(settings)
     , saveFolder_(settings_, bookmarks_)
     , crops_(settings_)
+    , delegate_([this] {
+        AppDelegate::Environment environment = AppDelegate::Environment::standard();
+        environment.startUpdates = [this] { startUpdates(); };
+        return environment;
+    }())
 {
     // The delegate exists before the model, so the model's relaunch and every other quit go
     // through the delegate's one quit path.
@@ -71,8 +90,18 @@ BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObj
     model_ = std::make_unique<AppModel>(std::move(services));
 
     windowParts_.commands.quit = [this] { delegate_.requestQuit(); };
-    // The update checker comes with its own screens; until then "Check for Updates…" is off.
+    // A build without an update feed shows "Check for Updates…" turned off.
+    if (!UpdateChannelPreference::buildBase().isEmpty())
+        windowParts_.commands.checkForUpdates = [this] {
+            if (updates_)
+                updates_->checkForUpdates();
+        };
     model_->setMainWindowPresenter([this] { showMainWindow(); });
+    tray_ = std::make_unique<TrayItem>(*model_,
+        TrayPanel::Actions {
+            [this] { delegate_.requestQuit(); },
+            [](const QString& path) { detach(revealInFolder(path)); },
+        });
 
     if (instance)
         connect(instance, &SingleInstance::activateRequested, &delegate_, &AppDelegate::activate);
@@ -84,7 +113,24 @@ BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObj
 
 BastovinApp::~BastovinApp()
 {
+    tray_.reset();
     MainWindow::releaseShared();
+    updates_.reset();
+}
+
+void BastovinApp::startUpdates()
+{
+    if (updates_)
+        return;
+    UpdateManager::Environment environment;
+    const QString running = QApplication::applicationVersion();
+    environment.makeUpdater = [this, running](UpdaterDelegate& delegate) {
+        return std::make_unique<FeedUpdater>(settings_, delegate, running);
+    };
+    environment.recorder = [] { return AppModel::shared() ? &AppModel::shared()->recorder() : nullptr; };
+    environment.requestQuit = [this] { delegate_.requestQuit(); };
+    updates_ = std::make_unique<UpdateManager>(
+        UpdateChannelPreference(settings_, UpdateChannelPreference::buildBase()), std::move(environment));
 }
 
 void BastovinApp::didFinishLaunching()

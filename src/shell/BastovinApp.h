@@ -20,6 +20,8 @@ class SingleInstance;
 namespace bastovin::shell {
 
 class AppModel;
+class TrayItem;
+class UpdateManager;
 
 // The running program: the settings and the save folder, the delegate, the one application
 // model, the main window's parts and the quit signals, made in this order once the
@@ -48,6 +50,8 @@ public:
 
 private:
     void showMainWindow();
+    // The update checker, made once launching has finished.
+    void startUpdates();
 
     SettingsStore& settings_;
     PathBookmarks bookmarks_;
@@ -56,6 +60,8 @@ private:
     NotificationCenter notifications_;
     AppDelegate delegate_;
     std::unique_ptr<AppModel> model_;
+    std::unique_ptr<UpdateManager> updates_;
+    std::unique_ptr<TrayItem> tray_;
     MainWindow::Parts windowParts_;
     TerminationSignals signals_;
 };

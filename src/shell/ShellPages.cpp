@@ -5,7 +5,9 @@
 #include "library/RecordingsViewModel.h"
 #include "setup/RecordingPage.h"
 #include "shell/AppModel.h"
+#include "shell/SettingsPage.h"
 #include "shell/ShellTexts.h"
+#include "shell/UpdateManager.h"
 #include "ui/Fonts.h"
 #include "ui/SymbolView.h"
 #include "ui/ToneLabel.h"
@@ -47,8 +49,8 @@ PageFactories PageFactories::standard()
         services.chooseWindow = [&model] { model.setSelection(SidebarItem::windows); };
         return new RecordingsView(std::move(services), parent);
     };
-    pages.settings = [](AppModel&, QWidget* parent) {
-        return placeholder(ui::Icon::gearshape, texts::settings, parent);
+    pages.settings = [](AppModel& model, QWidget* parent) {
+        return new SettingsPage(model, UpdateManager::shared(), SettingsPage::Environment::standard(), parent);
     };
     pages.playerSheet = [](AppModel& model, const PlayerItem& item, RevealFile reveal, QWidget* parent) -> QWidget* {
         bastovin::PlayerSheet::Environment environment;

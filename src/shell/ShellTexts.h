@@ -50,4 +50,22 @@ inline const QString startStopRecordingShortcut = QStringLiteral("Alt+Super+R");
 inline const QString pauseResume = QStringLiteral("Pause / Resume");
 inline const QString pauseResumeShortcut = QStringLiteral("Alt+Super+P");
 
+// The tray item: its tooltip, its panel and its menu.
+inline const QString trayToolTipSeparator = QStringLiteral(" \u2014 ");
+inline const QString noWindowSelected = QStringLiteral("No window selected");
+inline const QString resume = QStringLiteral("Resume");
+inline const QString pause = QStringLiteral("Pause");
+inline const QString stop = QStringLiteral("Stop");
+inline QString cancelCountdown(int count)
+{
+    return QStringLiteral("Cancel (%1)").arg(count);
+}
+inline const QString startRecording = QStringLiteral("Start Recording");
+inline const QString quickRecord = QStringLiteral("Quick Record\u2026");
+inline const QString openBastovin = QStringLiteral("Open Bastovin");
+inline const QString revealLast = QStringLiteral("Reveal Last");
+inline const QString trayQuit = QStringLiteral("Quit");
+// Between the elapsed time and the size: "01:02 · ≈ 4.1 MB".
+inline const QString elapsedAndSize = QStringLiteral(" \u00b7 \u2248 ");
+
 } // namespace bastovin::shell::texts

@@ -50,6 +50,20 @@ struct RecorderTestAccess {
     static const std::optional<QString>& stopReason(const RecorderViewModel& model) { return model.stopReason_; }
     static bool holdsSession(const RecorderViewModel& model) { return model.session_ != nullptr; }
     static bool isPreparingStart(const RecorderViewModel& model) { return model.isPreparingStart_; }
+    // What a recording, a listing and a finished file leave, for screens that show them.
+    static void setFigures(RecorderViewModel& model, double elapsed, qint64 bytes)
+    {
+        model.setElapsed(elapsed);
+        model.setFileSize(bytes);
+    }
+    static void setWindows(RecorderViewModel& model, const QList<CaptureWindow>& windows)
+    {
+        model.setWindows(windows);
+    }
+    static void setLastRecording(RecorderViewModel& model, const std::optional<QString>& path)
+    {
+        model.setLastRecording(path);
+    }
     // What the recorder tells its owner once a recording's file has been handled.
     static void recordingFinished(RecorderViewModel& model)
     {
@@ -96,6 +110,18 @@ struct RecorderTestAccess {
         model.storeTabThumbnail(previewKey, image);
     }
     static void setLivePreview(RecorderViewModel& model, const QImage& image) { model.setLivePreview(image); }
+    // A recording's state with its time and size, as the screens show it.
+    static void show(RecorderViewModel& model, RecorderState state, double elapsed, qint64 bytes)
+    {
+        model.setElapsed(elapsed);
+        model.setFileSize(bytes);
+        model.setState(state);
+    }
+    static void choose(RecorderViewModel& model, const CaptureWindow& window)
+    {
+        model.setWindows({ window });
+        model.selectWindow(window);
+    }
     static void setLastRecording(RecorderViewModel& model, const RecorderViewModel::OptionalText& path)
     {
         model.setLastRecording(path);

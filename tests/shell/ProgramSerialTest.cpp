@@ -3,8 +3,11 @@
 // session bus of its own. Serial: the programs' windows and keys share the desktop.
 #include "common/Fixtures.h"
 #include "common/MediaProbe.h"
+#include "common/FakeStatusNotifierWatcher.h"
 #include "common/PrivateBus.h"
 
+#include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -110,6 +113,61 @@ TEST(Program, TheQuitCommandEndsIt)
     const QString window = waitForMainWindow();
     ASSERT_FALSE(window.isEmpty());
     run(u"xdotool"_s, { u"windowactivate"_s, u"--sync"_s, window, u"key"_s, u"ctrl+q"_s });
+    EXPECT_TRUE(program.exitsCleanly(30000));
+}
+
+// The text of a tray item's tooltip, read from the item as a tray host reads it; empty when
+// the item does not answer.
+QString trayToolTip(QDBusConnection bus, const QString& item)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        item, u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << u"org.kde.StatusNotifierItem"_s << u"ToolTip"_s;
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 20000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QDBusArgument value = reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
+    // (icon name, icon pictures a(iiay), title, text)
+    QString iconName;
+    QString title;
+    QString text;
+    value.beginStructure();
+    value >> iconName;
+    value.beginArray();
+    while (!value.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray pixels;
+        value.beginStructure();
+        value >> width >> height >> pixels;
+        value.endStructure();
+    }
+    value.endArray();
+    value >> title >> text;
+    value.endStructure();
+    return title.isEmpty() ? text : title;
+}
+
+TEST(Program, TheTrayItemRegistersShowsTheStateAndFollowsItsSetting)
+{
+    Session session;
+    test::FakeStatusNotifierWatcher watcher(session.bus.address());
+    ASSERT_TRUE(watcher.registered());
+    FixtureProcess program(u"fixture_app"_s, {});
+    ASSERT_EQ(program.nextLine(60000), u"ready"_s);
+    ASSERT_TRUE(waitUntil([&] { return watcher.items().size() == 1; }, 30000));
+    QDBusConnection bus = session.bus.connect();
+    EXPECT_TRUE(waitUntil([&] { return trayToolTip(bus, watcher.items().value(0)) == u"Bastovin \u2014 Ready"_s; }));
+
+    // Turned off and on again, without a restart.
+    program.send("set showMenuBarItem false");
+    ASSERT_EQ(program.nextLine(), u"set"_s);
+    EXPECT_TRUE(waitUntil([&] { return watcher.items().isEmpty(); }, 30000));
+    program.send("set showMenuBarItem true");
+    ASSERT_EQ(program.nextLine(), u"set"_s);
+    EXPECT_TRUE(waitUntil([&] { return watcher.items().size() == 1; }, 30000));
+
+    ::kill(pid_t(program.pid()), SIGTERM);
     EXPECT_TRUE(program.exitsCleanly(30000));
 }
 

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "shell/AppVersion.h"
+#include "shell/UpdateChannel.h"
+#include "shell/Updater.h"
+
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <memory>
+
+namespace bastovin {
+class RecorderViewModel;
+}
+
+namespace bastovin::shell {
+
+// The update checker as the screens see it: a mirror of the checker's state, each field
+// following the checker's change signal (and read once at start), plus the chosen channel.
+// The toggles write to the checker only; the mirror follows when the checker tells. It is the
+// checker's delegate: it names the feed and the channels, notes each finished check, and
+// keeps a recording from being cut off by a relaunch.
+class UpdateManager : public QObject, public UpdaterDelegate {
+    Q_OBJECT
+    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates NOTIFY
+            automaticallyChecksForUpdatesChanged)
+    Q_PROPERTY(bool automaticallyDownloadsUpdates READ automaticallyDownloadsUpdates NOTIFY
+            automaticallyDownloadsUpdatesChanged)
+    Q_PROPERTY(bool allowsAutomaticUpdates READ allowsAutomaticUpdates NOTIFY allowsAutomaticUpdatesChanged)
+public:
+    struct Environment {
+        // The checker, made with this manager as its delegate.
+        std::function<std::unique_ptr<Updater>(UpdaterDelegate& delegate)> makeUpdater;
+        // The recorder a relaunch must wait for; none when there is no model.
+        std::function<RecorderViewModel*()> recorder;
+        // The one quit path.
+        std::function<void()> requestQuit;
+        std::chrono::milliseconds quitDelay = std::chrono::seconds(4);
+        std::chrono::milliseconds transitionLimit = std::chrono::seconds(30);
+        AppVersion version = AppVersion::current();
+    };
+
+    UpdateManager(UpdateChannelPreference preference, Environment environment, QObject* parent = nullptr);
+    ~UpdateManager() override;
+
+    // The manager of the process (the last one made and still alive), none before launching
+    // has finished.
+    static UpdateManager* shared();
+
+    bool canCheckForUpdates() const { return canCheckForUpdates_; }
+    bool automaticallyChecksForUpdates() const { return automaticallyChecksForUpdates_; }
+    bool automaticallyDownloadsUpdates() const { return automaticallyDownloadsUpdates_; }
+    bool allowsAutomaticUpdates() const { return allowsAutomaticUpdates_; }
+    const std::optional<QDateTime>& lastUpdateCheckDate() const { return lastUpdateCheckDate_; }
+    UpdateChannel channel() const { return channel_; }
+    QString appVersion() const { return environment_.version.version; }
+    QString appBuild() const { return environment_.version.build; }
+    Updater& updater() const { return *updater_; }
+
+    // Written to the checker; the mirror follows its change signal.
+    void setAutomaticallyChecksForUpdates(bool on);
+    void setAutomaticallyDownloadsUpdates(bool on);
+    // Another channel is stored and checked in the background at once; the same one does
+    // nothing.
+    void setChannel(UpdateChannel channel);
+    // Asked for by the user.
+    void checkForUpdates();
+
+    // ---- UpdaterDelegate ----
+    QString feedURLString() const override;
+    QSet<QString> allowedChannels() const override;
+    void didFinishUpdateCycle(const std::optional<QString>& error) override;
+    bool shouldPostponeRelaunch(std::function<void()> relaunch) override;
+    void willRelaunch() override;
+
+signals:
+    void canCheckForUpdatesChanged();
+    void automaticallyChecksForUpdatesChanged();
+    void automaticallyDownloadsUpdatesChanged();
+    void allowsAutomaticUpdatesChanged();
+    void lastUpdateCheckDateChanged();
+    void channelChanged();
+
+private:
+    void bindUpdater();
+    void refreshFromUpdater();
+    void setLastUpdateCheckDate(const std::optional<QDateTime>& date);
+    void mirror(bool& field, bool value, void (UpdateManager::*changed)());
+
+    UpdateChannelPreference preference_;
+    Environment environment_;
+    bool canCheckForUpdates_ = false;
+    bool automaticallyChecksForUpdates_ = false;
+    bool automaticallyDownloadsUpdates_ = false;
+    bool allowsAutomaticUpdates_ = false;
+    std::optional<QDateTime> lastUpdateCheckDate_;
+    UpdateChannel channel_ = UpdateChannel::stable;
+    std::unique_ptr<Updater> updater_;
+    static QPointer<UpdateManager> shared_;
+};
+
+} // namespace bastovin::shell
