@@ -122,10 +122,6 @@ struct RecorderTestAccess {
         model.setWindows({ window });
         model.selectWindow(window);
     }
-    static void setLastRecording(RecorderViewModel& model, const RecorderViewModel::OptionalText& path)
-    {
-        model.setLastRecording(path);
-    }
     static void setProgress(RecorderViewModel& model, double elapsed, qint64 bytes, float level)
     {
         model.setElapsed(elapsed);
