@@ -108,9 +108,8 @@ TEST(UpdateManager, ARelaunchWaitsForARunningRecording)
 {
     {
         ManagerHarness h;
-        test::Gate finishing;
-        auto writer = std::make_shared<test::FakeWriter>();
-        writer->holdFinish = &finishing;
+        auto writer = std::make_shared<test::FakeRecordingSession>();
+        writer->holdFinish = true;
         RecorderTestAccess::recordingBegan(h.recorder(), writer);
         int relaunches = 0;
         EXPECT_TRUE(h.manager->shouldPostponeRelaunch([&] {
@@ -120,7 +119,7 @@ TEST(UpdateManager, ARelaunchWaitsForARunningRecording)
             ++relaunches;
         }));
         EXPECT_EQ(relaunches, 0);
-        finishing.open();
+        writer->finishGate.open();
         EXPECT_TRUE(waitUntil([&] { return relaunches == 1; }));
         test::drainEvents();
         EXPECT_EQ(relaunches, 1);
