@@ -148,8 +148,18 @@ TEST(Pulse, AStreamGoneWhileItsTimingIsAskedForHearsNoAnswer)
         std::atomic<int> pieces { 0 };
         auto stream = std::make_unique<RecordStream>(
             context, options, [&](const void*, std::size_t, std::int64_t) { ++pieces; });
-        // Spread over the first fragment's 20 ms and a little past it.
-        std::this_thread::sleep_for(std::chrono::microseconds(750 * (i % 40)));
+        // Each moment is reached by the exchange itself: at once, after one to four round
+        // trips to the server (the stream's creation and its timing request move on with each),
+        // or once its first sound has come.
+        const int moment = i % 6;
+        if (moment == 5) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (pieces.load() == 0 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::yield();
+        } else {
+            for (int trip = 0; trip < moment; ++trip)
+                context.serverInfo();
+        }
         stream.reset();
     }
     // The answers to every request on its way have come by now.
