@@ -1,4 +1,5 @@
 #include "library/LibraryAccessibility.h"
+#include "ui/KitAccessibility.h"
 
 #include "library/RecordingRow.h"
 #include "library/RecordingsTexts.h"
@@ -165,11 +166,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    ui::accessibility::installFactoryOnce(factory);
 }
 
 } // namespace bastovin::library::accessibility

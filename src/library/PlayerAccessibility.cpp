@@ -1,4 +1,5 @@
 #include "library/PlayerAccessibility.h"
+#include "ui/KitAccessibility.h"
 
 #include "library/PlayerSheetModel.h"
 #include "library/PlayerTexts.h"
@@ -45,11 +46,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    ui::accessibility::installFactoryOnce(factory);
 }
 
 } // namespace bastovin::playerAccessibility

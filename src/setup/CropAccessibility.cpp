@@ -1,4 +1,5 @@
 #include "setup/CropAccessibility.h"
+#include "ui/KitAccessibility.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>
@@ -25,11 +26,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void installCropAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    ui::accessibility::installFactoryOnce(factory);
 }
 
 } // namespace bastovin::setup

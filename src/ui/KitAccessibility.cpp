@@ -95,11 +95,16 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installFactoryOnce(factory);
+}
+
+void installFactoryOnce(QAccessible::InterfaceFactory factory)
+{
+    static QList<QAccessible::InterfaceFactory> installed;
+    if (installed.contains(factory))
+        return;
+    installed.append(factory);
+    QAccessible::installFactory(factory);
 }
 
 } // namespace bastovin::ui::accessibility
