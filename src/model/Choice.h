@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <concepts>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -44,6 +46,35 @@ template <typename E> std::optional<E> fromRawValue(QStringView text)
         if (text == QLatin1StringView(raw.data(), qsizetype(raw.size())))
             return choice;
     return std::nullopt;
+}
+
+// A choice stored by its number rather than by a text: one that declares `int rawValue(E)`,
+// as the frame rate does. Its ChoiceCases still name the cases for lists and pickers.
+template <typename E>
+concept NumberStoredChoice = requires(E e) {
+    { rawValue(e) } -> std::same_as<int>;
+};
+
+// The choice a stored setting holds: the case of that raw text, or of that number for a
+// number-stored choice; anything else gives no value.
+template <typename E> std::optional<E> choiceFromSetting(const QJsonValue& setting)
+{
+    if constexpr (NumberStoredChoice<E>) {
+        if (!setting.isDouble())
+            return std::nullopt;
+        for (const auto& entry : ChoiceCases<E>::cases)
+            if (double(rawValue(entry.first)) == setting.toDouble())
+                return entry.first;
+        return std::nullopt;
+    } else {
+        return setting.isString() ? fromRawValue<E>(setting.toString()) : std::nullopt;
+    }
+}
+
+// What a setting stores for the choice: its raw text, or its number.
+template <typename E> QJsonValue choiceToSetting(E value)
+{
+    return QJsonValue(rawValue(value));
 }
 
 // The index of a case in allCases, for lists and pickers.

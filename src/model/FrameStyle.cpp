@@ -34,7 +34,8 @@ QStringList backgroundPresetColors(BackgroundPreset preset)
     case BackgroundPreset::custom:
         break;
     }
-    return { QString::fromLatin1(FrameStyle::defaultColorA), QString::fromLatin1(FrameStyle::defaultColorB) };
+    const FrameStyle defaults;
+    return { defaults.colorA, defaults.colorB };
 }
 
 QStringList FrameStyle::gradientHexes() const
@@ -83,18 +84,15 @@ FrameStyle FrameStyle::load(const SettingsStore& store)
 {
     FrameStyle style;
     style.enabled = store.boolValue(keys::styleEnabled);
-    style.background = fromRawValue<BackgroundPreset>(store.stringValue(keys::styleBackground))
-                           .value_or(BackgroundPreset::midnight);
-    style.colorA = store.optionalString(keys::styleColorA).value_or(QString::fromLatin1(defaultColorA));
-    style.colorB = store.optionalString(keys::styleColorB).value_or(QString::fromLatin1(defaultColorB));
+    style.background = store.choice<BackgroundPreset>(keys::styleBackground);
+    style.colorA = store.optionalString(keys::styleColorA).value_or(style.colorA);
+    style.colorB = store.optionalString(keys::styleColorB).value_or(style.colorB);
     style.paddingPercent = store.doubleValue(keys::stylePadding);
     style.cornerRadius = store.doubleValue(keys::styleRadius);
     style.shadow = store.doubleValue(keys::styleShadow);
     style.borderWidth = store.doubleValue(keys::styleBorder);
-    style.borderColor
-        = store.optionalString(keys::styleBorderColor).value_or(QString::fromLatin1(defaultBorderColor));
-    style.titleBar
-        = fromRawValue<TitleBarStyle>(store.stringValue(keys::styleTitleBar)).value_or(TitleBarStyle::none);
+    style.borderColor = store.optionalString(keys::styleBorderColor).value_or(style.borderColor);
+    style.titleBar = store.choice<TitleBarStyle>(keys::styleTitleBar);
     style.imageVersion = clampedInt(store.intValue(keys::styleImageVersion));
     return style.withSafeNumbers();
 }

@@ -2,6 +2,7 @@
 
 #include "model/Choice.h"
 #include "model/Geometry.h"
+#include "model/SettingsKeys.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -61,24 +62,21 @@ template <> struct ChoiceCases<TitleBarStyle> {
     } };
 };
 
-// The decorative frame around a recorded window. The member defaults are the settings'
-// registered defaults.
+// The decorative frame around a recorded window. The member defaults are the settings table's.
 struct FrameStyle {
-    static constexpr const char* defaultColorA = "#5B5BF0";
-    static constexpr const char* defaultColorB = "#B14AED";
-    static constexpr const char* defaultBorderColor = "#FFFFFF";
-
-    bool enabled = false;
-    BackgroundPreset background = BackgroundPreset::midnight;
-    QString colorA = QString::fromLatin1(defaultColorA);
-    QString colorB = QString::fromLatin1(defaultColorB);
-    double paddingPercent = 8.0; // space on each side, percent of the card's shorter side
-    double cornerRadius = 14.0; // style points
-    double shadow = 0.6; // 0…1; at most 0.01 draws no shadow
-    double borderWidth = 0.0; // style points; at most 0.01 draws no border
-    QString borderColor = QString::fromLatin1(defaultBorderColor);
-    TitleBarStyle titleBar = TitleBarStyle::none;
-    int imageVersion = 0; // version of the stored background picture
+    bool enabled = settingDefault(keys::styleEnabled).toBool();
+    BackgroundPreset background = defaultChoice<BackgroundPreset>(keys::styleBackground);
+    QString colorA = settingDefault(keys::styleColorA).toString();
+    QString colorB = settingDefault(keys::styleColorB).toString();
+    // Space on each side, percent of the card's shorter side.
+    double paddingPercent = settingDefault(keys::stylePadding).toDouble();
+    double cornerRadius = settingDefault(keys::styleRadius).toDouble(); // style points
+    double shadow = settingDefault(keys::styleShadow).toDouble(); // 0…1; at most 0.01 draws no shadow
+    // Style points; at most 0.01 draws no border.
+    double borderWidth = settingDefault(keys::styleBorder).toDouble();
+    QString borderColor = settingDefault(keys::styleBorderColor).toString();
+    TitleBarStyle titleBar = defaultChoice<TitleBarStyle>(keys::styleTitleBar);
+    int imageVersion = settingDefault(keys::styleImageVersion).toInt(); // version of the stored background picture
 
     // Bounds of the numbers, as the Frame tab's sliders offer them.
     static constexpr double maxPaddingPercent = 30;

@@ -50,18 +50,12 @@ RecordingOptions RecordingOptions::load(const SettingsStore& store)
     }
     o.style = FrameStyle::load(store);
     o.cropTop = store.boolValue(keys::hideToolbar) ? store.doubleValue(keys::cropTopPoints) : 0;
-    o.quality
-        = fromRawValue<QualityPreset>(store.stringValue(keys::qualityPreset)).value_or(QualityPreset::p1080);
-    o.fps = store.intValue(keys::frameRate) == 60 ? 60 : 30;
-    o.bitratePreset
-        = fromRawValue<BitratePreset>(store.stringValue(keys::bitratePreset)).value_or(BitratePreset::medium);
+    o.quality = store.choice<QualityPreset>(keys::qualityPreset);
+    o.fps = rawValue(store.choice<FrameRateOption>(keys::frameRate));
+    o.bitratePreset = store.choice<BitratePreset>(keys::bitratePreset);
     o.customMbps = store.doubleValue(keys::customBitrateMbps);
-    o.codec
-        = store.stringValue(keys::videoCodec) == QLatin1String("hevc") ? VideoCodec::hevc : VideoCodec::h264;
-    const QString audio = store.stringValue(keys::audioMode);
-    o.audioMode = audio == QLatin1String("app") ? AudioMode::app
-        : audio == QLatin1String("system")      ? AudioMode::system
-                                                : AudioMode::none;
+    o.codec = store.choice<VideoCodec>(keys::videoCodec);
+    o.audioMode = store.choice<AudioMode>(keys::audioMode);
     o.micEnabled = store.boolValue(keys::micEnabled);
     o.micDeviceID = store.stringValue(keys::micDeviceID);
     o.countdown = store.boolValue(keys::countdownEnabled);
@@ -71,12 +65,8 @@ RecordingOptions RecordingOptions::load(const SettingsStore& store)
     o.showKeystrokes = store.boolValue(keys::showKeystrokes);
     o.webcamEnabled = store.boolValue(keys::webcamEnabled);
     o.webcamDeviceID = store.stringValue(keys::webcamDeviceID);
-    const QString size = store.stringValue(keys::webcamSize);
-    o.webcamSize = size == QLatin1String("small") ? WebcamSize::small
-        : size == QLatin1String("large")          ? WebcamSize::large
-                                                  : WebcamSize::medium;
-    o.webcamCorner = fromRawValue<WebcamCorner>(store.stringValue(keys::webcamCorner))
-                         .value_or(WebcamCorner::bottomRight);
+    o.webcamSize = store.choice<WebcamSize>(keys::webcamSize);
+    o.webcamCorner = store.choice<WebcamCorner>(keys::webcamCorner);
     o.webcamMirror = store.boolValue(keys::webcamMirror);
     return o;
 }

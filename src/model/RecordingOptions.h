@@ -3,6 +3,7 @@
 #include "model/FrameStyle.h"
 #include "model/Geometry.h"
 #include "model/RecordingChoices.h"
+#include "model/SettingsKeys.h"
 
 #include <QString>
 #include <optional>
@@ -12,29 +13,29 @@ namespace bastovin {
 class SettingsStore;
 
 // Every setting one recording needs, read once when it is prepared: changes made while it
-// runs apply to the next one.
+// runs apply to the next one. The member defaults are the settings table's.
 struct RecordingOptions {
     std::optional<RectD> customCrop; // unit rectangle of the window, top-left origin
     FrameStyle style;
-    double cropTop = 0; // points cut off the top of the window (browser toolbar)
-    QualityPreset quality = QualityPreset::p1080;
-    int fps = 30;
-    BitratePreset bitratePreset = BitratePreset::medium;
-    double customMbps = 8.0; // as stored, not clamped here
-    VideoCodec codec = VideoCodec::h264;
-    AudioMode audioMode = AudioMode::none;
-    bool micEnabled = false;
-    QString micDeviceID; // empty: the default device
-    bool countdown = true;
-    bool hideCursor = false;
-    bool showClicks = false;
-    bool highlightCursor = false;
-    bool showKeystrokes = false;
-    bool webcamEnabled = false;
-    QString webcamDeviceID; // empty: the default camera
-    WebcamSize webcamSize = WebcamSize::medium;
-    WebcamCorner webcamCorner = WebcamCorner::bottomRight;
-    bool webcamMirror = true;
+    double cropTop = 0; // points cut off the top of the window (browser toolbar); none by default
+    QualityPreset quality = defaultChoice<QualityPreset>(keys::qualityPreset);
+    int fps = rawValue(defaultChoice<FrameRateOption>(keys::frameRate));
+    BitratePreset bitratePreset = defaultChoice<BitratePreset>(keys::bitratePreset);
+    double customMbps = settingDefault(keys::customBitrateMbps).toDouble(); // as stored, not clamped here
+    VideoCodec codec = defaultChoice<VideoCodec>(keys::videoCodec);
+    AudioMode audioMode = defaultChoice<AudioMode>(keys::audioMode);
+    bool micEnabled = settingDefault(keys::micEnabled).toBool();
+    QString micDeviceID = settingDefault(keys::micDeviceID).toString(); // empty: the default device
+    bool countdown = settingDefault(keys::countdownEnabled).toBool();
+    bool hideCursor = settingDefault(keys::hideCursor).toBool();
+    bool showClicks = settingDefault(keys::showClicks).toBool();
+    bool highlightCursor = settingDefault(keys::highlightCursor).toBool();
+    bool showKeystrokes = settingDefault(keys::showKeystrokes).toBool();
+    bool webcamEnabled = settingDefault(keys::webcamEnabled).toBool();
+    QString webcamDeviceID = settingDefault(keys::webcamDeviceID).toString(); // empty: the default camera
+    WebcamSize webcamSize = defaultChoice<WebcamSize>(keys::webcamSize);
+    WebcamCorner webcamCorner = defaultChoice<WebcamCorner>(keys::webcamCorner);
+    bool webcamMirror = settingDefault(keys::webcamMirror).toBool();
 
     // Registers the defaults of every registered setting in the store.
     static void registerDefaults(SettingsStore& store);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Choice.h"
+#include "model/SettingsKeys.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -27,20 +28,22 @@ struct SettingConversion {
 void bindSetting(SettingsStore& store, const QString& key, QObject* control, const char* property,
     SettingConversion conversion = {});
 
-// A choice shown by index in a list of allCases (a combo box's "currentIndex"); a stored text
-// that is none of the choices shows `fallback`.
-template <typename E> SettingConversion choiceIndexConversion(E fallback)
+// A choice shown by index in a list of allCases (a combo box's "currentIndex"), stored as the
+// choice is (its raw text, or its number for a number-stored choice such as the frame rate); a
+// stored value that is none of the choices shows the table's default for `key`.
+template <typename E> SettingConversion choiceIndexConversion(QAnyStringView key)
 {
+    const E fallback = defaultChoice<E>(key);
     return {
         [fallback](const QJsonValue& setting) {
-            return QVariant(int(caseIndex(fromRawValue<E>(setting.toString()).value_or(fallback))));
+            return QVariant(int(caseIndex(choiceFromSetting<E>(setting).value_or(fallback))));
         },
         [](const QVariant& property) {
             constexpr auto cases = allCases<E>();
             const int index = property.toInt();
             if (index < 0 || index >= int(cases.size()))
                 return QJsonValue(QJsonValue::Undefined);
-            return QJsonValue(rawValue(cases[std::size_t(index)]));
+            return choiceToSetting(cases[std::size_t(index)]);
         },
     };
 }

@@ -56,6 +56,14 @@ const std::vector<RegisteredSetting>& registeredSettings()
     return table;
 }
 
+QJsonValue settingDefault(QAnyStringView key)
+{
+    for (const RegisteredSetting& setting : registeredSettings())
+        if (QAnyStringView(setting.key) == key)
+            return setting.defaultValue;
+    return QJsonValue(QJsonValue::Undefined);
+}
+
 QJsonObject registeredDefaults()
 {
     QJsonObject defaults;

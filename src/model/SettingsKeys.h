@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/Choice.h"
+
+#include <QAnyStringView>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -84,5 +87,15 @@ const std::vector<RegisteredSetting>& registeredSettings();
 
 // The same table as the object the settings store registers.
 QJsonObject registeredDefaults();
+
+// The table's default for `key`; undefined for a key it does not hold.
+QJsonValue settingDefault(QAnyStringView key);
+
+// The table's default of a choice key as the choice; the first case for a key the table does
+// not hold.
+template <typename E> E defaultChoice(QAnyStringView key)
+{
+    return choiceFromSetting<E>(settingDefault(key)).value_or(allCases<E>().front());
+}
 
 } // namespace bastovin

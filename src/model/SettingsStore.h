@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Choice.h"
+#include "model/SettingsKeys.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -55,13 +56,13 @@ public:
     QJsonObject objectValue(const QString& key) const { return value(key).toObject(); }
     QJsonArray arrayValue(const QString& key) const { return value(key).toArray(); }
 
-    // The choice whose raw value the key holds; the registered default's choice when the text
-    // is none of them; `fallback` when neither is.
-    template <typename E> E choice(const QString& key, E fallback) const
+    // The choice the key holds (by its raw text, or its number for a number-stored choice);
+    // the registered default's choice when it holds none of them, else the settings table's.
+    template <typename E> E choice(const QString& key) const
     {
-        if (const auto chosen = fromRawValue<E>(stringValue(key)))
+        if (const auto chosen = choiceFromSetting<E>(value(key)))
             return *chosen;
-        return fromRawValue<E>(registeredDefault(key).toString()).value_or(fallback);
+        return choiceFromSetting<E>(registeredDefault(key)).value_or(defaultChoice<E>(key));
     }
 
     // Stores a value. Undefined, and numbers that are not finite (which JSON cannot hold), are

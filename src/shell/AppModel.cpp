@@ -124,7 +124,7 @@ void AppModel::registerHotKeys()
     if (!settings_.boolValue(bastovin::keys::hotKeyEnabled))
         hotKey_->unregister();
     else
-        problem = hotKey_->registerChoice(settings_.choice(bastovin::keys::hotKeyChoice, HotKeyChoice::ctrlOptR));
+        problem = hotKey_->registerChoice(settings_.choice<HotKeyChoice>(bastovin::keys::hotKeyChoice));
     setHotKeyProblem(problem);
 
     // Absent counts as on (its registered default).
@@ -133,7 +133,7 @@ void AppModel::registerHotKeys()
         quickHotKey_->unregister();
     else
         quickProblem = quickHotKey_->registerChoice(
-            settings_.choice(bastovin::keys::quickHotKey, QuickHotKeyChoice::ctrlOptSpace));
+            settings_.choice<QuickHotKeyChoice>(bastovin::keys::quickHotKey));
     setQuickHotKeyProblem(quickProblem);
 }
 

@@ -200,7 +200,7 @@ QCoro::Task<> RecorderViewModel::loadThumbnails()
 {
     QPointer<RecorderViewModel> self(this);
     auto source = seams_.windowSource;
-    const auto category = seams_.settings->choice<AppCategory>(QLatin1String(keys::windowCategory), AppCategory::browsers);
+    const auto category = seams_.settings->choice<AppCategory>(QLatin1String(keys::windowCategory));
 
     std::vector<CaptureWindow> candidates;
     for (const CaptureWindow& window : windowsInCategory(category)) {

@@ -31,7 +31,7 @@ TEST(SettingBinding, ControlsShowWriteAndFollowTheirKey)
     bindSetting(store, keys::countdownEnabled, &countdown, "checked");
     bindSetting(store, keys::stylePadding, &padding, "value");
     bindSetting(store, keys::micDeviceID, &mic, "text");
-    bindSetting(store, keys::videoCodec, &codec, "currentIndex", choiceIndexConversion(VideoCodec::h264));
+    bindSetting(store, keys::videoCodec, &codec, "currentIndex", choiceIndexConversion<VideoCodec>(keys::videoCodec));
 
     // Registered defaults show without anything stored.
     EXPECT_TRUE(countdown.isChecked());
@@ -75,4 +75,33 @@ TEST(SettingBinding, EndsWithTheControlOrTheStore)
     EXPECT_TRUE(other.isChecked());
     store.reset();
     other.setChecked(false); // no store left to write to
+}
+
+TEST(SettingBinding, ANumberStoredChoiceReadsAndWritesItsNumber)
+{
+    // The frame rate is stored as 30 or 60, not as the name of its case.
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("settings.json")));
+    RecordingOptions::registerDefaults(store);
+    QComboBox rate;
+    rate.addItems({ QStringLiteral("30 fps"), QStringLiteral("60 fps") });
+    store.set(keys::frameRate, 60);
+    bindSetting(store, keys::frameRate, &rate, "currentIndex", choiceIndexConversion<FrameRateOption>(keys::frameRate));
+    EXPECT_EQ(rate.currentIndex(), 1);
+
+    rate.setCurrentIndex(0);
+    EXPECT_EQ(store.storedValue(keys::frameRate), QJsonValue(30));
+    rate.setCurrentIndex(1);
+    EXPECT_EQ(store.storedValue(keys::frameRate), QJsonValue(60));
+    EXPECT_EQ(RecordingOptions::load(store).fps, 60);
+
+    // A number that is no choice, or a name, shows the default (30).
+    for (const QJsonValue& stored : { QJsonValue(45), QJsonValue(QStringLiteral("fps60")) }) {
+        store.set(keys::frameRate, 60);
+        store.set(keys::frameRate, stored);
+        EXPECT_EQ(rate.currentIndex(), 0) << stored.toVariant().toString().toStdString();
+    }
+    store.remove(keys::frameRate);
+    EXPECT_EQ(rate.currentIndex(), 0);
+    EXPECT_EQ(store.choice<FrameRateOption>(keys::frameRate), FrameRateOption::fps30);
 }

@@ -71,9 +71,10 @@ TEST_F(SettingsStoreTest, WrongTypesAndUnknownChoicesReadAsTheDefault)
     EXPECT_EQ(store.stringValue(QStringLiteral("codec")), QStringLiteral("h264"));
 
     store.set(QStringLiteral("codec"), QStringLiteral("HEVC"));
-    EXPECT_EQ(store.choice(QStringLiteral("codec"), VideoCodec::hevc),
-        VideoCodec::h264); // the registered default's choice
-    EXPECT_EQ(store.choice(QStringLiteral("unregistered"), VideoCodec::hevc), VideoCodec::hevc);
+    EXPECT_EQ(store.choice<VideoCodec>(QStringLiteral("codec")), VideoCodec::h264); // the registered default's
+    // A key this store has no default for reads the settings table's.
+    store.set(keys::webcamCorner, QStringLiteral("middle"));
+    EXPECT_EQ(store.choice<WebcamCorner>(keys::webcamCorner), WebcamCorner::bottomRight);
     store.set(QStringLiteral("rate"), 60.7);
     EXPECT_EQ(store.intValue(QStringLiteral("rate")), 60);
     store.set(QStringLiteral("rate"), 1e300);

@@ -30,7 +30,7 @@ TEST(KitBinding, PickerAndSwitchFollowTheirKeys)
     SegmentedPicker codec;
     codec.setSegments({ { QStringLiteral("H.264"), {}, {} }, { QStringLiteral("HEVC"), {}, {} } });
     ToggleSwitch countdown(QStringLiteral("Countdown"));
-    bindSetting(store, codecKey, &codec, "currentIndex", choiceIndexConversion(VideoCodec::h264));
+    bindSetting(store, codecKey, &codec, "currentIndex", choiceIndexConversion<VideoCodec>(keys::videoCodec));
     bindSetting(store, countdownKey, &countdown, "checked");
     codec.show();
     countdown.show();
