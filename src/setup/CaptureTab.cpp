@@ -43,24 +43,6 @@ QCoro::Task<> askForCamera(PermissionService* permissions)
     co_await permissions->requestCamera(); // refused: the option stays on
 }
 
-// The frame rate is stored as its number.
-SettingConversion frameRateIndex()
-{
-    return {
-        [](const QJsonValue& setting) {
-            const auto option = frameRateFromRaw(qint64(setting.toDouble())).value_or(FrameRateOption::fps30);
-            return QVariant(int(caseIndex(option)));
-        },
-        [](const QVariant& property) {
-            constexpr auto cases = allCases<FrameRateOption>();
-            const int index = property.toInt();
-            if (index < 0 || index >= int(cases.size()))
-                return QJsonValue(QJsonValue::Undefined);
-            return QJsonValue(rawValue(cases[std::size_t(index)]));
-        },
-    };
-}
-
 // Calls `onTrue` when the key's value turns true, from whichever control or screen wrote it.
 template <typename F> void whenTurnedOn(SettingsStore& settings, QLatin1StringView key, QObject* context, F onTrue)
 {
@@ -98,7 +80,7 @@ CaptureTab::CaptureTab(RecordStepServices services, QWidget* parent)
     for (QualityPreset preset : allCases<QualityPreset>())
         quality_->addItem(rt::qualityName(preset));
     bindSetting(settings, keys::qualityPreset, quality_, "currentIndex",
-        choiceIndexConversion<QualityPreset>(QualityPreset::p1080));
+        choiceIndexConversion<QualityPreset>(keys::qualityPreset));
     group->addWidget(formRow(rt::quality, quality_, controls_));
 
     frameRate_ = new ui::SegmentedPicker(controls_);
@@ -106,7 +88,7 @@ CaptureTab::CaptureTab(RecordStepServices services, QWidget* parent)
     for (FrameRateOption option : allCases<FrameRateOption>())
         frameRate_->addSegment({ rt::framesPerSecond(option), std::nullopt, {} });
     frameRate_->setFixedWidth(140);
-    bindSetting(settings, keys::frameRate, frameRate_, "currentIndex", frameRateIndex());
+    bindSetting(settings, keys::frameRate, frameRate_, "currentIndex", choiceIndexConversion<FrameRateOption>(keys::frameRate));
     group->addWidget(formRow(rt::frameRate, frameRate_, controls_));
 
     audio_ = new QComboBox(controls_);
@@ -114,7 +96,7 @@ CaptureTab::CaptureTab(RecordStepServices services, QWidget* parent)
     const ui::Icon audioIcons[] = { ui::Icon::speakerSlash, ui::Icon::appBadge, ui::Icon::speakerWave2 };
     for (AudioMode mode : allCases<AudioMode>())
         audio_->addItem(ui::icons::icon(audioIcons[caseIndex(mode)], ui::theme::secondary(palette())), rt::audioName(mode));
-    bindSetting(settings, keys::audioMode, audio_, "currentIndex", choiceIndexConversion<AudioMode>(AudioMode::none));
+    bindSetting(settings, keys::audioMode, audio_, "currentIndex", choiceIndexConversion<AudioMode>(keys::audioMode));
     group->addWidget(formRow(rt::audio, audio_, controls_));
 
     microphone_ = new QCheckBox(rt::microphone, controls_);
@@ -231,7 +213,7 @@ CameraTab::CameraTab(RecordStepServices services, QWidget* parent)
     size_->setObjectName(QStringLiteral("camera.size"));
     for (WebcamSize s : allCases<WebcamSize>())
         size_->addSegment({ rt::webcamSizeName(s), std::nullopt, {} });
-    bindSetting(settings, keys::webcamSize, size_, "currentIndex", choiceIndexConversion<WebcamSize>(WebcamSize::medium));
+    bindSetting(settings, keys::webcamSize, size_, "currentIndex", choiceIndexConversion<WebcamSize>(keys::webcamSize));
     size_->setMinimumWidth(200);
     rows->addWidget(formRow(rt::webcamSizeLabel, size_, details_));
 
@@ -297,7 +279,7 @@ void CameraTab::refresh()
     const SettingsStore& settings = *services_.settings;
     setEnabled(services_.recorder->state().is(RecorderState::Kind::idle));
     ui::reveal::setShown(details_, settings.boolValue(keys::webcamEnabled), ui::motion::bouncy);
-    const WebcamCorner chosen = settings.choice(keys::webcamCorner, WebcamCorner::bottomRight);
+    const WebcamCorner chosen = settings.choice<WebcamCorner>(keys::webcamCorner);
     for (WebcamCorner corner : allCases<WebcamCorner>()) {
         auto* button = static_cast<ui::SymbolButton*>(corners_[caseIndex(corner)]);
         button->setChecked(corner == chosen);

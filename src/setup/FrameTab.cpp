@@ -336,7 +336,7 @@ FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
     for (TitleBarStyle style : allCases<TitleBarStyle>())
         titleBar_->addSegment({ rt::titleBarName(style), std::nullopt, {} });
     bindSetting(settings, keys::styleTitleBar, titleBar_, "currentIndex",
-        choiceIndexConversion<TitleBarStyle>(TitleBarStyle::none));
+        choiceIndexConversion<TitleBarStyle>(keys::styleTitleBar));
     titleColumn->addWidget(titleBar_);
     rows->addLayout(titleColumn);
     details_->hide();
@@ -350,7 +350,7 @@ void FrameTab::refresh()
 {
     const SettingsStore& settings = *services_.settings;
     ui::reveal::setShown(details_, settings.boolValue(keys::styleEnabled), ui::motion::bouncy);
-    const BackgroundPreset background = settings.choice(keys::styleBackground, BackgroundPreset::midnight);
+    const BackgroundPreset background = settings.choice<BackgroundPreset>(keys::styleBackground);
     for (BackgroundPreset preset : allCases<BackgroundPreset>()) {
         QAbstractButton* swatch = swatches_[caseIndex(preset)];
         swatch->setChecked(preset == background);

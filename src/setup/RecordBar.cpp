@@ -230,7 +230,7 @@ void RecordBar::refreshLevelRow(bool)
     const SettingsStore& settings = *services_.settings;
     const RecorderState state = services_.recorder->state();
     const bool timed = state.isRunning() || state.is(Kind::stopping);
-    const bool sound = settings.choice(keys::audioMode, AudioMode::none) != AudioMode::none
+    const bool sound = settings.choice<AudioMode>(keys::audioMode) != AudioMode::none
         || settings.boolValue(keys::micEnabled);
     ui::reveal::setShown(levelRow_, timed && sound, ui::motion::standard);
 }

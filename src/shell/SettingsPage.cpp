@@ -53,7 +53,7 @@ ui::ToggleSwitch* toggle(SettingsStore& store, QLatin1StringView key, const QStr
 }
 
 template <typename E> ui::SegmentedPicker* picker(
-    SettingsStore& store, QLatin1StringView key, const QString& name, E fallback, const QList<QString>& labels)
+    SettingsStore& store, QLatin1StringView key, const QString& name, const QList<QString>& labels)
 {
     auto* control = new ui::SegmentedPicker;
     control->setObjectName(QStringLiteral("settings.") + QString(key));
@@ -62,7 +62,7 @@ template <typename E> ui::SegmentedPicker* picker(
     for (const QString& label : labels)
         segments.append({ label, {}, {} });
     control->setSegments(segments);
-    bindSetting(store, key, control, "currentIndex", choiceIndexConversion<E>(fallback));
+    bindSetting(store, key, control, "currentIndex", choiceIndexConversion<E>(key));
     return control;
 }
 
@@ -332,11 +332,11 @@ QWidget* SettingsPage::buildOutput()
     auto* codec = new QComboBox;
     codec->setObjectName(QStringLiteral("settings.videoCodec"));
     codec->addItems({ texts::codecH264, texts::codecHevc });
-    bindSetting(store, bastovin::keys::videoCodec, codec, "currentIndex", choiceIndexConversion<VideoCodec>(VideoCodec::h264));
+    bindSetting(store, bastovin::keys::videoCodec, codec, "currentIndex", choiceIndexConversion<VideoCodec>(bastovin::keys::videoCodec));
     section->addLabeledRow(texts::videoCodec, codec);
 
     ui::SegmentedPicker* bitrate = picker<BitratePreset>(store, bastovin::keys::bitratePreset, texts::bitrate,
-        BitratePreset::medium, { texts::bitrateLow, texts::bitrateMedium, texts::bitrateHigh, texts::bitrateCustom });
+        { texts::bitrateLow, texts::bitrateMedium, texts::bitrateHigh, texts::bitrateCustom });
     bitrate->setFixedWidth(300);
     section->addLabeledRow(texts::bitrate, bitrate);
 
@@ -400,7 +400,7 @@ QWidget* SettingsPage::buildShortcuts()
     for (HotKeyChoice choice : allCases<HotKeyChoice>())
         labels.append(hotKeyLabel(choice));
     ui::SegmentedPicker* hotKey
-        = picker<HotKeyChoice>(store, bastovin::keys::hotKeyChoice, texts::hotKey, HotKeyChoice::ctrlOptR, labels);
+        = picker<HotKeyChoice>(store, bastovin::keys::hotKeyChoice, texts::hotKey, labels);
     hotKeyProblem_ = new SymbolNote(ui::Icon::exclamationmarkTriangleFill, ui::Tone::orange);
     hotKeyProblem_->setObjectName(QStringLiteral("settings.hotKeyProblem"));
     hotKeyPicker_ = section->addRow(stacked(hotKey, { hotKeyProblem_ }));
@@ -410,7 +410,7 @@ QWidget* SettingsPage::buildShortcuts()
     for (QuickHotKeyChoice choice : allCases<QuickHotKeyChoice>())
         quickLabels.append(hotKeyLabel(choice));
     ui::SegmentedPicker* quickHotKey = picker<QuickHotKeyChoice>(
-        store, bastovin::keys::quickHotKey, texts::quickHotKey, QuickHotKeyChoice::ctrlOptSpace, quickLabels);
+        store, bastovin::keys::quickHotKey, texts::quickHotKey, quickLabels);
     quickHotKeyProblem_ = new SymbolNote(ui::Icon::exclamationmarkTriangleFill, ui::Tone::orange);
     quickHotKeyProblem_->setObjectName(QStringLiteral("settings.quickHotKeyProblem"));
     hardReloadNote_ = new SymbolNote(ui::Icon::infoCircle, ui::Tone::secondary, texts::hardReloadNote);
@@ -532,7 +532,7 @@ void SettingsPage::resetFolder()
 void SettingsPage::renderBitrate()
 {
     const SettingsStore& store = model_.settings();
-    customRow_->setVisible(store.choice(bastovin::keys::bitratePreset, BitratePreset::medium) == BitratePreset::custom);
+    customRow_->setVisible(store.choice<BitratePreset>(bastovin::keys::bitratePreset) == BitratePreset::custom);
     estimate_->setText(bitrateEstimateText(RecordingOptions::load(store)));
 }
 
@@ -549,7 +549,7 @@ void SettingsPage::renderHotKeys()
     quickHotKeyProblem_->setText(quickProblem.value_or(QString()));
     quickHotKeyProblem_->setVisible(quickProblem.has_value());
     hardReloadNote_->setVisible(!quickProblem
-        && store.choice(bastovin::keys::quickHotKey, QuickHotKeyChoice::ctrlOptSpace) == QuickHotKeyChoice::ctrlShiftR);
+        && store.choice<QuickHotKeyChoice>(bastovin::keys::quickHotKey) == QuickHotKeyChoice::ctrlShiftR);
 }
 
 void SettingsPage::renderPermissions()
