@@ -14,6 +14,7 @@
 #include "shell/MainWindow.h"
 #include "shell/TrayPanel.h"
 #include "shell/UpdateManager.h"
+#include "workflow/EngineAdapters.h"
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderSeams.h"
 #include "workflow/RecorderViewModel.h"
@@ -64,6 +65,8 @@ struct Gallery {
         shell::AppModel::Services services;
         services.settings = &settings;
         services.saveFolder = &saveFolder;
+        services.crops = &crops;
+        services.areaSelection = setup::AreaSelectorServices::forDesktop(crops, std::make_shared<EngineWindowSource>());
         services.grabber = std::make_unique<NoGrabs>();
         services.makePermissions = [] { return PermissionService::forDesktop(); };
         services.recorderSeams = [this] { return RecorderSeams::forDesktop(settings, crops, saveFolder); };

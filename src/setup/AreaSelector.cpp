@@ -89,6 +89,11 @@ AreaSelector::AreaSelector(AreaSelectorServices services, QObject* parent)
 
 AreaSelector::~AreaSelector() = default;
 
+SelectorPanel* AreaSelector::panel() const
+{
+    return panel_;
+}
+
 QCoro::Task<CaptureWindow> AreaSelector::freshWindow(CaptureWindow window)
 {
     if (!services_.windows)

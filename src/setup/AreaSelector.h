@@ -57,7 +57,7 @@ public:
 
     bool isSelecting() const { return selecting_; }
     // The panel of the selection under way, once it is shown.
-    SelectorPanel* panel() const { return panel_; }
+    SelectorPanel* panel() const;
 
 signals:
     void panelShown();

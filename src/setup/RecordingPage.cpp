@@ -63,10 +63,7 @@ RecordingPage::RecordingPage(
 
     ui::NoticeBanner::Actions actions;
     actions.dismiss = [this] { recorder_.dismissNotice(); };
-    actions.reveal = [this](const QString& path) {
-        if (reveal_)
-            reveal_(path);
-    };
+    actions.reveal = [this](const QString& path) { revealFile(path); };
     actions.play = [this](const QString& path) {
         shell_.setPlayerItem(PlayerItem::forFile(path));
         shell_.showMainWindow();
@@ -164,6 +161,12 @@ QWidget* RecordingPage::recordStep() const
 void RecordingPage::setRevealFile(std::function<void(const QString&)> reveal)
 {
     reveal_ = std::move(reveal);
+}
+
+void RecordingPage::revealFile(const QString& path) const
+{
+    if (reveal_)
+        reveal_(path);
 }
 
 QAction* RecordingPage::backAction() const

@@ -56,6 +56,8 @@ public:
     QWidget* recordStep() const;
     // How "Show in Folder" on a notice shows a file; the desktop's file manager unless set.
     void setRevealFile(std::function<void(const QString& path)> reveal);
+    // Shows a file that way (the record step's "Reveal" too).
+    void revealFile(const QString& path) const;
 
     // "Windows", "Tabs" or "Record"; the chosen window's application off the window step.
     QString title() const { return title_; }

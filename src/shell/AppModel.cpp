@@ -8,6 +8,7 @@
 #include "shell/HotKeyService.h"
 #include "workflow/Detach.h"
 #include "workflow/DesktopNotifier.h"
+#include "workflow/EngineAdapters.h"
 #include "workflow/ObservedProperty.h"
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderViewModel.h"
@@ -22,6 +23,8 @@ AppModel::Services AppModel::Services::forDesktop(SettingsStore& settings, SaveF
     Services services;
     services.settings = &settings;
     services.saveFolder = &saveFolder;
+    services.crops = &crops;
+    services.areaSelection = setup::AreaSelectorServices::forDesktop(crops, std::make_shared<EngineWindowSource>());
     services.grabber = std::make_unique<x11::XcbHotKeyGrabber>();
     services.makePermissions = [requestQuit = std::move(requestQuit)] { return PermissionService::forDesktop(requestQuit); };
     services.recorderSeams = [&settings, &crops, &saveFolder, &notifications] {
@@ -39,6 +42,7 @@ AppModel::AppModel(Services services, QObject* parent)
     : QObject(parent)
     , settings_(*services.settings)
     , saveFolder_(*services.saveFolder)
+    , crops_(*services.crops)
     , grabber_(std::move(services.grabber))
 {
     // 1. The page, the player item and the problem texts start as the members say.
@@ -52,6 +56,7 @@ AppModel::AppModel(Services services, QObject* parent)
     // 6, 7. The recorder shares the permission service.
     permissions_ = services.makePermissions();
     recorder_ = std::make_unique<RecorderViewModel>(*permissions_, services.recorderSeams());
+    areaSelector_ = std::make_unique<setup::AreaSelector>(std::move(services.areaSelection));
     // 8.
     shared_ = this;
     // 9. The library leaves out the file the recorder is writing.

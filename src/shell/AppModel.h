@@ -3,6 +3,7 @@
 #include "model/NeighbourServices.h"
 #include "model/PlayerItem.h"
 #include "platform/x11/HotKeyGrabber.h"
+#include "setup/AreaSelector.h"
 #include "shell/QuickRecord.h"
 #include "shell/SidebarItem.h"
 
@@ -48,6 +49,10 @@ public:
     struct Services {
         SettingsStore* settings = nullptr;
         SaveFolder* saveFolder = nullptr;
+        // The crop in force, the same the recorder's seams hold; the caller's, like the settings.
+        CropMemory* crops = nullptr;
+        // What the one area selector of the process works with.
+        setup::AreaSelectorServices areaSelection;
         // The X server's key grabs, shared by both hot keys (owned by the model).
         std::unique_ptr<x11::HotKeyGrabber> grabber;
         std::function<std::unique_ptr<PermissionService>()> makePermissions;
@@ -84,6 +89,9 @@ public:
     // ---- Owned ----
     SettingsStore& settings() const { return settings_; }
     SaveFolder& saveFolder() const { return saveFolder_; }
+    CropMemory& crops() const { return crops_; }
+    // Every screen that lets the user draw an area on a window uses this one.
+    setup::AreaSelector& areaSelector() const { return *areaSelector_; }
     PermissionService& permissions() const { return *permissions_; }
     RecorderViewModel& recorder() const { return *recorder_; }
     RecordingsViewModel& recordings() const { return *recordings_; }
@@ -127,6 +135,7 @@ private:
 
     SettingsStore& settings_;
     SaveFolder& saveFolder_;
+    CropMemory& crops_;
     SidebarItem selection_ = SidebarItem::windows;
     std::optional<PlayerItem> playerItem_;
     std::optional<QString> hotKeyProblem_;
@@ -138,6 +147,7 @@ private:
     std::unique_ptr<HotKeyService> quickHotKey_;
     std::unique_ptr<PermissionService> permissions_;
     std::unique_ptr<RecorderViewModel> recorder_;
+    std::unique_ptr<setup::AreaSelector> areaSelector_;
     std::unique_ptr<IQuickRecord> quickRecord_;
     QMetaObject::Connection defaultsObserver_;
     std::function<void()> presenter_;

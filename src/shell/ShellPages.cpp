@@ -3,22 +3,68 @@
 #include "library/PlayerSheet.h"
 #include "library/RecordingsView.h"
 #include "library/RecordingsViewModel.h"
+#include "model/BackgroundImageStore.h"
+#include "setup/ImageFileChooser.h"
+#include "setup/RecordStepView.h"
 #include "setup/RecordingPage.h"
 #include "shell/AppModel.h"
+#include "shell/HotKeyChoices.h"
 #include "shell/SettingsPage.h"
 #include "shell/ShellTexts.h"
 #include "shell/UpdateManager.h"
+#include "workflow/EngineAdapters.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace bastovin::shell {
 
+namespace {
+
+// What the record step holds for as long as its page lives: the frame style's picture and the
+// file dialog that picks a new one over the page.
+class RecordStepKeep : public QObject {
+public:
+    RecordStepKeep(SettingsStore& settings, QWidget* page)
+        : QObject(page)
+        , images(settings)
+        , chooser(page)
+    {
+    }
+    BackgroundImageStore images;
+    setup::ImageFileChooser chooser;
+};
+
+// The recording page with its record step, over the process's recorder, crops and area
+// selector, the desktop's cameras and file manager.
+QWidget* recordingPage(AppModel& model, QWidget* parent)
+{
+    auto* page = new setup::RecordingPage(model.recorder(), model.settings(), model, parent);
+    auto* keep = new RecordStepKeep(model.settings(), page);
+    setup::RecordStepServices services;
+    services.recorder = &model.recorder();
+    services.settings = &model.settings();
+    services.crops = &model.crops();
+    services.shell = &model;
+    services.backgroundImages = &keep->images;
+    services.imageChooser = &keep->chooser;
+    services.revealFile = [page = QPointer<setup::RecordingPage>(page)](const QString& path) {
+        if (page)
+            page->revealFile(path);
+    };
+    services.hotKeyLabel = [](HotKeyChoice choice) { return hotKeyLabel(choice); };
+    services.cameras = [] { return CameraService::videoDeviceBackend().devices(); };
+    services.useCropTools(model.areaSelector(), { &model.settings(), &model.crops(), std::make_shared<EngineWindowSource>() });
+    page->setRecordStep(new setup::RecordStepView(std::move(services), page));
+    return page;
+}
+
+} // namespace
+
 PageFactories PageFactories::standard()
 {
     PageFactories pages;
-    pages.windows = [](AppModel& model, QWidget* parent) {
-        return new setup::RecordingPage(model.recorder(), model.settings(), model, parent);
-    };
+    pages.windows = &recordingPage;
     pages.recordings = [](AppModel& model, QWidget* parent) {
         RecordingsView::Services services;
         services.library = &model.recordings();

@@ -65,6 +65,9 @@ struct AppHarness : RecorderFakes {
         shell::AppModel::Services services;
         services.settings = &settings;
         services.saveFolder = &saveFolder;
+        services.crops = &crops;
+        services.areaSelection.crops = &crops;
+        services.areaSelection.windows = source;
         services.grabber = std::move(hotKeyGrabber);
         services.makePermissions = [this] { return makePermissions(); };
         services.recorderSeams = [this] {
