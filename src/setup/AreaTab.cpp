@@ -53,10 +53,15 @@ AreaTab::AreaTab(RecordStepServices services, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    select_ = new ui::SmallButton(recordtexts::selectOnScreen, this);
-    select_->setObjectName(QStringLiteral("area.select"));
-    editor_ = new ui::SmallButton(recordtexts::editor, this);
-    editor_->setObjectName(QStringLiteral("area.editor"));
+    auto* select = new ui::SmallButton(recordtexts::selectOnScreen, this);
+    select->setObjectName(QStringLiteral("area.select"));
+    select->setSymbol(ui::Icon::rectangleDashed);
+    select->setProminent(true);
+    select_ = select;
+    auto* editor = new ui::SmallButton(recordtexts::editor, this);
+    editor->setObjectName(QStringLiteral("area.editor"));
+    editor->setSymbol(ui::Icon::crop);
+    editor_ = editor;
     reset_ = new ui::SmallButton(recordtexts::reset, this);
     reset_->setObjectName(QStringLiteral("area.reset"));
     buttons->addWidget(select_);

@@ -234,6 +234,9 @@ FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
     presetsButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     presetsButton_->setAutoRaise(true);
     presetsButton_->setPopupMode(QToolButton::InstantPopup);
+    // The style puts a menu's arrow in the bottom corner; beside the text it reads as one label.
+    presetsButton_->setStyleSheet(QStringLiteral(
+        "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right; }"));
     auto* menu = new QMenu(presetsButton_);
     presetsButton_->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, &FrameTab::buildPresetsMenu);

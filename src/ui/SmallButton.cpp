@@ -40,6 +40,14 @@ void SmallButton::setSymbol(std::optional<Icon> symbol)
     update();
 }
 
+void SmallButton::setProminent(bool prominent)
+{
+    if (prominent == prominent_)
+        return;
+    prominent_ = prominent;
+    update();
+}
+
 qreal SmallButton::symbolSide() const
 {
     return symbol_ ? fonts::symbolSize(font()) : 0;
@@ -69,10 +77,12 @@ void SmallButton::paintEvent(QPaintEvent*)
 
     shadows::paintRoundedRect(painter, face, radius, { QColor(0, 0, 0, dark ? 70 : 28), 1.5, { 0, 0.5 } });
     QColor fill = dark ? QColor(255, 255, 255, 40) : pal.color(QPalette::Base);
+    if (prominent_)
+        fill = theme::accent(pal);
     if (isDown())
-        fill = dark ? QColor(255, 255, 255, 24) : theme::mix(fill, theme::primary(pal), 0.10);
+        fill = prominent_ ? fill.darker(115) : dark ? QColor(255, 255, 255, 24) : theme::mix(fill, theme::primary(pal), 0.10);
     else if (underMouse())
-        fill = dark ? QColor(255, 255, 255, 52) : theme::mix(fill, theme::primary(pal), 0.04);
+        fill = prominent_ ? fill.lighter(110) : dark ? QColor(255, 255, 255, 52) : theme::mix(fill, theme::primary(pal), 0.04);
     painter.setPen(Qt::NoPen);
     // Paint the face opaque over whatever tint lies under it, so the text stays clear.
     painter.setBrush(pal.color(QPalette::Window));
@@ -81,19 +91,21 @@ void SmallButton::paintEvent(QPaintEvent*)
     painter.setBrush(fill);
     painter.drawRoundedRect(face, radius, radius);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(theme::withOpacity(theme::primary(pal), dark ? 0.10 : 0.16), 1));
-    painter.drawRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    if (!prominent_) {
+        painter.setPen(QPen(theme::withOpacity(theme::primary(pal), dark ? 0.10 : 0.16), 1));
+        painter.drawRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    }
 
+    const QColor ink = prominent_ ? QColor(Qt::white) : theme::primary(pal);
     painter.setFont(font());
-    painter.setPen(theme::primary(pal));
+    painter.setPen(ink);
     if (symbol_) {
         const QFontMetricsF metrics(font());
         const qreal symbol = symbolSide();
         const qreal textWidth = metrics.horizontalAdvance(text());
         const qreal content = symbol + (text().isEmpty() ? 0 : symbolSpacing + textWidth);
         const qreal left = face.center().x() - content / 2;
-        icons::paint(painter, *symbol_, QRectF(left, face.center().y() - symbol / 2, symbol, symbol),
-            theme::primary(pal));
+        icons::paint(painter, *symbol_, QRectF(left, face.center().y() - symbol / 2, symbol, symbol), ink);
         if (!text().isEmpty())
             painter.drawText(QRectF(left + symbol + symbolSpacing, face.top(), textWidth + 1, face.height()),
                 Qt::AlignLeft | Qt::AlignVCenter, text());

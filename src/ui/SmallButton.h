@@ -22,6 +22,9 @@ public:
     // name), in the text's colour.
     void setSymbol(std::optional<Icon> symbol);
     std::optional<Icon> symbol() const { return symbol_; }
+    // The one main action of its row: white on the accent.
+    void setProminent(bool prominent);
+    bool isProminent() const { return prominent_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -34,6 +37,7 @@ private:
 
     focus::RingTracker* ring_;
     std::optional<Icon> symbol_;
+    bool prominent_ = false;
 };
 
 } // namespace bastovin::ui
