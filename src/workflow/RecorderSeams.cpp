@@ -1,5 +1,6 @@
 #include "workflow/RecorderSeams.h"
 
+#include "model/BackgroundImageStore.h"
 #include "platform/browser/ChromeTabService.h"
 #include "platform/desktop/AppCategories.h"
 #include "platform/desktop/VolumeCapacity.h"
@@ -28,6 +29,7 @@ RecorderSeams RecorderSeams::forDesktop(
     seams.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     seams.diskSpace = &diskSpaceFor;
     seams.makeSession = EngineRecordingSession::factory();
+    seams.backgroundPicture = [&settings](int version) { return BackgroundImageStore(settings).cachedImage(version); };
     seams.activator = std::make_shared<DesktopWindowActivator>();
     if (notifications)
         seams.notifier = std::make_shared<DesktopNotifier>(*notifications);

@@ -10,6 +10,7 @@
 #include "workflow/WindowSource.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -46,6 +47,9 @@ struct RecorderSeams {
     RecordingSessionFactory makeSession;
     // The date and time a recording's file is named after; none: the system's.
     std::function<QDateTime()> currentDate;
+    // The stored background picture of this version, for a frame that shows it; null when
+    // there is none.
+    std::function<QImage(int version)> backgroundPicture;
 
     // The desktop around a recording; an empty one is skipped.
     std::shared_ptr<IWindowActivator> activator;

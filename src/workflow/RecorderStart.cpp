@@ -203,7 +203,11 @@ QCoro::Task<> RecorderViewModel::beginRecording(RecordingOptions options, Captur
 
     // The writer replaces whatever is at its path: a name no file has yet.
     const QDateTime date = seams_.currentDate ? seams_.currentDate() : QDateTime::currentDateTime();
-    WriterConfiguration config = writerConfiguration(options, window, SaveFolder::nextRecordingPath(*folder, date));
+    const QImage picture = options.style.enabled && options.style.background == BackgroundPreset::image && seams_.backgroundPicture
+        ? seams_.backgroundPicture(options.style.imageVersion)
+        : QImage();
+    WriterConfiguration config
+        = writerConfiguration(options, window, SaveFolder::nextRecordingPath(*folder, date), picture);
     const qint64 bitrate = config.videoBitrate + (config.hasAudio ? kAudioBitrate : 0);
     std::shared_ptr<IRecordingSession> session
         = seams_.makeSession(std::move(config), RecordingSources::forOptions(options, window));

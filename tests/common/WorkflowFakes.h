@@ -4,6 +4,7 @@
 // themselves. Each keeps a log of its calls, in order, so a test can tell what was started.
 
 #include "common/AwaitTask.h"
+#include "model/BackgroundImageStore.h"
 #include "model/CropMemory.h"
 #include "model/RecordingOptions.h"
 #include "model/SaveFolder.h"
@@ -678,6 +679,7 @@ struct RecorderHarness : RecorderFakes {
         permissions = makePermissions();
         RecorderSeams recorderSeams = seams(settings, crops, std::move(overlay));
         recorderSeams.saveFolder = &saveFolder;
+        recorderSeams.backgroundPicture = [this](int version) { return backgroundImages().cachedImage(version); };
         model = std::make_unique<RecorderViewModel>(*permissions, std::move(recorderSeams));
         model->setBringAppToFront([this] { ++broughtToFront; });
         model->setOnRecordingFinished([this] { ++finishedHooks; });
@@ -701,6 +703,8 @@ struct RecorderHarness : RecorderFakes {
     }
 
     void set(QLatin1StringView key, const QJsonValue& value) { settings.set(key, value); }
+    // The frame's background picture, kept in this harness's own folder.
+    BackgroundImageStore backgroundImages() { return BackgroundImageStore(settings, folder.filePath(QStringLiteral("data"))); }
     // Runs a refresh to its end.
     void refresh() { test::await(model->refreshWindows()); }
 };

@@ -198,6 +198,29 @@ TEST(RecorderStart, TwoRecordingsInTheSameSecondKeepTheirOwnFiles)
     EXPECT_EQ(h.model->lastRecording(), second);
 }
 
+TEST(RecorderStart, TheFrameGetsTheStoredPictureOnlyWhenItShowsIt)
+{
+    RecorderHarness h;
+    QTemporaryDir source;
+    ASSERT_TRUE(source.isValid());
+    const QString png = source.filePath(u"wall.png"_s);
+    QImage wall(64, 48, QImage::Format_RGB32);
+    wall.fill(Qt::darkCyan);
+    ASSERT_TRUE(wall.save(png));
+    ASSERT_TRUE(h.backgroundImages().importImage(png));
+    h.chooseWindow();
+    h.set(keys::styleEnabled, true);
+
+    for (const auto& [background, shown] : { std::pair { u"image"_s, true }, std::pair { u"midnight"_s, false } }) {
+        SCOPED_TRACE(background.toStdString());
+        h.set(keys::styleBackground, background);
+        const auto session = h.record();
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->config.backgroundPicture.size(), shown ? wall.size() : QImage().size());
+        test::await(h.model->stop());
+    }
+}
+
 TEST(RecorderStart, AWindowGoneFromTheFreshListing)
 {
     RecorderHarness h;
