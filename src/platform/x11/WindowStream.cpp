@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cerrno>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
@@ -46,8 +47,11 @@ void WindowStream::wake()
 void WindowStream::start()
 {
     std::lock_guard lock(mutex_);
-    if (!thread_.joinable() && !stopping_)
+    if (!thread_.joinable() && !stopping_) {
         thread_ = std::thread([this] { run(); });
+        // Named for profilers and `top -H`.
+        pthread_setname_np(thread_.native_handle(), "bastovin-grab");
+    }
 }
 
 void WindowStream::stop()
