@@ -104,6 +104,7 @@ void WindowStream::run()
     xcb_change_window_attributes(x, window_, XCB_CW_EVENT_MASK, &structure);
     WindowGrabber grabber(c, window_, initial.queueDepth);
     awaitRepaint(c, window_);
+    grabber.prepare();
 
     // Damage tells when the window's content changed; without it every interval takes a picture.
     const xcb_query_extension_reply_t* damageExtension = xcb_get_extension_data(x, &xcb_damage_id);
