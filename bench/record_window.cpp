@@ -4,7 +4,7 @@
 //   record_window [--window ID|TITLE | --fixture beacon|square] [--size WxH] [--seconds S]
 //                 [--fps 30|60] [--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc]
 //                 [--styled] [--audio none|app|system] [--mic none|default|NAME] [--clicks]
-//                 [--cursor] [--keys] [--webcam none|test] [--out FILE] [--cores N]
+//                 [--cursor] [--keys] [--webcam none|test] [--out FILE] [--cores N] [--peer]
 //
 // Without --window it starts a fixture window of --size (default 1600x900) and records that:
 // the beacon (the default) moves every frame and plays a tone; the square moves a square about
@@ -13,6 +13,11 @@
 // to the writer), written (in the file) and dropped (by the capture and by the writer), the CPU
 // seconds, the peak resident memory and the output path; the last line is `dropped N of M`, M
 // being the frames expected.
+//
+// --peer (square fixture only) first lets ffmpeg's own X grabber read the fixture's place on the
+// screen for the same time and rate, and counts the distinct pictures it saw in the square's
+// band: how often the window really changed on this machine right now. The recording's figures
+// are then also printed as ratios against it.
 #include "engine/RecordingGeometry.h"
 #include "engine/RecordingSession.h"
 
@@ -20,6 +25,8 @@
 #include "common/MediaProbe.h"
 #include "common/TestCamera.h"
 #include "platform/Processors.h"
+#include "platform/x11/Connection.h"
+#include "platform/x11/Windows.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -51,6 +58,7 @@ struct Options {
     bool clicks = false, cursor = false, keys = false, webcam = false;
     QString out;
     int cores = 0;
+    bool peer = false;
 };
 
 [[noreturn]] void usage(const QString& problem)
@@ -61,7 +69,7 @@ struct Options {
         "[--fps 30|60] "
         "[--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled] "
         "[--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys] "
-        "[--webcam none|test] [--out FILE] [--cores N]\n",
+        "[--webcam none|test] [--out FILE] [--cores N] [--peer]\n",
         qPrintable(problem));
     std::exit(2);
 }
@@ -124,6 +132,8 @@ Options parse(const QStringList& args)
             o.webcam = v == QLatin1String("test");
         } else if (a == QLatin1String("--out")) {
             o.out = value();
+        } else if (a == QLatin1String("--peer")) {
+            o.peer = true;
         } else if (a == QLatin1String("--cores")) {
             o.cores = value().toInt(&ok);
             ok = ok && o.cores > 0;
@@ -133,6 +143,8 @@ Options parse(const QStringList& args)
         if (!ok)
             usage(QStringLiteral("bad value for ") + a);
     }
+    if (o.peer && (!o.window.isEmpty() || o.fixture != QLatin1String("square")))
+        usage(QStringLiteral("--peer needs the square fixture"));
     return o;
 }
 
@@ -196,6 +208,57 @@ private:
     QString title_;
 };
 
+// What ffmpeg's X grabber made of the window: pictures read, and how many of them differed from
+// the one before in the band the square moves along.
+struct PeerCount {
+    int pictures = 0;
+    int distinct = 0;
+};
+
+// Grabs the window's place on the screen (the part of it on the screen) at `fps` for `seconds`,
+// hashing only the square's band so that the hashing does not slow the grabber down.
+std::optional<PeerCount> peerGrab(const CaptureWindow& window, int fps, double seconds)
+{
+    QSize screen;
+    {
+        x11::Connection c;
+        const auto sizes = x11::screenSizes(c);
+        if (!sizes.empty())
+            screen = sizes.front();
+    }
+    const QRect area
+        = QRect(int(window.frame.x), int(window.frame.y), int(window.frame.w), int(window.frame.h))
+        & QRect(QPoint(0, 0), screen);
+    const int band = int(window.frame.h) / 2 - 20 - (area.y() - int(window.frame.y));
+    if (area.width() < 2 || band < 0 || band + 40 > area.height())
+        return std::nullopt;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-draw_mouse"),
+            QStringLiteral("0"), QStringLiteral("-framerate"), QString::number(fps),
+            QStringLiteral("-video_size"),
+            QStringLiteral("%1x%2").arg(area.width() & ~1).arg(area.height() & ~1), QStringLiteral("-i"),
+            QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(area.x()).arg(area.y()),
+            QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-vf"),
+            QStringLiteral("crop=iw:40:0:%1").arg(band), QStringLiteral("-f"), QStringLiteral("framemd5"),
+            QStringLiteral("-") });
+    if (!ffmpeg.waitForFinished(int(seconds * 1000) + 30000) || ffmpeg.exitCode() != 0)
+        return std::nullopt;
+    PeerCount count;
+    QByteArray last;
+    for (const QByteArray& line : ffmpeg.readAllStandardOutput().split('\n')) {
+        if (line.startsWith('#') || line.trimmed().isEmpty())
+            continue;
+        const QByteArray hash = line.mid(line.lastIndexOf(',') + 1).trimmed();
+        ++count.pictures;
+        if (hash != last)
+            ++count.distinct;
+        last = hash;
+    }
+    return count;
+}
+
 const char* onOff(bool on, const char* name)
 {
     return on ? name : "";
@@ -233,8 +296,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    std::optional<PeerCount> peer;
+    if (o.peer) {
+        peer = peerGrab(*window, o.fps, o.seconds);
+        if (!peer) {
+            std::fprintf(stderr, "record_window: ffmpeg could not grab the fixture\n");
+            return 1;
+        }
+    }
+
     const QString outputPath = o.out.isEmpty()
-        ? QDir::temp().filePath(QStringLiteral("record_window-%1.mp4").arg(QCoreApplication::applicationPid()))
+        ? QDir::temp().filePath(
+            QStringLiteral("record_window-%1.mp4").arg(QCoreApplication::applicationPid()))
         : QFileInfo(o.out).absoluteFilePath();
     RecordingOptions r;
     r.quality = o.quality;
@@ -312,11 +385,22 @@ int main(int argc, char** argv)
     std::printf("frames written:       %d (file %.2f s)\n", written, duration);
     std::printf("frames dropped:       %lld (%lld by the capture, %lld by the writer)\n", n(dropped),
         n(counts.droppedByCapture), n(counts.droppedByWriter));
+    if (counts.expected > 0)
+        std::printf("share of expected:    %.1f%% captured, %.1f%% written\n",
+            100.0 * double(counts.captured) / double(counts.expected),
+            100.0 * written / double(counts.expected));
     std::printf("capture rate:         %.1f frames a second (%d asked)\n",
         duration > 0 ? counts.captured / duration : 0.0, o.fps);
     std::printf("cpu seconds:          %.1f (%.0f%% of one core over %.1f s)\n", cpu, 100 * cpu / wall, wall);
     std::printf("peak resident memory: %.0f MB\n", peak);
     std::printf("output:               %s\n", qPrintable(path));
+    if (peer) {
+        auto ratio = [&](double v) { return peer->distinct > 0 ? v / peer->distinct : 0.0; };
+        std::printf("peer (ffmpeg x11grab): %d distinct of %d pictures in %g s\n", peer->distinct,
+            peer->pictures, o.seconds);
+        std::printf("ratio to the peer:    expected %.3f, captured %.3f, written %.3f\n",
+            ratio(double(counts.expected)), ratio(double(counts.captured)), ratio(double(written)));
+    }
     std::printf("dropped %lld of %lld\n", n(dropped), n(counts.expected));
     return 0;
 }

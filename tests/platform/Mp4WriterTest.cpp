@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace bastovin::media;
@@ -126,4 +127,46 @@ TEST(Mp4Writer, ACancelAfterTheFileIsFinishedKeepsIt)
                   .toObject()[QLatin1String("nb_read_packets")]
                   .toString(),
         QStringLiteral("10"));
+}
+
+// The H.264 encoder is warmed up on black pictures before the first real one: none of them may
+// reach the file, and the first real picture must stand on its own (a key frame at time zero).
+// HEVC, which is not warmed up, must start the same way.
+TEST(Mp4Writer, TheFileStartsWithTheFirstRealPictureAsAKeyFrame)
+{
+    for (const VideoEncoding encoding : { VideoEncoding::H264, VideoEncoding::Hevc }) {
+        SCOPED_TRACE(encoding == VideoEncoding::H264 ? "h264" : "hevc");
+        QTemporaryDir dir;
+        Mp4WriterSettings settings = smallFile(dir);
+        settings.video.encoding = encoding;
+        Mp4Writer writer(settings);
+        writer.start();
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(writer.waitUntilReadyForVideo());
+            AVFrame* canvas = writer.takeVideoFrame();
+            ASSERT_NE(canvas, nullptr);
+            // Grey levels far from black, one for each picture.
+            for (int y = 0; y < canvas->height; ++y)
+                std::memset(canvas->data[0] + std::ptrdiff_t(y) * canvas->linesize[0], 100 + 10 * i,
+                    std::size_t(canvas->width));
+            ASSERT_TRUE(writer.appendVideo(canvas, std::int64_t(i) * 3000));
+        }
+        writer.finish(10 * 3000);
+        ASSERT_EQ(writer.status(), Mp4Writer::Status::Completed) << writer.errorMessage();
+
+        const QString path = QString::fromStdString(settings.path);
+        const QJsonArray packets = ffprobe(path,
+            { QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_entries"),
+                QStringLiteral("packet=pts,flags") })[QLatin1String("packets")]
+                                       .toArray();
+        ASSERT_EQ(packets.size(), 10);
+        const QJsonObject first = packets[0].toObject();
+        EXPECT_EQ(first[QLatin1String("pts")].toInt(-1), 0);
+        EXPECT_TRUE(first[QLatin1String("flags")].toString().startsWith(QLatin1Char('K')));
+        const QByteArray luma = ffmpegOutput(path,
+            { QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                QStringLiteral("-pix_fmt"), QStringLiteral("gray") });
+        ASSERT_FALSE(luma.isEmpty());
+        EXPECT_NEAR(static_cast<unsigned char>(luma[luma.size() / 2]), 100, 4);
+    }
 }

@@ -111,9 +111,16 @@ void Mp4Writer::openVideo()
         const int processors = v.cores > 0 ? v.cores : usableProcessors();
         c->thread_count = std::clamp(processors * 3 / 2, 1, kMaxEncoderFrameThreads);
     }
+    // A picture for each frame thread and a few for the stages around them. Not for x265: its
+    // average bit rate control takes the black pictures as the measure of what follows and
+    // overspends for seconds (four times the bit rate asked for, on a short recording).
+    warmUpFrames_ = h264 ? c->thread_count + 8 : 0;
 
     Dictionary options;
     options.set("preset", v.preset.empty() ? defaultPreset(v.encoding) : v.preset);
+    // A picture given as a key frame starts the stream afresh: the first real one after the
+    // warm-up (warmUpVideo).
+    options.set("forced-idr", "1");
     if (h264) {
         options.set("profile", "high");
     } else {
@@ -216,6 +223,8 @@ void Mp4Writer::start()
     }
     if (r >= 0)
         r = file_->reserve(kRoomToStart);
+    if (r >= 0)
+        r = warmUpVideo();
     if (r < 0)
         failure = errorText(r);
     else if (const std::string left = options.left(); !left.empty())
@@ -285,6 +294,33 @@ bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
 }
 
 // ---- video ------------------------------------------------------------------------------
+
+// The encoder takes the memory for its pictures as it first needs them, and on a busy machine
+// the first use of fresh memory costs tens of milliseconds a picture at 1440p: the first second
+// of a recording would be lost to it, the encoder holding up every frame behind it. So it is
+// given black pictures before the first real one, enough to pass through every stage of its
+// frame threads; their packets are thrown away, and the first real picture starts the stream
+// afresh (an IDR frame), so nothing in the file refers to them. A negative error code when the
+// encoder fails.
+int Mp4Writer::warmUpVideo()
+{
+    const std::int64_t step = kVideoTicksPerSecond / std::max(settings_.video.fps, 1);
+    PacketPtr packet = makePacket();
+    for (int i = 0; i < warmUpFrames_; ++i) {
+        FramePtr frame = makeFrame();
+        if (!frame || !packet || av_frame_ref(frame.get(), pool_.front().get()) < 0)
+            return AVERROR(ENOMEM);
+        frame->pts = (i - warmUpFrames_) * step; // before the recording's zero; see writeVideoPacket
+        int r = avcodec_send_frame(video_.get(), frame.get());
+        while (r >= 0) {
+            r = avcodec_receive_packet(video_.get(), packet.get());
+            av_packet_unref(packet.get());
+        }
+        if (r != AVERROR(EAGAIN))
+            return r;
+    }
+    return 0;
+}
 
 // Readiness also depends on the status and on pool frames coming back, which change outside
 // the lock; taking it before notifying keeps a waiter from missing the change.
@@ -383,6 +419,9 @@ void Mp4Writer::encoderLoop()
         if (status_ != Status::Writing)
             continue; // the frame is let go; nothing more is written
         job.frame->pts = job.ticks;
+        if (!sentVideo_) // the first after the warm-up
+            job.frame->pict_type = AV_PICTURE_TYPE_I;
+        sentVideo_ = true;
         encode(video_.get(), job.frame.get());
         // The encoder has copied the picture; this returns the canvas frame to the pool.
         job.frame.reset();
@@ -414,6 +453,8 @@ void Mp4Writer::encode(AVCodecContext* encoder, const AVFrame* frame)
 // one arrives, so every frame lasts until the next; the last one lasts until the end time.
 void Mp4Writer::writeVideoPacket(PacketPtr packet)
 {
+    if (packet->pts < 0)
+        return; // a warm-up picture's: real ones start at zero
     if (heldVideo_) {
         heldVideo_->duration = packet->pts - heldVideo_->pts;
         mux(heldVideo_.get(), videoStream_, kVideoTimeBase);

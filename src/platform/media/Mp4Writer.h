@@ -141,6 +141,7 @@ private:
     void fail(const std::string& message);
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
     void encoderLoop();
+    int warmUpVideo();
     void encode(AVCodecContext* encoder, const AVFrame* frame);
     void writeVideoPacket(PacketPtr packet);
     AVFrame* freeCanvas() const;
@@ -170,6 +171,8 @@ private:
     std::deque<Job> jobs_;
     std::thread encoder_;
     PacketPtr heldVideo_;
+    int warmUpFrames_ = 0;
+    bool sentVideo_ = false; // the first real picture, once sent, is not forced to be a key frame
     std::int64_t endTicks_ = 0;
 
     // Audio, on the caller's thread.

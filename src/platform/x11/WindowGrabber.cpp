@@ -66,6 +66,8 @@ std::shared_ptr<PixelBuffer> WindowGrabber::allocate(std::size_t bytes)
             // Marked for removal now: it disappears once both sides have detached.
             shmctl(id, IPC_RMID, nullptr);
             if (!error) {
+                // Our side's pages, all at once now (see prepare).
+                std::memset(address, 0, bytes);
                 buffer->data_ = static_cast<std::uint8_t*>(address);
                 buffer->shared_ = true;
                 buffer->segment_ = segment;
@@ -78,7 +80,7 @@ std::shared_ptr<PixelBuffer> WindowGrabber::allocate(std::size_t bytes)
         // The server cannot reach our memory (another machine or IPC namespace).
         shmUsable_ = false;
     }
-    buffer->data_ = new std::uint8_t[bytes];
+    buffer->data_ = new std::uint8_t[bytes]();
     return buffer;
 }
 
@@ -108,6 +110,18 @@ void WindowGrabber::forgetPixmap()
     if (pixmap_ != XCB_NONE && !c_.hasError())
         xcb_free_pixmap(c_.get(), pixmap_);
     pixmap_ = XCB_NONE;
+}
+
+void WindowGrabber::prepare()
+{
+    // Every buffer held until the pool is full, so that each grab takes a fresh one.
+    std::vector<Image> held;
+    while (static_cast<int>(held.size()) < poolSize_) {
+        Image image;
+        if (grab(image) != Status::Ok)
+            return;
+        held.push_back(std::move(image));
+    }
 }
 
 bool WindowGrabber::namePixmap()

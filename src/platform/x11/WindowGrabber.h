@@ -62,6 +62,12 @@ public:
     // pixmap, which the next grab names.
     void forgetPixmap();
 
+    // Fills the pool at the window's present size and has the server write into every buffer
+    // once: the first use of fresh memory is slow on either side (tens of milliseconds per
+    // buffer on a busy machine), and a stream should pay for it before its first picture, not
+    // by missing pictures while it records.
+    void prepare();
+
 private:
     bool namePixmap();
     std::shared_ptr<PixelBuffer> acquire(std::size_t bytes);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cerrno>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
@@ -46,8 +47,11 @@ void WindowStream::wake()
 void WindowStream::start()
 {
     std::lock_guard lock(mutex_);
-    if (!thread_.joinable() && !stopping_)
+    if (!thread_.joinable() && !stopping_) {
         thread_ = std::thread([this] { run(); });
+        // Named for profilers and `top -H`.
+        pthread_setname_np(thread_.native_handle(), "bastovin-grab");
+    }
 }
 
 void WindowStream::stop()
@@ -100,6 +104,7 @@ void WindowStream::run()
     xcb_change_window_attributes(x, window_, XCB_CW_EVENT_MASK, &structure);
     WindowGrabber grabber(c, window_, initial.queueDepth);
     awaitRepaint(c, window_);
+    grabber.prepare();
 
     // Damage tells when the window's content changed; without it every interval takes a picture.
     const xcb_query_extension_reply_t* damageExtension = xcb_get_extension_data(x, &xcb_damage_id);
