@@ -108,12 +108,13 @@ void settle(PlayerSheet* sheet, double at)
         return;
     player->pause();
     player->seek(at);
-    // Within half a frame of a 30 fps recording of the time asked for.
+    // The frame for that time: within about a frame of it, as the player's times may sit a few
+    // milliseconds off the file's (the sound's start shifts them).
     const qint64 wanted = std::llround(at * 1e6);
     auto landed = std::make_shared<bool>(false);
     const QMetaObject::Connection watch = QObject::connect(player->sink(), &QVideoSink::videoFrameChanged, sheet,
         [landed, wanted](const QVideoFrame& frame) {
-            *landed = *landed || std::llabs(frame.startTime() - wanted) <= 17'000;
+            *landed = *landed || std::llabs(frame.startTime() - wanted) <= 40'000;
         });
     waitFor([&] { return *landed && !player->isPlaying() && !surface->picture().isNull(); }, "the player's picture");
     QObject::disconnect(watch);
