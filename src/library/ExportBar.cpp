@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 
 namespace bastovin {
 
@@ -67,13 +66,10 @@ ExportBar::ExportBar(PlayerSheetModel& model, Actions actions, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
 
-    exportButton_ = new QToolButton(this);
-    exportButton_->setObjectName(QStringLiteral("export.menu"));
-    exportButton_->setText(QString::fromUtf16(t::exportSelection));
-    exportButton_->setAccessibleName(QString::fromUtf16(t::exportSelection));
+    // A push button with a menu: the same face as the sheet's other buttons, the menu's arrow
+    // beside the text.
+    exportButton_ = smallButton(t::exportSelection, QStringLiteral("export.menu"), this);
     exportButton_->setIcon(ui::icons::icon(ui::Icon::squareAndArrowDownOnSquare));
-    exportButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    exportButton_->setPopupMode(QToolButton::InstantPopup);
     menu_ = new QMenu(exportButton_);
     menu_->setObjectName(QStringLiteral("export.choices"));
     menu_->setAccessibleName(QString::fromUtf16(t::exportSelection));

@@ -8,7 +8,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 
 namespace bastovin {
 
@@ -35,7 +34,7 @@ private:
 
     PlayerSheetModel& model_;
     Actions actions_;
-    QToolButton* exportButton_;
+    QPushButton* exportButton_;
     QMenu* menu_;
     QStackedWidget* status_;
     QProgressBar* progress_;

@@ -137,8 +137,10 @@ QWidget* PlayerSheet::makeHeader()
     connect(editButton_, &QPushButton::toggled, model_, &PlayerSheetModel::setShowEditor);
     connect(model_, &PlayerSheetModel::showEditorChanged, this, [this] {
         editButton_->setChecked(model_->showEditor());
+        tintEditButton();
         ui::reveal::setShown(editor_, model_->showEditor(), kEditorSpring);
     });
+    tintEditButton();
     row->addWidget(editButton_);
 
     const QString path = model_->path();
@@ -183,6 +185,29 @@ QWidget* PlayerSheet::makeEditor()
     panel->addWidget(new ExportBar(*model_, { environment_.reveal, environment_.play }, editor));
     outer->addLayout(panel);
     return editor;
+}
+
+void PlayerSheet::tintEditButton()
+{
+    // The accent on the label and the symbol says the editor is on; only that role is set, so
+    // the face still follows the light or dark palette.
+    if (model_->showEditor()) {
+        const QColor accent = ui::theme::accent(palette());
+        QPalette tint;
+        tint.setColor(QPalette::ButtonText, accent);
+        editButton_->setPalette(tint);
+        editButton_->setIcon(ui::icons::icon(ui::Icon::scissors, accent));
+    } else {
+        editButton_->setPalette(QPalette());
+        editButton_->setIcon(ui::icons::icon(ui::Icon::scissors));
+    }
+}
+
+void PlayerSheet::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange && editButton_)
+        tintEditButton();
+    QWidget::changeEvent(event);
 }
 
 void PlayerSheet::showEvent(QShowEvent* event)

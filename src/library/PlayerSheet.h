@@ -45,12 +45,14 @@ public:
     QSize sizeHint() const override { return kIdealSize; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* makeHeader();
     QWidget* makeEditor();
+    void tintEditButton();
 
     Environment environment_;
     VideoPlayer* player_;

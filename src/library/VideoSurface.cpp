@@ -5,7 +5,6 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QVideoFrame>
 
 namespace bastovin {
 
@@ -25,11 +24,23 @@ void VideoSurface::showFrame(const QVideoFrame& frame)
     // An empty frame (the player stopped) keeps the last picture, as a paused player does.
     if (!frame.isValid())
         return;
-    QImage image = frame.toImage();
-    if (image.isNull())
-        return;
-    picture_ = std::move(image);
+    // Making the picture is the costly part (a full-size colour conversion, on the graphics
+    // stack where there is one): done here for every frame, a slow machine falls behind the
+    // frames queued for this thread and the whole window stops answering. Only the latest
+    // frame is kept, and it is converted when the window draws.
+    pending_ = frame;
     update();
+}
+
+const QImage& VideoSurface::picture() const
+{
+    if (pending_.isValid()) {
+        QImage image = pending_.toImage();
+        pending_ = QVideoFrame();
+        if (!image.isNull())
+            picture_ = std::move(image);
+    }
+    return picture_;
 }
 
 void VideoSurface::setFullScreenView(bool fullScreen)
@@ -53,13 +64,14 @@ void VideoSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (picture_.isNull())
+    const QImage& shown = picture();
+    if (shown.isNull())
         return;
-    QSizeF size = picture_.size();
+    QSizeF size = shown.size();
     size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, picture_);
+    painter.drawImage(target, shown);
 }
 
 void VideoSurface::mouseDoubleClickEvent(QMouseEvent* event)

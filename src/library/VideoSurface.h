@@ -1,23 +1,24 @@
 #pragma once
 
 #include <QImage>
+#include <QVideoFrame>
 #include <QWidget>
-
-class QVideoFrame;
 
 namespace bastovin {
 
 // Shows the player's latest picture on black, as large as fits with its shape kept. The
 // pictures arrive through a QVideoSink, so the view is an ordinary widget: it is part of the
 // window's own drawing (and of its screenshots) on every platform plugin, offscreen included.
-// Double-click or Escape leaves full screen.
+// Double-click or Escape leaves full screen. A frame is turned into a picture only when it is
+// drawn (or asked for): frames that come faster than that are skipped, never queued up.
 class VideoSurface : public QWidget {
     Q_OBJECT
 public:
     explicit VideoSurface(QWidget* parent = nullptr);
 
     void showFrame(const QVideoFrame& frame);
-    const QImage& picture() const { return picture_; }
+    // The picture on show, from the latest frame.
+    const QImage& picture() const;
 
     bool isFullScreenView() const { return fullScreen_; }
     // Fills the screen with the picture alone, or puts it back where it was.
@@ -34,7 +35,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QImage picture_;
+    // The latest frame, until it is made into the picture.
+    mutable QVideoFrame pending_;
+    mutable QImage picture_;
     bool fullScreen_ = false;
 };
 

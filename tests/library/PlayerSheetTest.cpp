@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -271,7 +270,7 @@ TEST(PlayerSheet, TheExportBarFollowsTheJob)
     environment.play = [&](const QString& file) { played = file; };
     ShownSheet shown(path, environment);
     PlayerSheet& sheet = *shown.sheet;
-    auto* menuButton = sheet.findChild<QToolButton*>(QStringLiteral("export.menu"));
+    auto* menuButton = sheet.findChild<QPushButton*>(QStringLiteral("export.menu"));
     auto* status = sheet.findChild<ExportBar*>()->findChild<QStackedWidget*>();
     ASSERT_TRUE(menuButton && status);
     ASSERT_TRUE(QTest::qWaitFor([&] { return menuButton->isEnabled(); }, kLimitMs));
