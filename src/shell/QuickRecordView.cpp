@@ -443,7 +443,7 @@ void QuickRecordView::render()
     pause_->setIcon(ui::icons::icon(paused ? ui::Icon::playFill : ui::Icon::pauseFill));
     pause_->setToolTip(paused ? qt::resume : qt::pause);
     pause_->setAccessibleName(paused ? qt::resumeName : qt::pauseName);
-    const bool hasSound = settings_.choice(bastovin::keys::audioMode, AudioMode::none) != AudioMode::none
+    const bool hasSound = settings_.choice<AudioMode>(bastovin::keys::audioMode) != AudioMode::none
         || settings_.boolValue(bastovin::keys::micEnabled);
     level_->setVisible(hasSound);
     renderFigures();
@@ -496,7 +496,7 @@ void QuickRecordView::rebuildWindowMenu()
 
 void QuickRecordView::renderAudio()
 {
-    const AudioMode mode = settings_.choice(bastovin::keys::audioMode, AudioMode::none);
+    const AudioMode mode = settings_.choice<AudioMode>(bastovin::keys::audioMode);
     static constexpr ui::Icon symbols[] = { ui::Icon::speakerSlash, ui::Icon::appBadge, ui::Icon::speakerWave2 };
     const ui::Icon symbol = symbols[caseIndex(mode)];
     audio_->setIcon(ui::icons::icon(symbol, ui::theme::secondary(palette())));
