@@ -1,7 +1,8 @@
 // The main window: each page of the sidebar (the Settings page by its sections), the status
-// pill while a recording runs, and the tray item's panel.
+// pill while a recording runs, the tray item's panel and the quick-record bar.
 
 #include "Scene.h"
+#include "SceneArt.h"
 #include "common/WorkflowFakes.h"
 #include "model/CropMemory.h"
 #include "model/SaveFolder.h"
@@ -12,6 +13,8 @@
 #include "shell/BastovinApp.h"
 #include "shell/FeedUpdater.h"
 #include "shell/MainWindow.h"
+#include "shell/QuickRecordController.h"
+#include "shell/QuickRecordView.h"
 #include "shell/TrayPanel.h"
 #include "shell/UpdateManager.h"
 #include "workflow/EngineAdapters.h"
@@ -20,6 +23,8 @@
 #include "workflow/RecorderViewModel.h"
 
 #include <QDir>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -135,7 +140,8 @@ const SceneRegistration settingsUpdates({ QStringLiteral("main-window-settings-u
     [] { return mainWindow(shell::SidebarItem::settings); },
     [](QWidget* content) { scrollTo(content, "settings.updates"); } });
 
-QWidget* trayPanel(RecorderState state)
+// The recorder with a browser window chosen, in `state`.
+void showRecorder(RecorderState state)
 {
     Gallery& gallery = Gallery::shared();
     CaptureWindow window;
@@ -146,7 +152,12 @@ QWidget* trayPanel(RecorderState state)
     RecorderTestAccess::choose(gallery.model->recorder(), window);
     RecorderTestAccess::show(gallery.model->recorder(), state, state.isRunning() ? 83.4 : 0,
         state.isRunning() ? 48'200'000 : 0);
-    return new shell::TrayPanel(*gallery.model, {});
+}
+
+QWidget* trayPanel(RecorderState state)
+{
+    showRecorder(state);
+    return new shell::TrayPanel(*Gallery::shared().model, {});
 }
 
 const SceneRegistration trayIdle({ QStringLiteral("tray-panel-idle"), { 280, 176 },
@@ -157,5 +168,43 @@ const SceneRegistration trayPaused({ QStringLiteral("tray-panel-paused"), { 280,
     [] { return trayPanel(RecorderState::paused()); } });
 const SceneRegistration trayCountdown({ QStringLiteral("tray-panel-countdown"), { 280, 176 },
     [] { return trayPanel(RecorderState::countdown(2)); } });
+
+// The quick-record bar floating over the bottom of a window being recorded.
+class QuickBarBackdrop : public QWidget {
+public:
+    explicit QuickBarBackdrop(QWidget* bar)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 10);
+        layout->addStretch(1);
+        layout->addWidget(bar, 0, Qt::AlignHCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QImage picture = screenshots::windowPicture(
+            size(), QColor(0xe9, 0xea, 0xee), QColor(0xfb, 0xfb, 0xfd), QColor(0x4a, 0x7d, 0xf0), true);
+        painter.drawImage(rect(), picture);
+    }
+};
+
+QWidget* quickBar(RecorderState state)
+{
+    Gallery& gallery = Gallery::shared();
+    gallery.settings.set(keys::audioMode, QStringLiteral("app"));
+    // The gallery's bar is the scene's content, never a window of its own.
+    gallery.settings.set(keys::floatingControls, false);
+    showRecorder(state);
+    // Kept for the gallery's life, as the bar's owner is in the program.
+    static auto* controller = new shell::QuickRecordController(*gallery.model, {});
+    return new QuickBarBackdrop(new shell::QuickRecordView(*controller));
+}
+
+const SceneRegistration quickIdle({ QStringLiteral("quick-bar-idle"), { 900, 220 },
+    [] { return quickBar(RecorderState::idle()); } });
+const SceneRegistration quickRecording({ QStringLiteral("quick-bar-recording"), { 900, 220 },
+    [] { return quickBar(RecorderState::recording()); } });
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "platform/desktop/DesktopIdentity.h"
 #include "platform/desktop/ShowInFolder.h"
 #include "platform/desktop/SingleInstance.h"
+#include "setup/AreaSelector.h"
+#include "setup/SelectorPanel.h"
 #include "shell/AppModel.h"
+#include "shell/QuickRecordController.h"
 #include "shell/ShellLog.h"
 #include "shell/FeedUpdater.h"
 #include "shell/ShellTexts.h"
@@ -12,6 +15,7 @@
 #include "shell/UpdateManager.h"
 #include "ui/Appearance.h"
 #include "workflow/Detach.h"
+#include "workflow/EngineAdapters.h"
 #include "workflow/Relaunch.h"
 
 #include <QApplication>
@@ -85,8 +89,12 @@ BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObj
     // through the delegate's one quit path.
     AppModel::Services services = AppModel::Services::forDesktop(
         settings_, saveFolder_, crops_, notifications_, [this] { delegate_.requestQuit(); });
-    // The quick-record bar comes with its own screens; until then its hot key and command do
-    // nothing.
+    areaSelector_ = std::make_unique<setup::AreaSelector>(
+        setup::AreaSelectorServices::forDesktop(crops_, std::make_shared<EngineWindowSource>()));
+    services.makeQuickRecord = [this](AppModel& model) {
+        return std::make_unique<QuickRecordController>(
+            model, QuickRecordController::Environment::forDesktop(crops_, *areaSelector_));
+    };
     model_ = std::make_unique<AppModel>(std::move(services));
 
     windowParts_.commands.quit = [this] { delegate_.requestQuit(); };

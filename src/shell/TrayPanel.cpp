@@ -2,8 +2,8 @@
 
 #include "model/Formatting.h"
 #include "shell/AppModel.h"
+#include "shell/ProminentButton.h"
 #include "shell/ShellTexts.h"
-#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/LevelMeter.h"
 #include "ui/PulsingDot.h"
@@ -16,7 +16,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,47 +25,6 @@ namespace bastovin::shell {
 namespace {
 
 using Kind = RecorderState::Kind;
-
-// A filled button in one of the palette's strong colours, white text.
-class ProminentButton : public QPushButton {
-public:
-    ProminentButton(const QString& text, ui::Tone tone, QWidget* parent)
-        : QPushButton(text, parent)
-        , tone_(tone)
-        , ring_(new ui::focus::RingTracker(this))
-    {
-        setAttribute(Qt::WA_Hover);
-        setFont(ui::fonts::weighted(ui::fonts::body(), QFont::DemiBold));
-        setMinimumHeight(28);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = ui::toneColor(tone_, palette());
-        if (!isEnabled())
-            fill = ui::theme::withOpacity(fill, 0.45);
-        else if (isDown())
-            fill = fill.darker(118);
-        else if (underMouse())
-            fill = fill.lighter(108);
-        const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(face, 7, 7);
-        painter.setPen(isEnabled() ? QColor(Qt::white) : ui::theme::withOpacity(Qt::white, 0.7));
-        painter.setFont(font());
-        painter.drawText(face, Qt::AlignCenter, text());
-        if (ring_->shown())
-            ui::focus::paintRing(painter, face, 7, palette());
-    }
-
-private:
-    ui::Tone tone_;
-    ui::focus::RingTracker* ring_;
-};
 
 QToolButton* link(const QString& text, const QString& name, QWidget* parent)
 {

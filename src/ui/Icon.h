@@ -88,7 +88,8 @@ enum class Icon {
     squareAndArrowDownOnSquare,
     squareAndArrowUp,
     trash,
-    webCameraFill
+    webCameraFill,
+    chevronDown
 };
 
 struct IconEntry {
@@ -97,7 +98,7 @@ struct IconEntry {
 };
 
 // The one table of icon names, in the order of the enumeration.
-inline constexpr std::array<IconEntry, 77> iconTable { {
+inline constexpr std::array<IconEntry, 78> iconTable { {
     { Icon::chevronLeft, "chevron.left" },
     { Icon::chevronRight, "chevron.right" },
     { Icon::arrowClockwise, "arrow.clockwise" },
@@ -175,6 +176,7 @@ inline constexpr std::array<IconEntry, 77> iconTable { {
     { Icon::squareAndArrowUp, "square.and.arrow.up" },
     { Icon::trash, "trash" },
     { Icon::webCameraFill, "web.camera.fill" },
+    { Icon::chevronDown, "chevron.down" },
 } };
 
 namespace detail {

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QTemporaryDir>
 #include <csignal>
@@ -54,14 +55,20 @@ struct Session {
     }
 };
 
-// The main window's X id once it is on screen (mapped and viewable); empty when it is not.
-QString visibleMainWindow()
+// The X id of the window with this name (a pattern) once it is on screen (mapped and
+// viewable); empty when it is not.
+QString visibleWindow(const QString& name)
 {
     // xdotool says "none found" through its exit status.
     QProcess search;
-    search.start(u"xdotool"_s, { u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Bastovin$"_s });
+    search.start(u"xdotool"_s, { u"search"_s, u"--onlyvisible"_s, u"--name"_s, name });
     search.waitForFinished(20000);
     return QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
+}
+
+QString visibleMainWindow()
+{
+    return visibleWindow(u"^Bastovin$"_s);
 }
 
 QString waitForMainWindow()
@@ -256,6 +263,104 @@ TEST(Program, ATerminationSignalWhileRecordingFinishesTheFileFirst)
     ::kill(pid_t(session.program->pid()), SIGTERM);
     EXPECT_TRUE(session.program->exitsCleanly(30000));
     session.expectOnePlayableRecording();
+}
+
+QString visibleQuickBar()
+{
+    return visibleWindow(u"^Quick Record$"_s);
+}
+
+// A window's place on the screen, frame left out.
+QRect screenRect(const QString& id)
+{
+    QRect rect;
+    const QString info = run(u"xwininfo"_s, { u"-id"_s, id });
+    for (const QString& line : info.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        const QString value = trimmed.section(u':', 1).trimmed();
+        if (trimmed.startsWith(u"Absolute upper-left X:"_s))
+            rect.moveLeft(value.toInt());
+        else if (trimmed.startsWith(u"Absolute upper-left Y:"_s))
+            rect.moveTop(value.toInt());
+        else if (trimmed.startsWith(u"Width:"_s))
+            rect.setWidth(value.toInt());
+        else if (trimmed.startsWith(u"Height:"_s))
+            rect.setHeight(value.toInt());
+    }
+    return rect;
+}
+
+// The screen's area for windows, as the window manager announces it.
+QRect workArea()
+{
+    // "_NET_WORKAREA(CARDINAL) = 0, 0, 1920, 1080, …"
+    const QStringList values
+        = run(u"xprop"_s, { u"-root"_s, u"_NET_WORKAREA"_s }).section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+    if (values.size() < 4)
+        return {};
+    return QRect(values[0].trimmed().toInt(), values[1].trimmed().toInt(), values[2].trimmed().toInt(),
+        values[3].trimmed().toInt());
+}
+
+QString activeWindow()
+{
+    return run(u"xdotool"_s, { u"getactivewindow"_s }).trimmed();
+}
+
+// Clicks the middle of the program's shown control of that object name.
+bool click(FixtureProcess& program, const QString& name)
+{
+    program.send("where " + name.toUtf8());
+    const QStringList at = QString::fromUtf8(program.waitForLine("at ", 20000)).trimmed().split(u' ');
+    if (at.size() != 3)
+        return false;
+    run(u"xdotool"_s, { u"mousemove"_s, at[1], at[2], u"click"_s, u"1"_s });
+    return true;
+}
+
+TEST(Program, TheQuickHotKeyOpensTheBarOverTheWindowInFrontWhichItRecords)
+{
+    RecordingSession session;
+    session.store({ { u"countdownEnabled"_s, false }, { u"notifyOnFinish"_s, false } });
+    session.target = std::make_unique<test::FixtureWindow>(
+        QStringList { u"--title"_s, session.title, u"--pattern"_s, u"square"_s, u"--size"_s, u"640x360"_s });
+    session.program = std::make_unique<FixtureProcess>(u"fixture_app"_s, QStringList {});
+    FixtureProcess& program = *session.program;
+    ASSERT_EQ(program.nextLine(60000), u"ready"_s);
+    // The main window opens at launch; the fixture window is then put in front of it.
+    ASSERT_FALSE(waitForMainWindow().isEmpty());
+    const QString target = QString::number(session.target->id());
+    run(u"xdotool"_s, { u"windowactivate"_s, u"--sync"_s, target });
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == target; }, 20000));
+
+    run(u"xdotool"_s, { u"key"_s, u"ctrl+alt+space"_s });
+    QString bar;
+    ASSERT_TRUE(waitUntil([&] { return !(bar = visibleQuickBar()).isEmpty(); }, 30000));
+    // The window in front is the one chosen, and it keeps the keyboard.
+    EXPECT_TRUE(waitUntil([&] {
+        program.send("chosen");
+        return program.waitForLine("chosen ", 20000).trimmed() == (u"chosen "_s + session.title).toUtf8();
+    }, 30000));
+    EXPECT_EQ(activeWindow(), target);
+    // Centred, 70 pixels above the bottom of the screen's area for windows.
+    const QRect area = workArea();
+    ASSERT_FALSE(area.isEmpty());
+    const QRect place = screenRect(bar);
+    EXPECT_NEAR(place.center().x(), area.center().x(), 1);
+    EXPECT_EQ(place.y() + place.height(), area.y() + area.height() - 70);
+
+    ASSERT_TRUE(click(program, u"quick.record"_s));
+    ASSERT_FALSE(program.waitForLine("state Recording", 30000).isEmpty());
+    EXPECT_EQ(activeWindow(), target);
+    ASSERT_FALSE(program.waitForLine("elapsed 1", 30000).isEmpty());
+    ASSERT_TRUE(click(program, u"quick.stop"_s));
+    ASSERT_FALSE(program.waitForLine("state Ready", 30000).isEmpty());
+    // Saved: the bar goes.
+    EXPECT_TRUE(waitUntil([] { return visibleQuickBar().isEmpty(); }, 30000));
+    session.expectOnePlayableRecording();
+
+    ::kill(pid_t(program.pid()), SIGTERM);
+    EXPECT_TRUE(program.exitsCleanly(30000));
 }
 
 } // namespace

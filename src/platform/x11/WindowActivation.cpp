@@ -1,7 +1,9 @@
 #include "platform/x11/WindowActivation.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace bastovin::x11 {
 
@@ -41,6 +43,29 @@ bool activateWindow(Connection& c, xcb_window_t window)
         sent = sendRootMessage(c, c.root(), c.atom("_NET_CURRENT_DESKTOP"), { desktop.front(), XCB_CURRENT_TIME, 0, 0, 0 });
     sent = sendRootMessage(c, window, c.atom("_NET_ACTIVE_WINDOW"), { kSourcePager, XCB_CURRENT_TIME, 0, 0, 0 }) && sent;
     return sent;
+}
+
+bool markFloatingPanel(Connection& c, xcb_window_t window)
+{
+    c.prefetch({ "_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+        "_NET_WM_STATE_SKIP_PAGER" });
+    const xcb_atom_t desktop = c.atom("_NET_WM_DESKTOP");
+    const xcb_atom_t state = c.atom("_NET_WM_STATE");
+    if (desktop == XCB_ATOM_NONE || state == XCB_ATOM_NONE)
+        return false;
+    std::vector<std::uint32_t> states = readCardinals(c, window, state, XCB_ATOM_ATOM);
+    for (const char* name : { "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" }) {
+        const xcb_atom_t atom = c.atom(name);
+        if (atom != XCB_ATOM_NONE && std::find(states.begin(), states.end(), atom) == states.end())
+            states.push_back(atom);
+    }
+    const xcb_void_cookie_t desktopSet = xcb_change_property_checked(
+        c.get(), XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+    const xcb_void_cookie_t stateSet = xcb_change_property_checked(c.get(), XCB_PROP_MODE_REPLACE, window, state,
+        XCB_ATOM_ATOM, 32, std::uint32_t(states.size()), states.data());
+    Reply<xcb_generic_error_t> desktopError(xcb_request_check(c.get(), desktopSet));
+    Reply<xcb_generic_error_t> stateError(xcb_request_check(c.get(), stateSet));
+    return !desktopError && !stateError;
 }
 
 } // namespace bastovin::x11

@@ -10,4 +10,10 @@ namespace bastovin::x11 {
 // window manager nobody answers and nothing changes. False when the X server refused a request.
 bool activateWindow(Connection& c, xcb_window_t window);
 
+// Marks one of our own windows, before it is first shown, as a floating panel of the whole
+// desktop: on every workspace (_NET_WM_DESKTOP all, _NET_WM_STATE_STICKY) and kept out of task
+// bars and pagers. The window's other _NET_WM_STATE entries stay. False when the X server
+// refused a request.
+bool markFloatingPanel(Connection& c, xcb_window_t window);
+
 } // namespace bastovin::x11

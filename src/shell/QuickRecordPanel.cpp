@@ -1,0 +1,107 @@
+#include "shell/QuickRecordPanel.h"
+
+#include "platform/x11/WindowActivation.h"
+#include "shell/QuickRecordTexts.h"
+#include "shell/ShellLog.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
+#include <QVBoxLayout>
+
+namespace bastovin::shell {
+
+QuickRecordPanel::QuickRecordPanel(bool translucent, QWidget* parent)
+    : QWidget(parent,
+          Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+              | Qt::NoDropShadowWindowHint)
+    , translucent_(translucent)
+{
+    setObjectName(QStringLiteral("quickRecordPanel"));
+    setWindowTitle(quicktexts::barTitle);
+    setAccessibleName(quicktexts::barTitle);
+    // Chosen before the window exists: only then does it get a visual with an alpha channel.
+    if (translucent_)
+        setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        showOnEveryWorkspace();
+}
+
+void QuickRecordPanel::setContent(QWidget* content)
+{
+    content_ = content;
+    layout()->addWidget(content);
+}
+
+void QuickRecordPanel::bringToFront()
+{
+    show();
+    raise();
+}
+
+void QuickRecordPanel::setShape(const QRect& shape, int radius)
+{
+    // Only the X server cuts a window to a shape.
+    if (translucent_ || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(shape), radius, radius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
+void QuickRecordPanel::showOnEveryWorkspace()
+{
+    try {
+        x11::Connection connection;
+        if (!x11::markFloatingPanel(connection, xcb_window_t(winId())))
+            qCInfo(shellLog) << "the quick-record bar may stay on one workspace: the X server refused its hints";
+    } catch (const std::exception& error) {
+        qCInfo(shellLog) << "the quick-record bar stays on one workspace:" << error.what();
+    }
+}
+
+void QuickRecordPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    grab_ = event->globalPosition().toPoint() - pos();
+    moved_ = false;
+    event->accept();
+}
+
+void QuickRecordPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!grab_ || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint place = event->globalPosition().toPoint() - *grab_;
+    if (place != pos()) {
+        move(place);
+        moved_ = true;
+    }
+    event->accept();
+}
+
+void QuickRecordPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!grab_ || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    grab_.reset();
+    if (moved_)
+        emit dragged(QPoint(x() + width() / 2, y() + height()));
+    moved_ = false;
+    event->accept();
+}
+
+} // namespace bastovin::shell

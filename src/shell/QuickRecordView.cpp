@@ -1,0 +1,580 @@
+#include "shell/QuickRecordView.h"
+
+#include "model/AppCategory.h"
+#include "model/Formatting.h"
+#include "model/RecordingChoices.h"
+#include "model/SettingBinding.h"
+#include "model/SettingsKeys.h"
+#include "model/SettingsStore.h"
+#include "shell/AppModel.h"
+#include "shell/ProminentButton.h"
+#include "shell/QuickRecordController.h"
+#include "shell/QuickRecordTexts.h"
+#include "ui/AppCategoryLook.h"
+#include "ui/AppIconCache.h"
+#include "ui/FocusRing.h"
+#include "ui/Fonts.h"
+#include "ui/Icons.h"
+#include "ui/KitAccessibility.h"
+#include "ui/LevelMeter.h"
+#include "ui/PulsingDot.h"
+#include "ui/SegmentedPicker.h"
+#include "ui/Shadows.h"
+#include "ui/Spinner.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
+#include "ui/ToneLabel.h"
+#include "workflow/Detach.h"
+#include "workflow/PermissionService.h"
+#include "workflow/RecorderViewModel.h"
+
+#include <QActionGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace bastovin::shell {
+
+namespace qt = quicktexts;
+using Kind = RecorderState::Kind;
+
+// A round on/off button of the bar (microphone, webcam): the symbol on a quiet circle when
+// off, in white on the accent when on. Checkable, so assistive technology hears its state; its
+// description says "On" or "Off".
+class QuickToggle : public QAbstractButton {
+public:
+    QuickToggle(ui::Icon on, ui::Icon off, const QString& name, QWidget* parent)
+        : QAbstractButton(parent)
+        , on_(on)
+        , off_(off)
+        , ring_(new ui::focus::RingTracker(this))
+    {
+        ui::accessibility::install();
+        setCheckable(true);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setAccessibleName(name);
+        setToolTip(name);
+        connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+            setAccessibleDescription(checked ? qt::on : qt::off);
+        });
+        setAccessibleDescription(qt::off);
+    }
+
+    QSize sizeHint() const override { return { side, side }; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& colours = palette();
+        const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = isChecked() ? ui::theme::accent(colours) : ui::theme::withOpacity(ui::theme::primary(colours), 0.08);
+        if (isDown())
+            fill = isChecked() ? fill.darker(115) : ui::theme::withOpacity(ui::theme::primary(colours), 0.16);
+        else if (underMouse())
+            fill = isChecked() ? fill.lighter(108) : ui::theme::withOpacity(ui::theme::primary(colours), 0.12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(circle);
+        const QColor ink = isChecked() ? QColor(Qt::white) : ui::theme::secondary(colours);
+        const qreal symbol = 15;
+        ui::icons::paint(painter, isChecked() ? on_ : off_,
+            QRectF(circle.center() - QPointF(symbol / 2, symbol / 2), QSizeF(symbol, symbol)), ink);
+        if (ring_->shown())
+            ui::focus::paintRing(painter, circle, side / 2.0, colours);
+    }
+
+private:
+    static constexpr int side = 28;
+    ui::Icon on_;
+    ui::Icon off_;
+    ui::focus::RingTracker* ring_;
+};
+
+namespace {
+
+constexpr int kShadowRoom = 24;
+constexpr int kDividerHeight = 26;
+constexpr int kTitleWidth = 200;
+const ui::shadows::Shadow kCardShadow { QColor(0, 0, 0, qRound(0.28 * 255)), 18, { 0, 8 } };
+
+// The thin upright line between groups of the idle controls.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(1, kDividerHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), ui::theme::withOpacity(ui::theme::primary(palette()), 0.14));
+    }
+};
+
+QHBoxLayout* rowLayout(QWidget* row, int spacing)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// A menu button without a frame of its own, as the bar's window and audio menus are: its
+// symbol, its text when it has one and a small chevron, on a quiet face under the pointer and
+// while its menu is open.
+class MenuButton : public QToolButton {
+public:
+    MenuButton(QMenu* menu, const QString& name, QWidget* parent)
+        : QToolButton(parent)
+        , ring_(new ui::focus::RingTracker(this))
+    {
+        ui::accessibility::install();
+        setObjectName(name);
+        setMenu(menu);
+        setPopupMode(QToolButton::InstantPopup);
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        int width = kInset + iconSize().width() + kGap + kChevron + kInset;
+        if (!text().isEmpty())
+            width += QFontMetrics(font()).horizontalAdvance(text()) + kGap;
+        return { width, std::max(iconSize().height(), QFontMetrics(font()).height()) + 10 };
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& colours = palette();
+        const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (isDown() || underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ui::theme::withOpacity(ui::theme::primary(colours), isDown() ? 0.12 : 0.07));
+            painter.drawRoundedRect(face, 7, 7);
+        }
+        qreal x = kInset;
+        const QSize symbol = iconSize();
+        icon().paint(&painter, QRect(QPoint(int(x), (height() - symbol.height()) / 2), symbol));
+        x += symbol.width() + kGap;
+        if (!text().isEmpty()) {
+            const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+            painter.setPen(colours.color(QPalette::WindowText));
+            painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+            x += textWidth + kGap;
+        }
+        ui::icons::paint(painter, ui::Icon::chevronDown,
+            QRectF(x, (height() - kChevron) / 2.0 + 1, kChevron, kChevron), ui::theme::secondary(colours));
+        if (ring_->shown())
+            ui::focus::paintRing(painter, face, 7, colours);
+    }
+
+private:
+    static constexpr int kInset = 6;
+    static constexpr int kGap = 6;
+    static constexpr int kChevron = 9;
+    ui::focus::RingTracker* ring_;
+};
+
+QCoro::Task<> askForMicrophone(QPointer<AppModel> model)
+{
+    if (model)
+        co_await model->permissions().requestMicrophone(); // refused: the toggle stays on
+}
+
+QCoro::Task<> askForCamera(QPointer<AppModel> model)
+{
+    if (model)
+        co_await model->permissions().requestCamera(); // refused: the toggle stays on
+}
+
+// The window's title, or its application's name when it has none.
+QString displayTitle(const CaptureWindow& window)
+{
+    return window.title.isEmpty() ? window.appName : window.title;
+}
+
+// A menu item's text shows an ampersand as itself.
+QString menuText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
+QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* parent)
+    : QWidget(parent)
+    , controller_(controller)
+    , recorder_(controller.model().recorder())
+    , settings_(controller.model().settings())
+{
+    setObjectName(QStringLiteral("quickRecordBar"));
+    setAccessibleName(qt::barTitle);
+    auto* outer = new QHBoxLayout(this);
+    // Room for the shadow, then the card's own padding.
+    outer->setContentsMargins(kShadowRoom + 14, kShadowRoom + 10, kShadowRoom + 14, kShadowRoom + 10);
+    outer->setSpacing(0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    // ---- Idle ----
+    idleRow_ = new QWidget(this);
+    QHBoxLayout* idle = rowLayout(idleRow_, 12);
+    close_ = new ui::SymbolButton(ui::Icon::xmark, 12, ui::Tone::secondary, idleRow_);
+    close_->setObjectName(QStringLiteral("quick.close"));
+    close_->setToolTip(qt::closeHelp);
+    close_->setAccessibleName(qt::closeName);
+    idle->addWidget(close_);
+    idle->addWidget(new Divider(idleRow_));
+
+    windowMenu_ = new QMenu(this);
+    windowMenu_->setObjectName(QStringLiteral("quick.windowMenu"));
+    window_ = new MenuButton(windowMenu_, QStringLiteral("quick.window"), idleRow_);
+    window_->setIconSize(QSize(20, 20));
+    window_->setAccessibleDescription(qt::windowMenuName);
+    idle->addWidget(window_);
+
+    area_ = new ui::SegmentedPicker(idleRow_);
+    area_->setObjectName(QStringLiteral("quick.area"));
+    area_->setSegments({ { qt::fullWindow, {}, {} }, { qt::area, {}, {} } });
+    area_->setCurrentIndex(0);
+    area_->setAccessibleName(qt::area);
+    area_->setFixedWidth(170);
+    idle->addWidget(area_);
+    idle->addWidget(new Divider(idleRow_));
+
+    audioMenu_ = new QMenu(this);
+    audioMenu_->setObjectName(QStringLiteral("quick.audioMenu"));
+    audioMenu_->setTitle(qt::audio);
+    auto* audioChoices = new QActionGroup(audioMenu_);
+    audioMenu_->addSection(qt::audio);
+    for (AudioMode mode : allCases<AudioMode>()) {
+        QAction* action = audioMenu_->addAction(qt::audioName(mode));
+        action->setCheckable(true);
+        action->setData(rawValue(mode));
+        audioChoices->addAction(action);
+        connect(action, &QAction::triggered, this, [this, mode] {
+            settings_.set(bastovin::keys::audioMode, rawValue(mode));
+        });
+    }
+    audio_ = new MenuButton(audioMenu_, QStringLiteral("quick.audio"), idleRow_);
+    audio_->setIconSize(QSize(16, 16));
+    idle->addWidget(audio_);
+
+    microphone_ = new QuickToggle(ui::Icon::micFill, ui::Icon::micSlash, qt::microphone, idleRow_);
+    microphone_->setObjectName(QStringLiteral("quick.microphone"));
+    bindSetting(settings_, bastovin::keys::micEnabled, microphone_, "checked");
+    idle->addWidget(microphone_);
+    webcam_ = new QuickToggle(ui::Icon::webCameraFill, ui::Icon::webCamera, qt::webcam, idleRow_);
+    webcam_->setObjectName(QStringLiteral("quick.webcam"));
+    bindSetting(settings_, bastovin::keys::webcamEnabled, webcam_, "checked");
+    idle->addWidget(webcam_);
+
+    record_ = new ProminentButton(qt::record, ui::Tone::red, idleRow_);
+    record_->setObjectName(QStringLiteral("quick.record"));
+    record_->setSymbol(ui::Icon::recordCircleFill);
+    record_->setHorizontalPadding(18);
+    record_->setFixedHeight(32);
+    idle->addWidget(record_);
+    outer->addWidget(idleRow_);
+
+    // ---- Countdown ----
+    countdownRow_ = new QWidget(this);
+    QHBoxLayout* countdown = rowLayout(countdownRow_, 14);
+    countdown_ = new QLabel(countdownRow_);
+    countdown_->setObjectName(QStringLiteral("quick.countdown"));
+    countdown_->setFont(ui::fonts::headline());
+    countdown->addWidget(countdown_);
+    cancel_ = new QPushButton(qt::cancel, countdownRow_);
+    cancel_->setObjectName(QStringLiteral("quick.cancel"));
+    cancel_->setAccessibleName(qt::cancel);
+    countdown->addWidget(cancel_);
+    outer->addWidget(countdownRow_);
+
+    // ---- Starting, saving ----
+    busyRow_ = new QWidget(this);
+    QHBoxLayout* busy = rowLayout(busyRow_, 10);
+    busy->addWidget(new ui::Spinner(16, busyRow_));
+    busy_ = new QLabel(busyRow_);
+    busy_->setObjectName(QStringLiteral("quick.busy"));
+    busy_->setFont(ui::fonts::headline());
+    busy->addWidget(busy_);
+    outer->addWidget(busyRow_);
+
+    // ---- Recording, paused ----
+    recordingRow_ = new QWidget(this);
+    QHBoxLayout* recording = rowLayout(recordingRow_, 14);
+    dot_ = new ui::PulsingDot(ui::Tone::red, 10, false, recordingRow_);
+    dot_->setObjectName(QStringLiteral("quick.dot"));
+    recording->addWidget(dot_);
+    elapsed_ = new QLabel(recordingRow_);
+    elapsed_->setObjectName(QStringLiteral("quick.elapsed"));
+    QFont time = ui::fonts::weighted(ui::fonts::body(), QFont::DemiBold);
+    time.setPixelSize(20);
+    time.setStyleHint(QFont::SansSerif);
+    elapsed_->setFont(time);
+    elapsed_->setMinimumWidth(62);
+    elapsed_->setAccessibleName(qt::elapsedName);
+    recording->addWidget(elapsed_);
+    level_ = new ui::LevelMeter(12, recordingRow_);
+    level_->setObjectName(QStringLiteral("quick.level"));
+    level_->setFixedWidth(70);
+    recording->addWidget(level_);
+    size_ = new ui::ToneLabel({}, ui::Tone::secondary, ui::fonts::caption(), recordingRow_);
+    size_->setObjectName(QStringLiteral("quick.size"));
+    size_->setAccessibleName(qt::fileSizeName);
+    recording->addWidget(size_);
+    pause_ = new QPushButton(recordingRow_);
+    pause_->setObjectName(QStringLiteral("quick.pause"));
+    pause_->setIconSize(QSize(14, 14));
+    pause_->setMinimumWidth(22 + 16);
+    recording->addWidget(pause_);
+    stop_ = new ProminentButton(qt::stop, ui::Tone::red, recordingRow_);
+    stop_->setObjectName(QStringLiteral("quick.stop"));
+    stop_->setSymbol(ui::Icon::stopFill);
+    stop_->setToolTip(qt::stopName);
+    stop_->setAccessibleName(qt::stopName);
+    recording->addWidget(stop_);
+    outer->addWidget(recordingRow_);
+
+    // ---- Actions ----
+    const QPointer<QuickRecordController> owner(&controller_);
+    connect(close_, &QAbstractButton::clicked, this, [owner] {
+        if (owner)
+            owner->hide();
+    });
+    const QPointer<AppModel> model(&controller_.model());
+    connect(microphone_, &QAbstractButton::clicked, this, [model](bool on) {
+        if (on)
+            detach(askForMicrophone(model));
+    });
+    connect(webcam_, &QAbstractButton::clicked, this, [model](bool on) {
+        if (on)
+            detach(askForCamera(model));
+    });
+    connect(record_, &QAbstractButton::clicked, this, &QuickRecordView::record);
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { recorder_.toggleRecording(); });
+    connect(pause_, &QAbstractButton::clicked, this, [this] {
+        if (recorder_.state().is(Kind::paused))
+            recorder_.resume();
+        else
+            recorder_.pause();
+    });
+    connect(stop_, &QAbstractButton::clicked, this, [this] { detach(recorder_.stop()); });
+
+    // ---- What it shows ----
+    connect(&recorder_, &RecorderViewModel::stateChanged, this, &QuickRecordView::render);
+    connect(&recorder_, &RecorderViewModel::windowsChanged, this, &QuickRecordView::rebuildWindowMenu);
+    connect(&recorder_, &RecorderViewModel::windowsChanged, this, &QuickRecordView::render);
+    connect(&recorder_, &RecorderViewModel::selectedWindowIDChanged, this, &QuickRecordView::render);
+    connect(&recorder_, &RecorderViewModel::elapsedChanged, this, &QuickRecordView::renderFigures);
+    connect(&recorder_, &RecorderViewModel::fileSizeChanged, this, &QuickRecordView::renderFigures);
+    connect(&recorder_, &RecorderViewModel::audioLevelChanged, level_, [this](float value) { level_->setLevel(value); });
+    connect(&settings_, &SettingsStore::changed, this, [this](const QString& key) {
+        if (key == bastovin::keys::audioMode || key == bastovin::keys::micEnabled)
+            render();
+    });
+    rebuildWindowMenu();
+    render();
+}
+
+QuickRecordView::Row QuickRecordView::row() const
+{
+    switch (recorder_.state().kind) {
+    case Kind::idle:
+        return Row::idle;
+    case Kind::countdown:
+        return Row::countdown;
+    case Kind::starting:
+    case Kind::stopping:
+        return Row::busy;
+    case Kind::recording:
+    case Kind::paused:
+        return Row::recording;
+    }
+    return Row::idle;
+}
+
+bool QuickRecordView::areaMode() const
+{
+    return area_->currentIndex() == 1;
+}
+
+QRect QuickRecordView::cardRect() const
+{
+    return rect().adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, -kShadowRoom);
+}
+
+void QuickRecordView::render()
+{
+    const RecorderState state = recorder_.state();
+    const Row shown = row();
+    idleRow_->setVisible(shown == Row::idle);
+    countdownRow_->setVisible(shown == Row::countdown);
+    busyRow_->setVisible(shown == Row::busy);
+    recordingRow_->setVisible(shown == Row::recording);
+
+    renderWindowButton();
+    renderAudio();
+    record_->setEnabled(recorder_.selectedWindow().has_value());
+
+    countdown_->setText(qt::startingIn(state.count));
+    busy_->setText(state.is(Kind::stopping) ? qt::saving : qt::starting);
+
+    const bool paused = state.is(Kind::paused);
+    dot_->setTone(paused ? ui::Tone::orange : ui::Tone::red);
+    dot_->setAnimating(state.is(Kind::recording));
+    pause_->setIcon(ui::icons::icon(paused ? ui::Icon::playFill : ui::Icon::pauseFill));
+    pause_->setToolTip(paused ? qt::resume : qt::pause);
+    pause_->setAccessibleName(paused ? qt::resumeName : qt::pauseName);
+    const bool hasSound = settings_.choice<AudioMode>(bastovin::keys::audioMode) != AudioMode::none
+        || settings_.boolValue(bastovin::keys::micEnabled);
+    level_->setVisible(hasSound);
+    renderFigures();
+}
+
+void QuickRecordView::renderFigures()
+{
+    elapsed_->setText(formatDuration(recorder_.elapsed()));
+    size_->setText(qt::about + formatByteCount(recorder_.fileSize()));
+}
+
+void QuickRecordView::renderWindowButton()
+{
+    if (const std::optional<CaptureWindow> window = recorder_.selectedWindow()) {
+        QIcon icon = ui::AppIconCache::shared().icon(*window);
+        if (icon.isNull())
+            icon = ui::icons::icon(ui::Icon::macwindow, ui::theme::secondary(palette()));
+        window_->setIcon(icon);
+        const QString title = displayTitle(*window);
+        window_->setText(QFontMetrics(window_->font()).elidedText(title, Qt::ElideRight, kTitleWidth));
+        window_->setAccessibleName(title);
+        window_->setToolTip(title);
+    } else {
+        window_->setIcon(ui::icons::icon(ui::Icon::macwindow, ui::theme::secondary(palette())));
+        window_->setText(qt::chooseWindow);
+        window_->setAccessibleName(qt::chooseWindow);
+        window_->setToolTip({});
+    }
+}
+
+void QuickRecordView::rebuildWindowMenu()
+{
+    windowMenu_->clear();
+    for (AppCategory category : allCases<AppCategory>()) {
+        if (category == AppCategory::all)
+            continue;
+        const RecorderViewModel::Windows windows = recorder_.windowsInCategory(category);
+        if (windows.isEmpty())
+            continue;
+        windowMenu_->addSection(ui::lookOf(category).title);
+        for (const CaptureWindow& window : windows) {
+            QAction* item = windowMenu_->addAction(menuText(qt::windowItem(displayTitle(window), window.appName)));
+            connect(item, &QAction::triggered, this, [this, window] { recorder_.selectWindow(window); });
+        }
+    }
+    windowMenu_->addSeparator();
+    QAction* refresh = windowMenu_->addAction(ui::icons::icon(ui::Icon::arrowClockwise), qt::refresh);
+    connect(refresh, &QAction::triggered, this, [this] { detach(recorder_.refreshWindows()); });
+}
+
+void QuickRecordView::renderAudio()
+{
+    const AudioMode mode = settings_.choice<AudioMode>(bastovin::keys::audioMode);
+    static constexpr ui::Icon symbols[] = { ui::Icon::speakerSlash, ui::Icon::appBadge, ui::Icon::speakerWave2 };
+    const ui::Icon symbol = symbols[caseIndex(mode)];
+    audio_->setIcon(ui::icons::icon(symbol, ui::theme::secondary(palette())));
+    audio_->setToolTip(qt::audioHelp(mode));
+    audio_->setAccessibleName(qt::audioHelp(mode));
+    const QList<QAction*> actions = audioMenu_->actions();
+    for (QAction* action : actions) {
+        if (!action->isCheckable())
+            continue;
+        const std::optional<AudioMode> own = fromRawValue<AudioMode>(action->data().toString());
+        if (own) {
+            action->setIcon(ui::icons::icon(symbols[caseIndex(*own)]));
+            action->setChecked(*own == mode);
+        }
+    }
+}
+
+void QuickRecordView::record()
+{
+    const std::optional<CaptureWindow> window = recorder_.selectedWindow();
+    if (!window)
+        return;
+    detach(runRecord(&controller_, &recorder_, *window, areaMode()));
+}
+
+QCoro::Task<> QuickRecordView::runRecord(
+    QPointer<QuickRecordController> controller, QPointer<RecorderViewModel> recorder, CaptureWindow window, bool area)
+{
+    if (!controller)
+        co_return;
+    // Copied: the bar (and with it the controller's panel) may be gone by the time it is used.
+    const QuickRecordController::Environment environment = controller->environment();
+    if (area) {
+        controller->setAside();
+        std::optional<RectD> crop;
+        if (environment.selectArea)
+            crop = co_await environment.selectArea(window);
+        if (crop && environment.saveCustomCrop)
+            environment.saveCustomCrop(*crop);
+        if (controller)
+            controller->bringBack();
+        if (!crop)
+            co_return;
+    } else if (environment.saveCustomCrop) {
+        environment.saveCustomCrop(RectD::unit());
+    }
+    if (recorder)
+        co_await recorder->start();
+}
+
+void QuickRecordView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(cardRect());
+    const QPalette& colours = palette();
+    ui::shadows::paintRoundedRect(painter, card, cardRadius, kCardShadow);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ui::theme::material(colours, 0.96));
+    painter.drawRoundedRect(card, cardRadius, cardRadius);
+    // The stroke along the inner edge.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(ui::theme::withOpacity(ui::theme::primary(colours), 0.12), 1));
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5, cardRadius - 0.5);
+}
+
+void QuickRecordView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit sizeChanged();
+}
+
+void QuickRecordView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The symbols are tinted for the scheme in force.
+    if (event->type() == QEvent::PaletteChange)
+        render();
+}
+
+} // namespace bastovin::shell
