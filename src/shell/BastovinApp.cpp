@@ -4,7 +4,6 @@
 #include "platform/desktop/DesktopIdentity.h"
 #include "platform/desktop/ShowInFolder.h"
 #include "platform/desktop/SingleInstance.h"
-#include "setup/AreaSelector.h"
 #include "setup/SelectorPanel.h"
 #include "shell/AppModel.h"
 #include "shell/QuickRecordController.h"
@@ -89,11 +88,9 @@ BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObj
     // through the delegate's one quit path.
     AppModel::Services services = AppModel::Services::forDesktop(
         settings_, saveFolder_, crops_, notifications_, [this] { delegate_.requestQuit(); });
-    areaSelector_ = std::make_unique<setup::AreaSelector>(
-        setup::AreaSelectorServices::forDesktop(crops_, std::make_shared<EngineWindowSource>()));
-    services.makeQuickRecord = [this](AppModel& model) {
+    services.makeQuickRecord = [](AppModel& model) {
         return std::make_unique<QuickRecordController>(
-            model, QuickRecordController::Environment::forDesktop(crops_, *areaSelector_));
+            model, QuickRecordController::Environment::forDesktop(model.crops(), model.areaSelector()));
     };
     model_ = std::make_unique<AppModel>(std::move(services));
 

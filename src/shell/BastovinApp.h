@@ -17,10 +17,6 @@ class SettingsStore;
 class SingleInstance;
 } // namespace bastovin
 
-namespace bastovin::setup {
-class AreaSelector;
-}
-
 namespace bastovin::shell {
 
 class AppModel;
@@ -64,7 +60,6 @@ private:
     NotificationCenter notifications_;
     AppDelegate delegate_;
     // The one area selector of the program, for every screen that lets the user draw an area.
-    std::unique_ptr<setup::AreaSelector> areaSelector_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<UpdateManager> updates_;
     std::unique_ptr<TrayItem> tray_;
