@@ -10,6 +10,7 @@
 // when the list opens).
 #include "engine/CaptureService.h"
 
+#include "BenchProcess.h"
 #include "common/AwaitTask.h"
 #include "common/Fixtures.h"
 #include "platform/Processors.h"
@@ -102,15 +103,8 @@ QCoro::Task<> takeAll(std::vector<CaptureHandle> windows, std::vector<QRgb> colo
 
 int main(int argc, char** argv)
 {
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const Options o = parse(args);
-    // Before any thread starts, so that every thread of ours inherits it.
-    if (o.cores > 0)
-        limitProcessors(o.cores);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const Options o = parse(bench::commandLine(argc, argv));
+    bench::prepareProcess(o.cores);
     QGuiApplication app(argc, argv);
 
     // A desktop of overlapping windows: nine columns of four, each window half covered by its
