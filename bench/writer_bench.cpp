@@ -15,6 +15,8 @@
 // on the machine from deciding the ratio. Prints one table, then
 // `ratio ours/peer throughput: X.XX` as its last line.
 #include "engine/WriterService.h"
+
+#include "BenchProcess.h"
 #include "platform/Processors.h"
 #include "platform/media/Mp4Writer.h"
 
@@ -453,16 +455,10 @@ double ssimAgainstSource(const Options& o, const QString& file, const QString& r
 
 int main(int argc, char** argv)
 {
-    // Before any thread starts, so every thread of ours and the peer's inherit it.
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    Options o = parse(args);
-    if (o.cores > 0)
-        limitProcessors(o.cores);
-    // The styled frame draws text: a GUI application, on no screen unless one is asked for.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Before any thread starts, so every thread of ours and the peer's inherit the limit. The
+    // styled frame draws text: a GUI application.
+    Options o = parse(bench::commandLine(argc, argv));
+    bench::prepareProcess(o.cores);
     QGuiApplication app(argc, argv);
 
     const int total = static_cast<int>(std::lround(o.seconds * o.fps));

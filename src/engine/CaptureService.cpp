@@ -10,6 +10,7 @@
 #include "platform/pulse/SinkInputFollower.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/WindowGrabber.h"
+#include "platform/x11/WindowPictures.h"
 #include "platform/x11/WindowStream.h"
 #include "platform/x11/Windows.h"
 
@@ -23,6 +24,7 @@ namespace bastovin {
 namespace {
 
 constexpr int kQueueDepth = 6;
+constexpr int kThumbnailThreads = 2;
 constexpr int kSampleRate = 48000;
 constexpr int kChannels = 2;
 const char* const kSoundClientName = "Bastovin";
@@ -244,10 +246,17 @@ std::vector<CaptureWindow> CaptureService::listWindowsNow()
 
 QImage CaptureService::thumbnailNow(CaptureHandle window, double width)
 {
-    const QImage full = grabWindow(window.client);
+    // One reader per thread: its connection, and the redirections it made, last as long as the
+    // thread (see thumbnailPool).
+    thread_local std::unique_ptr<x11::WindowPictures> reader;
+    if (!reader || !reader->usable())
+        reader = std::make_unique<x11::WindowPictures>();
+    const std::optional<QImage> full = reader->read(window.client, window.frame);
+    if (!full)
+        throw windowNotShown();
     const int w = std::max(1, static_cast<int>(width));
-    const int h = std::max(1, static_cast<int>(w * double(full.height()) / std::max(1, full.width())));
-    return full.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int h = std::max(1, static_cast<int>(w * double(full->height()) / std::max(1, full->width())));
+    return full->scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 CaptureService::Screenshot CaptureService::snapshotNow(CaptureHandle window)
@@ -266,10 +275,30 @@ QFuture<std::exception_ptr> listInBackground(std::shared_ptr<std::vector<Capture
     return runDetached([result] { *result = CaptureService::listWindowsNow(); });
 }
 
+// The window list's pictures have a pool of their own, so a recording's start on the shared pool
+// never waits behind them, and a batch of them takes few X connections. Its threads end after a
+// few idle seconds, and with them their readers' redirections: a batch of pictures redirects a
+// window once.
+class ThumbnailPool : public QThreadPool {
+public:
+    ThumbnailPool()
+    {
+        setMaxThreadCount(kThumbnailThreads);
+        setExpiryTimeout(3000);
+    }
+};
+
+QThreadPool* thumbnailPool()
+{
+    static ThumbnailPool pool;
+    return &pool;
+}
+
 QFuture<std::exception_ptr> thumbnailInBackground(
     std::shared_ptr<QImage> result, CaptureHandle window, double width)
 {
-    return runDetached([result, window, width] { *result = CaptureService::thumbnailNow(window, width); });
+    return runDetached(
+        thumbnailPool(), [result, window, width] { *result = CaptureService::thumbnailNow(window, width); });
 }
 
 QFuture<std::exception_ptr> snapshotInBackground(

@@ -106,7 +106,10 @@ public:
     // PlatformError::kCaptureDeclined when this session cannot capture windows.
     static QCoro::Task<std::vector<CaptureWindow>> listWindows();
     // A picture of the window `width` pixels wide, without the cursor; covered parts show the
-    // window's own pixels. Throws PlatformError when the window is not shown or is gone.
+    // window's own pixels. No event is sent to the window: one with nothing over it is read as
+    // it is, and of a covered one only the covered parts are painted again, as the server asks.
+    // The work runs on a small pool of its own, never on the shared one. Throws PlatformError
+    // when the window is not shown or is gone.
     static QCoro::Task<QImage> thumbnail(CaptureHandle window, double width);
     // The window's picture at full size and the pixels per point used.
     static QCoro::Task<Screenshot> snapshot(CaptureHandle window);
@@ -124,6 +127,7 @@ public:
 
     // The same, blocking: for callers off the main thread.
     static std::vector<CaptureWindow> listWindowsNow();
+    // The windows it redirected stay so while the calling thread lives.
     static QImage thumbnailNow(CaptureHandle window, double width);
     static Screenshot snapshotNow(CaptureHandle window);
     void startWindowStreamNow(

@@ -1,12 +1,17 @@
-// The capture service with the pointer moved and the whole system's sound recorded: these need
-// the desktop to themselves.
+// The capture service with the pointer moved, the whole system's sound recorded and windows
+// stacked over each other: these need the desktop to themselves.
 #include "common/Fixtures.h"
 #include "common/Tones.h"
 #include "engine/CaptureService.h"
 #include "engine/CaptureTestSupport.h"
 #include "platform/SerialQueue.h"
+#include "platform/x11/Connection.h"
+#include "platform/x11/Windows.h"
 
+#include <QRegion>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace bastovin {
 namespace {
@@ -78,6 +83,86 @@ TEST(CaptureServiceDesktop, SystemSoundHoldsEveryApplication)
         return 0;
     });
     test::await(service->stop());
+}
+
+// The exposures a fixture started with --report-exposes was told of since the last call, each
+// with whether another client sent it.
+struct Exposures {
+    QRegion area;
+    int sent = 0;
+};
+
+Exposures exposuresSoFar(FixtureWindow& window)
+{
+    run(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), window.hexId(), QStringLiteral("-f"), QStringLiteral("_BASTOVIN_MARK"),
+            QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_BASTOVIN_MARK"),
+            QStringLiteral("1") });
+    Exposures seen;
+    for (QString line = window.nextLine(); line != QLatin1String("mark"); line = window.nextLine()) {
+        if (line.isEmpty()) {
+            ADD_FAILURE() << "the window did not see its mark";
+            break;
+        }
+        int x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(line.toUtf8().constData(), "expose %d,%d %dx%d", &x, &y, &w, &h) == 4) {
+            seen.area += QRect(x, y, w, h);
+            seen.sent += line.endsWith(QLatin1String(" sent"));
+        }
+    }
+    return seen;
+}
+
+// The frame window's area on the root.
+QRect frameArea(std::uint32_t client)
+{
+    x11::Connection c;
+    const xcb_window_t frame = x11::topLevelOf(c, client);
+    x11::Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), frame), nullptr));
+    return geometry ? QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+               geometry->height + 2 * geometry->border_width)
+                    : QRect();
+}
+
+TEST(CaptureServiceDesktop, ThumbnailsAskAWindowToPaintOnlyWhatWasCovered)
+{
+    for (const bool covered : { false, true }) {
+        SCOPED_TRACE(covered ? "partly covered" : "uncovered");
+        FixtureWindow red(
+            { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Red")), QStringLiteral("--size"),
+                QStringLiteral("300x200"), QStringLiteral("--pos"), QStringLiteral("500,300"),
+                QStringLiteral("--color"), QStringLiteral("ff0000"), QStringLiteral("--report-exposes") });
+        std::optional<FixtureWindow> blue;
+        if (covered) {
+            blue.emplace(QStringList { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Blue")),
+                QStringLiteral("--size"), QStringLiteral("300x300"), QStringLiteral("--pos"),
+                QStringLiteral("700,250"), QStringLiteral("--color"), QStringLiteral("0000ff") });
+        }
+        run(QStringLiteral("xdotool"),
+            { QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                covered ? blue->hexId() : red.hexId() });
+        const auto window = findListed(red.id());
+        ASSERT_TRUE(window);
+        const QRect area(
+            int(window->frame.x), int(window->frame.y), int(window->frame.w), int(window->frame.h));
+        QRegion hidden;
+        if (covered) {
+            hidden = QRegion(frameArea(blue->id()).intersected(area)).translated(-area.topLeft());
+            ASSERT_FALSE(hidden.isEmpty());
+        }
+        exposuresSoFar(red); // the window manager's, from showing it
+
+        const QImage thumbnail = test::await(CaptureService::thumbnail(window->scWindow, 300));
+        const Exposures seen = exposuresSoFar(red);
+
+        EXPECT_EQ(seen.sent, 0) << "no exposure sent by a client";
+        const QRect shownButPainted = seen.area.subtracted(hidden).boundingRect();
+        EXPECT_TRUE(shownButPainted.isEmpty())
+            << "a part shown on the screen was painted again, within " << shownButPainted.x() << ","
+            << shownButPainted.y() << " " << shownButPainted.width() << "x" << shownButPainted.height();
+        EXPECT_GE(countPixels(thumbnail, 0xffff0000), 300 * 200 * 99 / 100);
+    }
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "platform/x11/Connection.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -306,15 +308,6 @@ TEST(CaptureService, ListsAScreenSizedWindowThatIsOffScreen)
     EXPECT_TRUE(listed->isMinimized) << "minimised, not on another workspace";
 }
 
-int countPixels(const QImage& image, QRgb colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += (image.pixel(x, y) | 0xff000000) == colour;
-    return count;
-}
-
 TEST(CaptureService, PicturesOfACoveredWindowShowItsOwnPixels)
 {
     FixtureWindow red({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Red")),
@@ -339,6 +332,44 @@ TEST(CaptureService, PicturesOfACoveredWindowShowItsOwnPixels)
 
     run(QStringLiteral("xdotool"), { QStringLiteral("windowunmap"), QStringLiteral("--sync"), red.hexId() });
     EXPECT_THROW(test::await(CaptureService::snapshot(handle)), PlatformError);
+    EXPECT_THROW(test::await(CaptureService::thumbnail(handle, 520)), PlatformError);
+}
+
+QCoro::Task<> takeThumbnail(CaptureHandle window, QImage* into, bool* done)
+{
+    try {
+        *into = co_await CaptureService::thumbnail(window, 300);
+    } catch (const std::exception&) {
+    }
+    *done = true;
+}
+
+TEST(CaptureService, ThumbnailsNeedNoThreadOfTheSharedPool)
+{
+    // A recording starts on the shared pool: were thumbnails taken there, a start would wait
+    // behind a window list's batch. With every thread of that pool held, a thumbnail still comes.
+    FixtureWindow red({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Red")), QStringLiteral("--size"),
+        QStringLiteral("300x200"), QStringLiteral("--color"), QStringLiteral("ff0000") });
+    QThreadPool* shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    QSemaphore release;
+    std::atomic<int> held { 0 };
+    for (int i = 0; i < threads; ++i)
+        shared->start([&] {
+            ++held;
+            release.acquire();
+        });
+    ASSERT_TRUE(waitUntil([&] { return held == threads; }));
+
+    QImage picture;
+    bool done = false;
+    auto taking = takeThumbnail({ red.id(), 0 }, &picture, &done);
+    const bool cameWhileHeld = waitUntil([&] { return done; }, 20000);
+    release.release(threads);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+    shared->waitForDone();
+    EXPECT_TRUE(cameWhileHeld);
+    EXPECT_GE(countPixels(picture, 0xffff0000), 300 * 200 * 99 / 100);
 }
 
 TEST(CaptureService, RecordsTheWindowsApplicationAndNothingElse)

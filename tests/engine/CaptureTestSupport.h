@@ -21,6 +21,16 @@ inline std::optional<CaptureWindow> findListed(quint32 id)
     return std::nullopt;
 }
 
+// The pixels of the picture that have the colour (alpha ignored).
+inline int countPixels(const QImage& image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) | 0xff000000) == (colour | 0xff000000);
+    return count;
+}
+
 inline CaptureService::Target targetFor(const CaptureWindow& window)
 {
     const auto filter = ContentFilter::desktopIndependentWindow(window);

@@ -1,15 +1,15 @@
 #include "platform/x11/WindowGrabber.h"
 
+#include "platform/x11/CompositingManager.h"
+#include "platform/x11/DamageWatch.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <poll.h>
-#include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/composite.h>
-#include <xcb/damage.h>
 #include <xcb/shm.h>
 
 namespace bastovin::x11 {
@@ -181,63 +181,27 @@ WindowGrabber::Status WindowGrabber::grab(Image& out)
 
 void awaitRepaint(Connection& c, xcb_window_t window)
 {
-    using Clock = std::chrono::steady_clock;
+    if (hasCompositingManager(c))
+        return; // the content is complete already
     xcb_connection_t* x = c.get();
-    const std::string manager = "_NET_WM_CM_S" + std::to_string(c.screenNumber());
-    Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, c.atom(manager)), nullptr));
-    if (owner && owner->owner != XCB_WINDOW_NONE)
-        return; // a compositing manager: the content is complete already
     auto attributesCookie = xcb_get_window_attributes(x, window);
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr));
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(x, attributesCookie, nullptr));
-    const auto* extension = xcb_get_extension_data(x, &xcb_damage_id);
-    if (!geometry || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !extension
-        || !extension->present)
+    if (!geometry || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return; // nothing to wait for: a window that is not shown paints nothing
-    const bool ready = c.ensure("damage", [&] {
-        Reply<xcb_damage_query_version_reply_t> version(
-            xcb_damage_query_version_reply(x, xcb_damage_query_version(x, 1, 1), nullptr));
-        return version != nullptr;
-    });
-    if (!ready)
+    DamageWatch paint(c, window);
+    if (!paint.ready())
         return;
-
-    const xcb_damage_damage_t damage = xcb_generate_id(x);
-    xcb_damage_create(x, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
     xcb_expose_event_t expose {};
     expose.response_type = XCB_EXPOSE;
     expose.window = window;
     expose.width = geometry->width;
     expose.height = geometry->height;
     xcb_send_event(x, 0, window, XCB_EVENT_MASK_EXPOSURE, reinterpret_cast<const char*>(&expose));
-    xcb_flush(x);
-
     // The first paint within a quarter second, then until it has been quiet for a moment.
-    const auto start = Clock::now();
-    auto deadline = start + std::chrono::milliseconds(250);
-    pollfd fd { xcb_get_file_descriptor(x), POLLIN, 0 };
-    while (!c.hasError()) {
-        bool damaged = false;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
-            damaged |= (event->response_type & 0x7f) == extension->first_event + XCB_DAMAGE_NOTIFY;
-            std::free(event);
-        }
-        if (damaged) {
-            xcb_damage_subtract(x, damage, XCB_NONE, XCB_NONE);
-            xcb_flush(x);
-            deadline = std::min(
-                Clock::now() + std::chrono::milliseconds(30), start + std::chrono::milliseconds(500));
-        }
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        poll(&fd, 1, static_cast<int>(left));
-    }
-    xcb_damage_destroy(x, damage);
-    xcb_flush(x);
+    paint.awaitPaint(QRect(0, 0, geometry->width, geometry->height),
+        { std::chrono::milliseconds(250), std::chrono::milliseconds(30), std::chrono::milliseconds(500) });
 }
 
 void makeOpaque(std::uint8_t* bgra, int width, int height, int stride)
