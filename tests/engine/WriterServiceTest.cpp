@@ -416,7 +416,9 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
             auto frames = ffmpegOutput(rec.path,
                 { QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"),
                     QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray") });
-            EXPECT_GE(frames.size() / (w * h), 5 * fps - 3);
+            // Where the fragment closes depends on how sound and pictures interleave as they
+            // come out of the encoders, so it is not pinned to the frame.
+            EXPECT_GE(frames.size() / (w * h), 4 * fps);
         } else {
             EXPECT_FALSE(QFileInfo::exists(rec.path));
         }
