@@ -24,6 +24,7 @@
 #include "common/AwaitTask.h"
 #include "common/MediaProbe.h"
 #include "common/TestCamera.h"
+#include "BenchProcess.h"
 #include "platform/Processors.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/Windows.h"
@@ -268,15 +269,8 @@ const char* onOff(bool on, const char* name)
 
 int main(int argc, char** argv)
 {
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const Options o = parse(args);
-    // Before any thread starts, so that every thread of ours inherits it.
-    if (o.cores > 0)
-        limitProcessors(o.cores);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const Options o = parse(bench::commandLine(argc, argv));
+    bench::prepareProcess(o.cores); // before any thread starts, so that every thread inherits it
     QGuiApplication app(argc, argv);
 
     std::unique_ptr<Fixture> fixture;

@@ -16,6 +16,17 @@ constexpr qreal corner = 7;
 
 } // namespace
 
+QColor prominentFace(QColor fill, const QAbstractButton& button)
+{
+    if (!button.isEnabled())
+        return ui::theme::withOpacity(fill, 0.45);
+    if (button.isDown())
+        return fill.darker(118);
+    if (button.underMouse())
+        return fill.lighter(108);
+    return fill;
+}
+
 ProminentButton::ProminentButton(const QString& text, ui::Tone tone, QWidget* parent)
     : QPushButton(text, parent)
     , tone_(tone)
@@ -52,13 +63,7 @@ void ProminentButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = ui::toneColor(tone_, palette());
-    if (!isEnabled())
-        fill = ui::theme::withOpacity(fill, 0.45);
-    else if (isDown())
-        fill = fill.darker(118);
-    else if (underMouse())
-        fill = fill.lighter(108);
+    const QColor fill = prominentFace(ui::toneColor(tone_, palette()), *this);
     const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);

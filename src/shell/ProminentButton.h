@@ -37,4 +37,8 @@ private:
     int padding_ = 12;
 };
 
+// The face colour of a filled button in `fill`: faded while disabled, darker while pressed,
+// lighter under the pointer.
+QColor prominentFace(QColor fill, const QAbstractButton& button);
+
 } // namespace bastovin::shell

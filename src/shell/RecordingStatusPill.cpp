@@ -1,6 +1,7 @@
 #include "shell/RecordingStatusPill.h"
 
 #include "model/Formatting.h"
+#include "shell/ProminentButton.h"
 #include "shell/ShellTexts.h"
 #include "ui/FocusRing.h"
 #include "ui/Fonts.h"
@@ -64,11 +65,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = ui::theme::red(palette());
-        if (isDown())
-            fill = fill.darker(118);
-        else if (underMouse())
-            fill = fill.lighter(108);
+        const QColor fill = prominentFace(ui::theme::red(palette()), *this);
         const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
