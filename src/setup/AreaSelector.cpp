@@ -163,4 +163,14 @@ void AreaSelector::showPanel(SelectorPanel* panel)
     emit panelShown();
 }
 
+std::function<QCoro::Task<std::optional<RectD>>(const CaptureWindow&)> areaSelection(AreaSelector& selector)
+{
+    const QPointer<AreaSelector> shared(&selector);
+    return [shared](const CaptureWindow& window) -> QCoro::Task<std::optional<RectD>> {
+        if (!shared)
+            return []() -> QCoro::Task<std::optional<RectD>> { co_return std::nullopt; }();
+        return shared->select(window);
+    };
+}
+
 } // namespace bastovin::setup

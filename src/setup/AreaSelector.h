@@ -75,4 +75,8 @@ private:
     QPointer<SelectorPanel> panel_;
 };
 
+// A selection through `selector` that outlives it safely: once the selector is gone, every
+// selection ends without an area.
+std::function<QCoro::Task<std::optional<RectD>>(const CaptureWindow&)> areaSelection(AreaSelector& selector);
+
 } // namespace bastovin::setup

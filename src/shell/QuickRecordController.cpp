@@ -65,12 +65,7 @@ QuickRecordController::Environment QuickRecordController::Environment::forDeskto
         return std::nullopt;
     };
     environment.isComposited = composited;
-    const QPointer<setup::AreaSelector> shared(&selector);
-    environment.selectArea = [shared](const CaptureWindow& window) -> QCoro::Task<std::optional<RectD>> {
-        if (!shared)
-            return []() -> QCoro::Task<std::optional<RectD>> { co_return std::nullopt; }();
-        return shared->select(window);
-    };
+    environment.selectArea = setup::areaSelection(selector);
     environment.saveCustomCrop = [&crops](const RectD& crop) { crops.saveCustomCrop(crop); };
     return environment;
 }
