@@ -104,7 +104,9 @@ WriterService::WriterService(Configuration config, Environment environment)
         mixer_ = std::make_unique<AudioMixer>(14400, 4800);
     // Should this throw, the writer that never started removes its file.
     compositor_ = std::make_unique<FrameCompositor>(config_);
-    queue_ = std::make_unique<SerialQueue>("bastovin-writer");
+    // A job that throws is a write that failed: the recording keeps what it has and stops.
+    queue_ = std::make_unique<SerialQueue>(
+        "bastovin-writer", [this](std::exception_ptr) { reportFailure(QString::fromUtf8(writertext::writeFailed)); });
 }
 
 WriterService::~WriterService()
@@ -197,16 +199,22 @@ void WriterService::checkWriterFailure()
 {
     if (didFail_ || mp4_->status() != media::Mp4Writer::Status::Failed)
         return;
+    const QString message = QString::fromStdString(mp4_->errorMessage());
+    reportFailure(message.isEmpty() ? QString::fromUtf8(writertext::writeFailed) : message);
+}
+
+void WriterService::reportFailure(const QString& message)
+{
+    if (didFail_)
+        return;
     didFail_ = true;
     std::function<void(const WriterError&)> callback;
     {
         std::lock_guard lock(callbackMutex_);
         callback = onFailure_;
     }
-    if (!callback)
-        return;
-    const QString message = QString::fromStdString(mp4_->errorMessage());
-    callback(WriterError::failed(message.isEmpty() ? QString::fromUtf8(writertext::writeFailed) : message));
+    if (callback)
+        callback(WriterError::failed(message));
 }
 
 void WriterService::emitPreview(const AVFrame* canvas)

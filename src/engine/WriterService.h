@@ -77,7 +77,7 @@ public:
     // must not block: receivers hop to their own thread.
     void setOnLevel(std::function<void(float)> callback);
     void setOnPreview(std::function<void(const QImage&)> callback);
-    // Called at most once, when writing fails.
+    // Called at most once, when writing fails (also when one of the queue's jobs throws).
     void setOnFailure(std::function<void(const WriterError&)> callback);
 
     // On `queue()`: one captured window frame (its ptsNs on the host clock).
@@ -116,6 +116,8 @@ private:
 
     std::int64_t recordingTime(std::int64_t hostNs) const;
     void checkWriterFailure();
+    // Once: stops taking samples and tells the owner.
+    void reportFailure(const QString& message);
     void drainAudio(bool final);
     void emitLevel();
     void emitPreview(const AVFrame* canvas);

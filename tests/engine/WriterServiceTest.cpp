@@ -307,6 +307,31 @@ TEST(WriterService, FinishOutcomes)
     }
 }
 
+// A job of the writer's queue that throws (a sample's work that fails) is a write failure:
+// told once, nothing more is taken, and the file keeps what was written before it.
+TEST(WriterService, AJobThatThrowsIsAFailureThatKeepsTheFile)
+{
+    Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30, true));
+    std::vector<QString> failures;
+    rec.writer->setOnFailure([&](const WriterError& e) {
+        EXPECT_EQ(e.kind(), WriterError::Kind::Failed);
+        failures.push_back(e.message());
+    });
+    record(*rec.writer, rec.clock, 0, 0, 2, 30, 64, 64, true);
+    rec.writer->queue().post([] { throw std::bad_alloc(); });
+    rec.writer->queue().post([] { throw std::runtime_error("again"); });
+    record(*rec.writer, rec.clock, 0, 2, 2, 30, 64, 64, true);
+    EXPECT_EQ(failures, std::vector<QString> { QStringLiteral("Writing to the file failed.") });
+
+    const auto result = finishWriter(*rec.writer);
+    ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
+    const QJsonObject video = streamOf(ffprobe(rec.path,
+                                           { QStringLiteral("-count_packets"), QStringLiteral("-show_streams") }),
+        QStringLiteral("video"));
+    EXPECT_EQ(video.value(QLatin1String("nb_read_packets")).toString().toInt(), 60)
+        << "the frames before the failure, none after it";
+}
+
 TEST(WriterService, FailedCreationLeavesNoFile)
 {
     QTemporaryDir dir;
