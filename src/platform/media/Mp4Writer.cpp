@@ -82,6 +82,10 @@ Mp4Writer::~Mp4Writer()
 void Mp4Writer::openVideo()
 {
     const auto& v = settings_.video;
+    // 4:2:0 pictures have even sides. Refused here, before x264 refuses them itself: it does
+    // so only after allocating some of its memory, which it then loses.
+    if (v.width < 2 || v.height < 2 || v.width % 2 != 0 || v.height % 2 != 0)
+        throw Error(Stage::VideoTrack, errorText(AVERROR(EINVAL)));
     const bool h264 = v.encoding == VideoEncoding::H264;
     const AVCodec* codec = avcodec_find_encoder_by_name(h264 ? "libx264" : "libx265");
     if (!codec)
