@@ -29,8 +29,6 @@ constexpr qint64 kStartFreeBytes = 500'000'000;
 constexpr qint64 kAudioBitrate = 192'000;
 // How long a window brought from another workspace gets to show itself before its capture.
 constexpr std::chrono::milliseconds kWorkspaceSwitch { 1200 };
-// How long a recording may run without its first frame.
-constexpr std::chrono::seconds kWatchdogDelay { 5 };
 
 QString describe(const std::exception& e)
 {
@@ -255,9 +253,8 @@ void RecorderViewModel::recordingBegan(std::shared_ptr<IRecordingSession> sessio
     setAudioLevel(0);
     stopReason_.reset();
     setState(State::recording());
+    watchdogArmed_ = true;
     startTicker();
-    // Holds this session, not the model: a later recording is left alone.
-    QTimer::singleShot(kWatchdogDelay, this, [this, watched = session_] { watchdogFired(watched); });
     // A cause that came while the session started stops it now that it runs.
     if (const auto reason = std::exchange(pendingStopReason_, std::nullopt))
         post(this, [this, reason = *reason] { detach(stopWithReason(reason)); });

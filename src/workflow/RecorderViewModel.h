@@ -287,8 +287,6 @@ private:
     void startTicker();
     void stopTicker();
     void tick();
-    // Five seconds after `session` began: without a first frame by then it is stopped.
-    void watchdogFired(const std::shared_ptr<IRecordingSession>& session);
     void didFinishWriting(const QString& path, std::int64_t droppedFrames);
     void didFailWriting(const WriterError& error);
     static QCoro::Task<> notifyRecordingSaved(QPointer<RecorderViewModel> model,
@@ -342,6 +340,7 @@ private:
     QMetaObject::Connection activeObserver_;
     std::optional<IClock::TimePoint> lastWindowRefresh_; // none: never
     IClock::TimePoint recordingStart_;
+    bool watchdogArmed_ = false; // the recording's first frame is yet to be checked for
     double pausedAccum_ = 0;
     std::optional<IClock::TimePoint> pauseBegan_;
     qint64 estimatedBitrate_ = 0;

@@ -40,10 +40,6 @@ struct RecorderTestAccess {
         model.recordingBegan(std::move(session));
     }
     static void tick(RecorderViewModel& model) { model.tick(); }
-    static void watchdogFired(RecorderViewModel& model, const std::shared_ptr<IRecordingSession>& session)
-    {
-        model.watchdogFired(session);
-    }
     static void setEstimatedBitrate(RecorderViewModel& model, qint64 bitsPerSecond)
     {
         model.estimatedBitrate_ = bitsPerSecond;

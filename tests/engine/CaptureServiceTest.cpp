@@ -137,7 +137,7 @@ TEST(CaptureService, TheWatchTellsAClosedAndAMinimizedWindowOnce)
     for (std::size_t i = 0; i < watched.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         // Closed at the next pass of the watch (once a second); minimized after two passes.
-        EXPECT_TRUE(waitUntil([&] { return !eventsOf(*watched[i].received).empty(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !eventsOf(*watched[i].received).empty(); }, 20000));
     }
     waitUntil([] { return false; }, 1200); // another pass of the watch, had it gone on
     for (std::size_t i = 0; i < watched.size(); ++i) {

@@ -10,12 +10,16 @@
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/PathBookmarks.h"
+#include "workflow/PermissionProbes.h"
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/Relaunch.h"
+#include "workflow/SettingsLinks.h"
 
 #include <QDir>
 #include <QJsonValue>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,7 +31,11 @@ struct DesktopRecorder {
     CropMemory crops { settings };
     PathBookmarks bookmarks;
     SaveFolder saveFolder { settings, bookmarks, folder.filePath(QStringLiteral("Recordings")), folder.path() };
-    std::unique_ptr<PermissionService> permissions = PermissionService::forDesktop();
+    // The desktop's own probes, except that the sound server gets as long as it needs to
+    // answer: on a loaded machine it may take more than the program's second.
+    std::unique_ptr<PermissionService> permissions = std::make_unique<PermissionService>(
+        std::make_shared<SystemPermissionProbes>(QStringLiteral("/dev"), std::chrono::seconds(60)),
+        std::make_shared<DesktopUrlOpener>(), std::make_shared<ProcessRelauncher>());
     std::unique_ptr<RecorderViewModel> model;
     int finishedHooks = 0;
 
