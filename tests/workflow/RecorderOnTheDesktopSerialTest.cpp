@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -64,13 +65,16 @@ TEST(RecorderOnTheDesktop, RecordsPausesResumesAndSavesAWindow)
         model.pause();
         return model.state() == State::paused();
     }));
-    const double atPause = model.elapsed();
+    // The recorder's time began after `wall` and paused before this: standing still, it never
+    // passes this mark, however late its ticks come on a busy machine.
+    const double untilPause = wall.elapsed() / 1000.0;
     QElapsedTimer paused;
     paused.start();
+    QSignalSpy ticks(&model, &RecorderViewModel::elapsedChanged);
     QTest::qWait(int(kPause * 1000)); // the pause itself, the recorder's ticks running
-    // Counted on, the pause would add its seconds; standing still, the time adds at most what
-    // passed between the last tick and the pause.
-    EXPECT_LT(model.elapsed() - atPause, 1.0) << "the time stands still while paused";
+    ASSERT_TRUE(waitUntil([&] { return !ticks.isEmpty(); })) << "no tick while paused";
+    // Counted on, the pause would add its seconds.
+    EXPECT_LE(model.elapsed(), untilPause + 0.01) << "the time stands still while paused";
     model.resume();
     const double pausedFor = paused.elapsed() / 1000.0;
     ASSERT_TRUE(r.recordFor(1.0));
