@@ -30,8 +30,9 @@ run: build
 test: build-asan
 	scripts/test-desktop ctest --preset asan --parallel $(JOBS)
 
+# Each test's limit catches a hang, not a slow run: under twice the load it gets four times as long.
 test-stress: build-asan
-	scripts/test-desktop ctest --preset asan --parallel $(STRESS_JOBS) --repeat until-fail:3
+	scripts/test-desktop ctest --preset asan --parallel $(STRESS_JOBS) --repeat until-fail:3 --timeout 1200
 
 bench: build
 	scripts/test-desktop ctest --preset bench

@@ -46,6 +46,11 @@ struct RecorderTestAccess {
     }
     static const std::optional<QString>& stopReason(const RecorderViewModel& model) { return model.stopReason_; }
     static bool holdsSession(const RecorderViewModel& model) { return model.session_ != nullptr; }
+    // Whether the recording's first frame has been written.
+    static bool hasFirstFrame(const RecorderViewModel& model)
+    {
+        return model.session_ && model.session_->hasStarted();
+    }
     static bool isPreparingStart(const RecorderViewModel& model) { return model.isPreparingStart_; }
     // What a recording, a listing and a finished file leave, for screens that show them.
     static void setFigures(RecorderViewModel& model, double elapsed, qint64 bytes)

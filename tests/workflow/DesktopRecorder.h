@@ -4,6 +4,7 @@
 // settings and save folder in a temporary folder: for tests on the test desktop.
 
 #include "common/Fixtures.h"
+#include "common/WorkflowFakes.h"
 #include "model/CropMemory.h"
 #include "model/RecordingOptions.h"
 #include "model/SaveFolder.h"
@@ -71,9 +72,13 @@ struct DesktopRecorder {
         return QDir(saveFolder.defaultFolder()).entryList(QDir::Files | QDir::Hidden);
     }
 
-    // Waits until the recording has run for `seconds` of recorded time.
+    // Waits until the recording has its first frame, then for `seconds` of recorded time more.
+    // (The recorder's time runs from the start; on a busy machine the first frame may come
+    // after seconds of it, and a recording without one keeps no file.)
     bool recordFor(double seconds, int timeoutMs = 30000)
     {
+        if (!waitUntil([&] { return RecorderTestAccess::hasFirstFrame(*model); }, timeoutMs))
+            return false;
         const double until = model->elapsed() + seconds;
         return waitUntil([&] { return model->elapsed() >= until; }, timeoutMs);
     }
