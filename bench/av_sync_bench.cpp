@@ -155,6 +155,10 @@ int main(int argc, char** argv)
 
     QTemporaryDir temporary;
     const QDir folder(o.keep.isEmpty() ? temporary.path() : o.keep);
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "av_sync_bench: cannot make %s\n", qPrintable(folder.path()));
+        return 1;
+    }
     std::printf("av_sync_bench: %g s at %d fps; a 100 ms flash with a 1 kHz tone every second\n", o.seconds, o.fps);
 
     const QString title = QStringLiteral("av_sync_bench beacon %1").arg(QCoreApplication::applicationPid());
