@@ -191,15 +191,7 @@ int main(int argc, char** argv)
             QStringLiteral("--at"), QStringLiteral("0.3"), QStringLiteral("--every"), QStringLiteral("1"),
             QStringLiteral("--flash"), QStringLiteral("0.1"), QStringLiteral("--hum"), QStringLiteral("0.05"),
             QStringLiteral("--latency"), buffered ? QStringLiteral("2000") : QStringLiteral("30") });
-        std::optional<CaptureWindow> window;
-        test::waitUntil(
-            [&] {
-                for (const auto& w : CaptureService::listWindowsNow())
-                    if (w.id == beacon.id())
-                        window = w;
-                return window.has_value();
-            },
-            15000);
+        const std::optional<CaptureWindow> window = beacon.listed();
         if (!window) {
             std::fprintf(stderr, "av_sync_bench: the beacon's window is not listed\n");
             return 1;

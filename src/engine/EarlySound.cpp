@@ -10,8 +10,9 @@ namespace {
 // Stopping waits for the sound server: never on the calling thread, which may be the main one.
 void stopInBackground(std::shared_ptr<CaptureService> capture)
 {
-    if (capture)
-        [[maybe_unused]] const auto stopping = runDetached([capture = std::move(capture)] { capture->stopNow(); });
+    if (!capture)
+        return;
+    [[maybe_unused]] const auto stopping = runDetached([capture = std::move(capture)] { capture->stopNow(); });
 }
 
 } // namespace

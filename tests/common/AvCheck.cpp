@@ -3,6 +3,7 @@
 #include "common/MediaProbe.h"
 #include "common/Tones.h"
 #include "engine/AudioService.h"
+#include "engine/CaptureService.h"
 #include "platform/SerialQueue.h"
 
 #include <QJsonArray>
@@ -29,6 +30,20 @@ Beacon::Beacon(const QStringList& arguments)
     id_ = line.isEmpty() ? 0 : line.mid(9).toUInt(nullptr, 16);
     if (!id_)
         ADD_FAILURE() << "fixture_beacon did not show its window";
+}
+
+std::optional<CaptureWindow> Beacon::listed(int timeoutMs) const
+{
+    std::optional<CaptureWindow> window;
+    waitUntil(
+        [&] {
+            for (const auto& w : CaptureService::listWindowsNow())
+                if (w.id == id_)
+                    window = w;
+            return window.has_value();
+        },
+        timeoutMs);
+    return window;
 }
 
 MonitorMicrophone::MonitorMicrophone()

@@ -4,11 +4,13 @@
 // while its tone sounds, and where the white pictures and the tones fall in a written file.
 
 #include "common/Fixtures.h"
+#include "model/CaptureWindow.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace bastovin::test {
@@ -20,6 +22,8 @@ public:
 
     std::uint32_t id() const { return id_; }
     QString hexId() const { return QStringLiteral("0x%1").arg(id_, 0, 16); }
+    // Its window as the engine lists it, once it does; none when it did not in `timeoutMs`.
+    std::optional<CaptureWindow> listed(int timeoutMs = 15000) const;
 
 private:
     std::uint32_t id_ = 0;

@@ -50,13 +50,8 @@ TEST(AvSync, EveryFlashHasItsToneAndTheSoundSpansThePicture)
             QStringLiteral("--every"), QStringLiteral("1"), QStringLiteral("--flash"), QStringLiteral("0.1"),
             QStringLiteral("--latency"), QString::fromLatin1(c.latencyMs) });
         ASSERT_NE(beacon.id(), 0u);
-        std::optional<CaptureWindow> window;
-        ASSERT_TRUE(waitUntil([&] {
-            for (const auto& w : CaptureService::listWindowsNow())
-                if (w.id == beacon.id())
-                    window = w;
-            return window.has_value();
-        }));
+        const std::optional<CaptureWindow> window = beacon.listed();
+        ASSERT_TRUE(window);
         ASSERT_FALSE(beacon.waitForLine("heard", 15000).isEmpty()) << "the beacon plays nothing";
 
         RecordingOptions o;

@@ -85,13 +85,8 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
         QStringLiteral("--freq"), QString::number(kToneHz), QStringLiteral("--at"), QStringLiteral("2"),
         QStringLiteral("--on-signal") });
     ASSERT_NE(beacon.id(), 0u) << "the beacon did not show its window";
-    std::optional<CaptureWindow> window;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const auto& w : CaptureService::listWindowsNow())
-            if (w.id == beacon.id())
-                window = w;
-        return window.has_value();
-    }));
+    const std::optional<CaptureWindow> window = beacon.listed();
+    ASSERT_TRUE(window);
 
     QTemporaryDir folder;
     RecordingOptions o;
