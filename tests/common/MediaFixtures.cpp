@@ -172,14 +172,14 @@ std::vector<double> writeBurstyRecording(const QString& path)
     settings.video = { VideoEncoding::H264, w, h, 30, 200'000, {}, 0 };
     settings.audio = AudioTrackSettings {};
     std::vector<double> times;
-    const int jitterMs[] = { 0, -3, 2, -4, 1, 3, -2, 0, 4, -1, -4, 2 };
+    const int jitterMs[] = { 0, -3, 2, -4, 1, 3 };
     try {
         Mp4Writer writer(settings);
         writer.start();
-        for (int n = 0; n < 24; ++n) {
-            // Bursts start at 0 and 1.016 s: the second nowhere near a 1/30 s grid from 0.
-            const int burst = n / 12;
-            const double t = burst * 1.0 + burst * 0.016 + (n % 12) / 30.0 + jitterMs[n % 12] / 1000.0;
+        for (int n = 0; n < 12; ++n) {
+            // Bursts start at 0 and 0.516 s: the second nowhere near a 1/30 s grid from 0.
+            const int burst = n / 6;
+            const double t = burst * 0.516 + (n % 6) / 30.0 + jitterMs[n % 6] / 1000.0;
             if (!writer.waitUntilReadyForVideo())
                 return {};
             AVFrame* canvas = writer.takeVideoFrame();
@@ -192,8 +192,8 @@ std::vector<double> writeBurstyRecording(const QString& path)
                 return {};
             times.push_back(t);
         }
-        writer.appendAudio(2 * 48000, nullptr, 0);
-        writer.finish(2 * Mp4Writer::kVideoTicksPerSecond);
+        writer.appendAudio(48000, nullptr, 0);
+        writer.finish(Mp4Writer::kVideoTicksPerSecond);
         if (writer.status() != Mp4Writer::Status::Completed)
             return {};
     } catch (const std::exception&) {

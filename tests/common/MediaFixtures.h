@@ -37,9 +37,9 @@ QString makeSource(const QString& path, const SourceSpec& spec);
 QString writeOwnRecording(const QString& path, int seconds);
 
 // A recording written by our own writer the way a window that changes in bursts is recorded:
-// 64 x 36 at a nominal 30 fps with sound, two bursts of 12 pictures at 30 a second with a
+// 64 x 36 at a nominal 30 fps with sound, two bursts of 6 pictures at 30 a second with a
 // still stretch between, each picture a flat grey that tells its number (numberOfGrey: 0 to
-// 23), its time a few milliseconds off the bursts' grid as a capture's is, 2 s long. The
+// 11), its time a few milliseconds off the bursts' grid as a capture's is, 1 s long. The
 // pictures' times in seconds; none when the writer failed.
 std::vector<double> writeBurstyRecording(const QString& path);
 

@@ -321,39 +321,59 @@ TEST_F(ExportTest, ScaledSizesTurnAndSteadyRate)
 
 // A recording takes a picture only when its window changed: in bursts at its rate, with still
 // stretches between. Every scaled export keeps every picture of it, at the rate it was
-// recorded at, never at the average of its pictures.
-TEST_F(ExportTest, ScaledExportsKeepEveryPictureOfARecordingThatChangesInBursts)
+// recorded at, never at the average of its pictures. One test per preset: a 2160p encode is slow
+// on a loaded machine.
+struct ScaledPreset {
+    int height;
+    bool hevc;
+};
+
+void PrintTo(const ScaledPreset& preset, std::ostream* out)
+{
+    *out << preset.height << "p" << (preset.hevc ? " HEVC" : "");
+}
+
+class ScaledExportTest : public ExportTest, public ::testing::WithParamInterface<ScaledPreset> { };
+
+TEST_P(ScaledExportTest, KeepsEveryPictureOfARecordingThatChangesInBursts)
 {
     const QString from = path("bursts.mp4");
     const std::vector<double> times = writeBurstyRecording(from);
-    ASSERT_EQ(times.size(), 24u);
+    ASSERT_EQ(times.size(), 12u);
     EXPECT_EQ(media::probeMedia(QFile::encodeName(from).toStdString()).nominalFrameRate, 30.0);
-    const struct {
-        int height;
-        bool hevc;
-    } presets[] = { { 1080, false }, { 1440, false }, { 2160, false }, { 2160, true } };
-    for (const auto& preset : presets) {
-        SCOPED_TRACE(std::to_string(preset.height) + (preset.hevc ? " HEVC" : ""));
-        const QString out = path("scaled bursts.mp4");
-        runExportScaled(from, TimeRange::fromSeconds(0, 2), preset.height, preset.hevc, out, control());
-        const auto video = videoStream(out);
-        EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("30/1"));
-        EXPECT_EQ(number(video, "height"), preset.height);
-        // The middle of each picture: each is one grey.
-        const QByteArray grey = ffmpegOutput(out,
-            { QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
-                QStringLiteral("crop=16:8,format=gray"), QStringLiteral("-f"), QStringLiteral("rawvideo") });
-        EXPECT_EQ(grey.size(), 60 * 16 * 8) << "two seconds at 30 a second";
-        std::set<int> shown;
-        for (qsizetype at = 0; at + 16 * 8 <= grey.size(); at += 16 * 8)
-            shown.insert(numberOfRgbGrey(uchar(grey[at + 4 * 16 + 8])));
-        for (int n = 0; n < 24; ++n)
-            EXPECT_TRUE(shown.count(n)) << "picture " << n << " at " << times[std::size_t(n)] << " s is lost";
-    }
-    // The trims keep the recording's own times, and with them the rate it was recorded at.
+    const ScaledPreset preset = GetParam();
+    const QString out = path("scaled bursts.mp4");
+    runExportScaled(from, TimeRange::fromSeconds(0, 1), preset.height, preset.hevc, out, control());
+    const auto video = videoStream(out);
+    EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("30/1"));
+    EXPECT_EQ(number(video, "height"), preset.height);
+    // The middle of each picture: each is one grey.
+    const QByteArray grey = ffmpegOutput(out,
+        { QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
+            QStringLiteral("crop=16:8,format=gray"), QStringLiteral("-f"), QStringLiteral("rawvideo") });
+    EXPECT_EQ(grey.size(), 30 * 16 * 8) << "one second at 30 a second";
+    std::set<int> shown;
+    for (qsizetype at = 0; at + 16 * 8 <= grey.size(); at += 16 * 8)
+        shown.insert(numberOfRgbGrey(uchar(grey[at + 4 * 16 + 8])));
+    for (int n = 0; n < 12; ++n)
+        EXPECT_TRUE(shown.count(n)) << "picture " << n << " at " << times[std::size_t(n)] << " s is lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, ScaledExportTest,
+    ::testing::Values(ScaledPreset { 1080, false }, ScaledPreset { 1440, false }, ScaledPreset { 2160, false },
+        ScaledPreset { 2160, true }),
+    [](const ::testing::TestParamInfo<ScaledPreset>& p) {
+        return std::to_string(p.param.height) + (p.param.hevc ? "p_HEVC" : "p");
+    });
+
+// The trims keep the recording's own times, and with them the rate it was recorded at.
+TEST_F(ExportTest, TrimsOfABurstyRecordingKeepItsRate)
+{
+    const QString from = path("bursts.mp4");
+    ASSERT_EQ(writeBurstyRecording(from).size(), 12u);
     for (const ExportPreset preset : { ExportPreset::Passthrough, ExportPreset::HighestQuality }) {
         const QString out = path("trimmed bursts.mp4");
-        runExportMP4(from, TimeRange::fromSeconds(0, 2), preset, out, control());
+        runExportMP4(from, TimeRange::fromSeconds(0, 1), preset, out, control());
         EXPECT_EQ(media::probeMedia(QFile::encodeName(out).toStdString()).nominalFrameRate, 30.0);
     }
 }

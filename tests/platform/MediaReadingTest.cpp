@@ -53,8 +53,8 @@ TEST(MediaInfo, TheNominalRateIsTheRecordedOneNeverTheAverage)
 {
     QTemporaryDir dir;
     const QString bursts = dir.filePath(QStringLiteral("bursts.mp4"));
-    ASSERT_EQ(writeBurstyRecording(bursts).size(), 24u);
-    EXPECT_EQ(probeMedia(local(bursts)).nominalFrameRate, 30.0) << "24 pictures in 2 s";
+    ASSERT_EQ(writeBurstyRecording(bursts).size(), 12u);
+    EXPECT_EQ(probeMedia(local(bursts)).nominalFrameRate, 30.0) << "12 pictures in 1 s";
     const struct {
         const char* tag; // none: no tag
         int baseRate;
