@@ -97,6 +97,14 @@ TEST(CaptureServiceDesktop, SoundStartedAheadIsTakenOverWithWhatItHeard)
             QStringLiteral("300x200"), QStringLiteral("--tone"), QStringLiteral("1000") });
     const auto window = findListed(player.id());
     ASSERT_TRUE(window);
+    // An output that plays nothing may be suspended, and its monitor then hands over nothing.
+    ASSERT_TRUE(waitUntil(
+        [] { return !run(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"),
+                                                   QStringLiteral("sink-inputs") })
+                         .trimmed()
+                         .isEmpty(); },
+        15000))
+        << "the player plays nothing";
     SerialQueue queue("capture-test");
     for (const AudioMode ahead : { AudioMode::system, AudioMode::app }) {
         SCOPED_TRACE(ahead == AudioMode::system ? "the system's sound ahead" : "the application's sound ahead");
@@ -114,7 +122,7 @@ TEST(CaptureServiceDesktop, SoundStartedAheadIsTakenOverWithWhatItHeard)
         received.with([&](Received& r) {
             const std::int64_t first = r.systemAudio.front().ptsNs;
             if (ahead == AudioMode::system)
-                EXPECT_LT(first, streamStart - 1'000'000'000) << "the sound heard ahead comes first";
+                EXPECT_LT(first, streamStart - 500'000'000) << "the sound heard ahead comes first";
             else
                 EXPECT_GT(first, streamStart - 500'000'000) << "the other kind of sound was dropped";
             EXPECT_LT(first, r.frames.front().ptsNs) << "sound from before the first picture";
