@@ -277,7 +277,8 @@ private:
     // none ends the start.
     QCoro::Task<std::optional<CaptureWindow>> switchToWindowSpace(quint32 windowID);
     // The part of a start after the fresh listing: the file and the session.
-    QCoro::Task<> beginRecording(RecordingOptions options, CaptureWindow window);
+    // `early`: the window's sound started during the countdown.
+    QCoro::Task<> beginRecording(RecordingOptions options, CaptureWindow window, std::shared_ptr<EarlySound> early = {});
     // The engine's reports of `session`, each brought to the main thread and acted on only
     // while `session` is the model's.
     IRecordingSession::Callbacks sessionCallbacks(const std::shared_ptr<IRecordingSession>& session);

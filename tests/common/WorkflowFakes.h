@@ -4,6 +4,7 @@
 // themselves. Each keeps a log of its calls, in order, so a test can tell what was started.
 
 #include "common/AwaitTask.h"
+#include "engine/EarlySound.h"
 #include "model/BackgroundImageStore.h"
 #include "model/CropMemory.h"
 #include "model/RecordingOptions.h"
@@ -620,6 +621,10 @@ struct RecorderFakes {
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<FakeActivator> activator = std::make_shared<FakeActivator>();
     QStringList log;
+    // The window's sound started with a countdown: for which window and sound, and what was
+    // handed back (a real one that records nothing).
+    std::vector<std::pair<quint32, AudioMode>> earlySoundAsked;
+    std::vector<std::shared_ptr<EarlySound>> earlySounds;
 
     std::unique_ptr<PermissionService> makePermissions()
     {
@@ -651,6 +656,11 @@ struct RecorderFakes {
                 prepareSession(*session);
             sessions.push_back(session);
             return std::shared_ptr<IRecordingSession>(session);
+        };
+        seams.startEarlySound = [this](const CaptureWindow& window, AudioMode audioMode) {
+            earlySoundAsked.emplace_back(window.id, audioMode);
+            earlySounds.push_back(EarlySound::start(window, AudioMode::none));
+            return earlySounds.back();
         };
         seams.notifier = notifier;
         seams.clipboard = clipboard;
