@@ -6,10 +6,19 @@
 #include "engine/RecordingGeometry.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 
 namespace bastovin {
+
+namespace {
+
+// How long a session let go of mid-recording waits for its file to be finished.
+constexpr std::chrono::seconds kReleaseFinishLimit { 15 };
+
+} // namespace
 
 RecordingSources RecordingSources::forOptions(const RecordingOptions& options, const CaptureWindow& window)
 {
@@ -48,6 +57,7 @@ struct RecordingSession::Parts {
     void start();
     void stopSources();
     void cancel();
+    void release();
     // With `control` held.
     void stopSourcesLocked();
     void installWriterCallbacks();
@@ -168,6 +178,24 @@ void RecordingSession::Parts::cancel()
     ended = true;
 }
 
+void RecordingSession::Parts::release()
+{
+    std::shared_ptr<WriterService> unfinished;
+    {
+        std::lock_guard lock(control);
+        stopSourcesLocked();
+        if (writer && !ended)
+            unfinished = writer;
+        ended = true;
+    }
+    if (!unfinished)
+        return;
+    // The queue may be stuck on a save folder that no longer answers: past the limit the
+    // writer finishes on its own if it ever can, and every fragment written so far stays.
+    if (unfinished->finishOrCancel().wait_for(kReleaseFinishLimit) != std::future_status::ready)
+        qCWarning(sessionLog) << "the recording's file was not finished in time; what was written is kept";
+}
+
 RecordingSession::RecordingSession(WriterConfiguration config, RecordingSources sources, Environment environment)
     : parts_(std::make_shared<Parts>())
 {
@@ -182,7 +210,7 @@ RecordingSession::RecordingSession(WriterConfiguration config, RecordingSources 
 
 RecordingSession::~RecordingSession()
 {
-    parts_->cancel();
+    parts_->release();
 }
 
 void RecordingSession::setCallbacks(Callbacks callbacks)

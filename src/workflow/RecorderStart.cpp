@@ -256,8 +256,12 @@ void RecorderViewModel::recordingBegan(std::shared_ptr<IRecordingSession> sessio
     stopReason_.reset();
     setState(State::recording());
     startTicker();
-    // Holds this session, not the model: a later recording is left alone.
-    QTimer::singleShot(kWatchdogDelay, this, [this, watched = session_] { watchdogFired(watched); });
+    // Names this session, not the model's: a later recording is left alone. Weakly, so that the
+    // model is the session's only owner and its end finishes the file at once.
+    QTimer::singleShot(kWatchdogDelay, this, [this, watched = std::weak_ptr<IRecordingSession>(session_)] {
+        if (const auto held = watched.lock())
+            watchdogFired(held);
+    });
     // A cause that came while the session started stops it now that it runs.
     if (const auto reason = std::exchange(pendingStopReason_, std::nullopt))
         post(this, [this, reason = *reason] { detach(stopWithReason(reason)); });

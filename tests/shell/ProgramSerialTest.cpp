@@ -18,6 +18,7 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace bastovin {
@@ -256,12 +257,55 @@ TEST(Program, TheHotKeyRecordsTheChosenWindowIntoTheSaveFolder)
     session.expectOnePlayableRecording();
 }
 
-TEST(Program, ATerminationSignalWhileRecordingFinishesTheFileFirst)
+// Asked to end from outside (a service manager, the terminal it runs in closing, the desktop
+// session's end): the recorder finishes and reports the file as a stop would, then the program
+// exits cleanly.
+TEST(Program, AskedToEndWhileRecordingItFinishesTheFileFirst)
+{
+    const struct {
+        const char* name;
+        std::function<void(FixtureProcess&)> ask;
+    } rows[] = {
+        { "SIGTERM", [](FixtureProcess& p) { ::kill(pid_t(p.pid()), SIGTERM); } },
+        { "SIGHUP", [](FixtureProcess& p) { ::kill(pid_t(p.pid()), SIGHUP); } },
+        { "the session's Quit event", [](FixtureProcess& p) { p.send("quit event"); } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingSession session;
+        ASSERT_NO_FATAL_FAILURE(session.startRecording());
+        row.ask(*session.program);
+        EXPECT_FALSE(session.program->waitForLine("saved ", 30000).isEmpty());
+        EXPECT_TRUE(session.program->exitsCleanly(30000));
+        session.expectOnePlayableRecording();
+    }
+}
+
+// A finish that never comes (a save folder on a mount that stopped answering): a second
+// request to end leaves at once, well before the quit's own limit, and every fragment written
+// so far stays and plays.
+TEST(Program, ASecondSignalWhileTheFinishHangsLeavesAtOnceKeepingTheFragments)
 {
     RecordingSession session;
-    ASSERT_NO_FATAL_FAILURE(session.startRecording());
-    ::kill(pid_t(session.program->pid()), SIGTERM);
-    EXPECT_TRUE(session.program->exitsCleanly(30000));
+    session.store({ { u"countdownEnabled"_s, false }, { u"notifyOnFinish"_s, false } });
+    session.target = std::make_unique<test::FixtureWindow>(
+        QStringList { u"--title"_s, session.title, u"--pattern"_s, u"square"_s, u"--size"_s, u"640x360"_s });
+    session.program = std::make_unique<FixtureProcess>(u"fixture_app"_s, QStringList {});
+    FixtureProcess& program = *session.program;
+    ASSERT_EQ(program.nextLine(60000), u"ready"_s);
+    program.send("hold finishes");
+    ASSERT_EQ(program.nextLine(), u"holding"_s);
+    program.send("select " + session.title.toUtf8());
+    ASSERT_EQ(program.nextLine(), u"selected"_s);
+    ASSERT_TRUE(session.pressAndWaitFor("state Recording"));
+    // The first picture comes within five seconds of the start (or the recording stops), and a
+    // fragment holds five seconds: by twelve, one is on disk.
+    ASSERT_FALSE(program.waitForLine("elapsed 12", 60000).isEmpty());
+
+    ::kill(pid_t(program.pid()), SIGTERM);
+    ASSERT_FALSE(program.waitForLine("finish held", 30000).isEmpty());
+    ::kill(pid_t(program.pid()), SIGTERM);
+    EXPECT_TRUE(program.exitsCleanly(20000));
     session.expectOnePlayableRecording();
 }
 

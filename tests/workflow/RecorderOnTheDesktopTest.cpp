@@ -1,6 +1,6 @@
 // Recordings through the recorder model with the real engine on the test desktop that end
-// otherwise than by the stop button (a window closed or minimised while it is recorded), a
-// stop while paused, and a start that fails.
+// otherwise than by the stop button (a window closed or minimised while it is recorded, the
+// recorder itself going), a stop while paused, and a start that fails.
 #include "workflow/DesktopRecorder.h"
 
 #include "common/MediaProbe.h"
@@ -84,6 +84,34 @@ TEST(RecorderOnTheDesktop, AStopWhilePausedFinishesTheFile)
     ASSERT_TRUE(r.model->lastRecording());
     EXPECT_NEAR(videoSeconds(*r.model->lastRecording()), recorded, 0.6);
     EXPECT_DOUBLE_EQ(r.model->elapsed(), recorded) << "the time of the pause";
+}
+
+// The recorder goes (the program's end under it) while a recording runs, short of its first
+// fragment: the file is finished all the same and plays to its end.
+TEST(RecorderOnTheDesktop, ARecorderDestroyedMidRecordingLeavesAFinishedFile)
+{
+    FixtureWindow window(fixtureArguments());
+    DesktopRecorder r;
+    ASSERT_TRUE(r.pick(window.id()));
+    test::await(r.model->start());
+    ASSERT_EQ(r.model->state(), State::recording());
+    ASSERT_TRUE(r.recordFor(1.5));
+    const std::optional<QString> path = r.model->activeRecordingPath();
+    ASSERT_TRUE(path);
+
+    r.model.reset();
+    ASSERT_TRUE(QFileInfo::exists(*path));
+    const auto boxes = topLevelBoxes(*path);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().type, "mfra") << "finished, its trailer last";
+    const double seconds = videoSeconds(*path);
+    EXPECT_GT(seconds, 0.0);
+    const QJsonArray frames = ffprobe(*path, { u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s, u"frame=pts_time"_s })
+                                  .value(u"frames"_s)
+                                  .toArray();
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_GE(frames.last().toObject().value(u"pts_time"_s).toString().toDouble(), seconds - 0.5)
+        << "its pictures decode to the end";
 }
 
 // The webcam is the part that fails here (this desktop has no camera), after the file was
