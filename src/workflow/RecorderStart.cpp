@@ -254,6 +254,7 @@ void RecorderViewModel::recordingBegan(std::shared_ptr<IRecordingSession> sessio
     setFileSize(0);
     setAudioLevel(0);
     stopReason_.reset();
+    deviceLoss_.reset();
     setState(State::recording());
     startTicker();
     // Names this session, not the model's: a later recording is left alone. Weakly, so that the
