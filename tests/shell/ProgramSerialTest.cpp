@@ -216,16 +216,28 @@ struct RecordingSession : Session {
     std::unique_ptr<test::FixtureWindow> target;
     std::unique_ptr<FixtureProcess> program;
 
-    void startRecording()
+    // The window to record and the program, ready for commands.
+    void launch()
     {
         store({ { u"countdownEnabled"_s, false }, { u"notifyOnFinish"_s, false } });
         target = std::make_unique<test::FixtureWindow>(
             QStringList { u"--title"_s, title, u"--pattern"_s, u"square"_s, u"--size"_s, u"640x360"_s });
         program = std::make_unique<FixtureProcess>(u"fixture_app"_s, QStringList {});
         ASSERT_EQ(program->nextLine(60000), u"ready"_s);
+    }
+
+    // Chooses the window and starts recording it with the hot key.
+    void record()
+    {
         program->send("select " + title.toUtf8());
         ASSERT_EQ(program->nextLine(), u"selected"_s);
         ASSERT_TRUE(pressAndWaitFor("state Recording"));
+    }
+
+    void startRecording()
+    {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(record());
         ASSERT_FALSE(program->waitForLine("elapsed 2", 30000).isEmpty());
     }
 
@@ -287,17 +299,11 @@ TEST(Program, AskedToEndWhileRecordingItFinishesTheFileFirst)
 TEST(Program, ASecondSignalWhileTheFinishHangsLeavesAtOnceKeepingTheFragments)
 {
     RecordingSession session;
-    session.store({ { u"countdownEnabled"_s, false }, { u"notifyOnFinish"_s, false } });
-    session.target = std::make_unique<test::FixtureWindow>(
-        QStringList { u"--title"_s, session.title, u"--pattern"_s, u"square"_s, u"--size"_s, u"640x360"_s });
-    session.program = std::make_unique<FixtureProcess>(u"fixture_app"_s, QStringList {});
+    ASSERT_NO_FATAL_FAILURE(session.launch());
     FixtureProcess& program = *session.program;
-    ASSERT_EQ(program.nextLine(60000), u"ready"_s);
     program.send("hold finishes");
     ASSERT_EQ(program.nextLine(), u"holding"_s);
-    program.send("select " + session.title.toUtf8());
-    ASSERT_EQ(program.nextLine(), u"selected"_s);
-    ASSERT_TRUE(session.pressAndWaitFor("state Recording"));
+    ASSERT_NO_FATAL_FAILURE(session.record());
     // The first picture comes within five seconds of the start (or the recording stops), and a
     // fragment holds five seconds: by twelve, one is on disk.
     ASSERT_FALSE(program.waitForLine("elapsed 12", 60000).isEmpty());
@@ -365,12 +371,8 @@ bool click(FixtureProcess& program, const QString& name)
 TEST(Program, TheQuickHotKeyOpensTheBarOverTheWindowInFrontWhichItRecords)
 {
     RecordingSession session;
-    session.store({ { u"countdownEnabled"_s, false }, { u"notifyOnFinish"_s, false } });
-    session.target = std::make_unique<test::FixtureWindow>(
-        QStringList { u"--title"_s, session.title, u"--pattern"_s, u"square"_s, u"--size"_s, u"640x360"_s });
-    session.program = std::make_unique<FixtureProcess>(u"fixture_app"_s, QStringList {});
+    ASSERT_NO_FATAL_FAILURE(session.launch());
     FixtureProcess& program = *session.program;
-    ASSERT_EQ(program.nextLine(60000), u"ready"_s);
     // The main window opens at launch; the fixture window is then put in front of it.
     ASSERT_FALSE(waitForMainWindow().isEmpty());
     const QString target = QString::number(session.target->id());

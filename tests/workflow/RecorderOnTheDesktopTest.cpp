@@ -44,9 +44,7 @@ TEST(RecorderOnTheDesktop, AWindowThatGoesStopsTheRecordingAndKeepsTheFile)
         SCOPED_TRACE(row.name);
         FixtureWindow window(fixtureArguments());
         DesktopRecorder r;
-        ASSERT_TRUE(r.pick(window.id()));
-        test::await(r.model->start());
-        ASSERT_EQ(r.model->state(), State::recording());
+        ASSERT_TRUE(r.record(window.id()));
         ASSERT_TRUE(r.recordFor(1.0));
 
         row.make(window);
@@ -68,9 +66,7 @@ TEST(RecorderOnTheDesktop, AStopWhilePausedFinishesTheFile)
 {
     FixtureWindow window(fixtureArguments());
     DesktopRecorder r;
-    ASSERT_TRUE(r.pick(window.id()));
-    test::await(r.model->start());
-    ASSERT_EQ(r.model->state(), State::recording());
+    ASSERT_TRUE(r.record(window.id()));
     ASSERT_TRUE(r.recordFor(1.5));
     ASSERT_TRUE(waitUntil([&] {
         r.model->pause();
@@ -92,9 +88,7 @@ TEST(RecorderOnTheDesktop, ARecorderDestroyedMidRecordingLeavesAFinishedFile)
 {
     FixtureWindow window(fixtureArguments());
     DesktopRecorder r;
-    ASSERT_TRUE(r.pick(window.id()));
-    test::await(r.model->start());
-    ASSERT_EQ(r.model->state(), State::recording());
+    ASSERT_TRUE(r.record(window.id()));
     ASSERT_TRUE(r.recordFor(1.5));
     const std::optional<QString> path = r.model->activeRecordingPath();
     ASSERT_TRUE(path);
