@@ -96,6 +96,10 @@ TEST(AppDelegate, TheSessionsEndFinishesTheRecordingFirst)
         const auto writer = h.record(true);
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        EXPECT_TRUE(waitUntil([&] { return writer->calls.count(u"finish"_s) == 1; }))
+            << "the Quit event alone takes the quit path";
+        EXPECT_TRUE(h.delegate->isQuitPending());
+        // The session going through its steps leaves the finish alone.
         h.delegate->sessionSaveRequested();
         QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
         EXPECT_EQ(writer->calls.count(u"finish"_s), 1);
