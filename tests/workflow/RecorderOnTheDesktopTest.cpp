@@ -83,7 +83,9 @@ TEST(RecorderOnTheDesktop, AStopWhilePausedFinishesTheFile)
 }
 
 // The recorder goes (the program's end under it) while a recording runs, short of its first
-// fragment: the file is finished all the same and plays to its end.
+// fragment: the file is finished all the same (its closing index last) and every picture it
+// lists decodes. How near its end the last picture falls is not asked: a window the busy
+// desktop does not repaint sends no new ones, and the last is held.
 TEST(RecorderOnTheDesktop, ARecorderDestroyedMidRecordingLeavesAFinishedFile)
 {
     FixtureWindow window(fixtureArguments());
@@ -98,14 +100,16 @@ TEST(RecorderOnTheDesktop, ARecorderDestroyedMidRecordingLeavesAFinishedFile)
     const auto boxes = topLevelBoxes(*path);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().type, "mfra") << "finished, its trailer last";
-    const double seconds = videoSeconds(*path);
-    EXPECT_GT(seconds, 0.0);
-    const QJsonArray frames = ffprobe(*path, { u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s, u"frame=pts_time"_s })
-                                  .value(u"frames"_s)
-                                  .toArray();
-    ASSERT_FALSE(frames.isEmpty());
-    EXPECT_GE(frames.last().toObject().value(u"pts_time"_s).toString().toDouble(), seconds - 0.5)
-        << "its pictures decode to the end";
+    EXPECT_GT(videoSeconds(*path), 0.0);
+    const qsizetype packets = ffprobe(*path, { u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s, u"packet=pts_time"_s })
+                                  .value(u"packets"_s)
+                                  .toArray()
+                                  .size();
+    ASSERT_GT(packets, 0);
+    const QByteArray pictures = ffmpegOutput(*path,
+        { u"-map"_s, u"0:v:0"_s, u"-fps_mode"_s, u"passthrough"_s, u"-vf"_s, u"scale=16:9,format=gray"_s, u"-f"_s,
+            u"rawvideo"_s });
+    EXPECT_EQ(pictures.size(), packets * 16 * 9) << "every picture decodes";
 }
 
 // The webcam is the part that fails here (this desktop has no camera), after the file was
