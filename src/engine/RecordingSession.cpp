@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 
@@ -17,6 +18,8 @@ namespace {
 
 // How long a stop waits for the sound that belongs before it.
 constexpr std::chrono::milliseconds kSoundAtStop { 500 };
+// How long a session let go of mid-recording waits for its file to be finished.
+constexpr std::chrono::seconds kReleaseFinishLimit { 15 };
 
 } // namespace
 
@@ -58,6 +61,7 @@ struct RecordingSession::Parts {
     void start();
     void stopSources();
     void cancel();
+    void release();
     // With `control` held.
     void stopSourcesLocked();
     void endSound();
@@ -197,6 +201,24 @@ void RecordingSession::Parts::cancel()
     ended = true;
 }
 
+void RecordingSession::Parts::release()
+{
+    std::shared_ptr<WriterService> unfinished;
+    {
+        std::lock_guard lock(control);
+        stopSourcesLocked();
+        if (writer && !ended)
+            unfinished = writer;
+        ended = true;
+    }
+    if (!unfinished)
+        return;
+    // The queue may be stuck on a save folder that no longer answers: past the limit the
+    // writer finishes on its own if it ever can, and every fragment written so far stays.
+    if (unfinished->finishOrCancel().wait_for(kReleaseFinishLimit) != std::future_status::ready)
+        qCWarning(sessionLog) << "the recording's file was not finished in time; what was written is kept";
+}
+
 RecordingSession::RecordingSession(WriterConfiguration config, RecordingSources sources, Environment environment)
     : parts_(std::make_shared<Parts>())
 {
@@ -211,7 +233,7 @@ RecordingSession::RecordingSession(WriterConfiguration config, RecordingSources 
 
 RecordingSession::~RecordingSession()
 {
-    parts_->cancel();
+    parts_->release();
 }
 
 void RecordingSession::setCallbacks(Callbacks callbacks)

@@ -97,7 +97,9 @@ public:
 
     // The configuration's interaction and hasAudio follow the sources.
     RecordingSession(WriterConfiguration config, RecordingSources sources, Environment environment = {});
-    // What is still running is stopped, and a file that was not finished is removed.
+    // What is still running is stopped. A file that was not finished is the user's recording
+    // once it has a picture: it is finished (waiting a bounded time; past that, what was
+    // written stays); without one it is removed.
     ~RecordingSession();
 
     RecordingSession(const RecordingSession&) = delete;
@@ -126,7 +128,8 @@ public:
     // Ends the file (stopping the sources first if they still run): its path, or throws
     // WriterError.
     QCoro::Task<QString> finish();
-    // Stops everything and removes the file; once it has returned there is no file.
+    // Stops everything and removes the file; once it has returned there is no file. For a
+    // start that failed after the writer began, never for a recording that runs.
     QCoro::Task<> cancel();
     void cancelNow();
 

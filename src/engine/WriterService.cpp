@@ -1,5 +1,6 @@
 #include "engine/WriterService.h"
 
+#include "engine/EngineLog.h"
 #include "engine/FrameCompositor.h"
 #include "platform/media/Mp4Writer.h"
 
@@ -544,6 +545,25 @@ QCoro::Task<QString> WriterService::finish()
         promise->finish();
     });
     co_return co_await future;
+}
+
+std::future<void> WriterService::finishOrCancel()
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> future = done->get_future();
+    queue_->post([self = shared_from_this(), done] {
+        if (!self->isFinishing_) {
+            try {
+                self->finishOnQueue();
+            } catch (const WriterError& e) {
+                qCInfo(writerLog) << "the file of a recording let go of was not finished:" << e.description();
+            } catch (const std::exception& e) {
+                qCInfo(writerLog) << "the file of a recording let go of was not finished:" << e.what();
+            }
+        }
+        done->set_value();
+    });
+    return future;
 }
 
 void WriterService::removeFile() const

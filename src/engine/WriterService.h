@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -121,6 +122,11 @@ public:
     // was written before a failure, failed when nothing usable is left, noFrames when no
     // frame ever arrived (then there is no file). A second call fails with "Already finishing.".
     QCoro::Task<QString> finish();
+    // For an owner that lets go without a finish: a file with pictures is finished (or kept as
+    // far as it was written when finishing fails), one without is removed. Posted like the
+    // rest; the future is ready once the file is dealt with. After finish or cancel it does
+    // nothing.
+    std::future<void> finishOrCancel();
 
     // Whether the first video frame has arrived. Any thread but the queue's own waits for the
     // queue's work so far.

@@ -117,6 +117,7 @@ QWidget* PlayerSheet::makeHeader()
     titles->setSpacing(1);
     auto* title = new QLabel(model_->title(), header);
     title->setObjectName(QStringLiteral("player.title"));
+    title->setTextFormat(Qt::PlainText);
     title->setFont(ui::fonts::headline());
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     titles->addWidget(title);

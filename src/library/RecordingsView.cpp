@@ -10,6 +10,7 @@
 #include "platform/desktop/ShowInFolder.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"
 #include "ui/ToneLabel.h"
@@ -493,6 +494,7 @@ void RecordingsView::askToTrash(const QList<RecordingItem>& items)
     dialog->setIcon(QMessageBox::Warning);
     dialog->setText(texts.title);
     dialog->setInformativeText(texts.message);
+    ui::usePlainTexts(*dialog); // file names are the user's
     QPushButton* confirm = dialog->addButton(texts.button, QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("recordings.confirmTrash"));
     QPushButton* cancel = dialog->addButton(recordingsTexts::cancel, QMessageBox::RejectRole);

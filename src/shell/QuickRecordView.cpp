@@ -17,6 +17,7 @@
 #include "ui/Icons.h"
 #include "ui/KitAccessibility.h"
 #include "ui/LevelMeter.h"
+#include "ui/PlainText.h"
 #include "ui/PulsingDot.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/Shadows.h"
@@ -463,9 +464,9 @@ void QuickRecordView::renderWindowButton()
             icon = ui::icons::icon(ui::Icon::macwindow, ui::theme::secondary(palette()));
         window_->setIcon(icon);
         const QString title = displayTitle(*window);
-        window_->setText(QFontMetrics(window_->font()).elidedText(title, Qt::ElideRight, kTitleWidth));
+        window_->setText(menuText(QFontMetrics(window_->font()).elidedText(title, Qt::ElideRight, kTitleWidth)));
         window_->setAccessibleName(title);
-        window_->setToolTip(title);
+        window_->setToolTip(ui::plainToolTip(title));
     } else {
         window_->setIcon(ui::icons::icon(ui::Icon::macwindow, ui::theme::secondary(palette())));
         window_->setText(qt::chooseWindow);

@@ -14,6 +14,7 @@
 #include "shell/UpdateManager.h"
 #include "shell/UpdateSection.h"
 #include "ui/Fonts.h"
+#include "ui/PlainText.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/SmallButton.h"
 #include "ui/SymbolView.h"
@@ -499,7 +500,7 @@ void SettingsPage::refreshFolder()
     SaveFolder& folder = model_.saveFolder();
     const QString path = folder.displayPath();
     folderPath_->setText(folderPath_->fontMetrics().elidedText(path, Qt::ElideMiddle, folderPathWidth));
-    folderPath_->setToolTip(path);
+    folderPath_->setToolTip(ui::plainToolTip(path));
     folderPath_->setAccessibleName(path);
     resetFolder_->setVisible(folder.isCustom());
     // Resolving only so that the warning describes the folder now in use.

@@ -106,16 +106,38 @@ IRecordingSession::Callbacks RecorderViewModel::sessionCallbacks(const std::shar
     callbacks.windowEvent = [stopFor](CaptureService::WindowEvent event) {
         stopFor(event == CaptureService::WindowEvent::closed ? texts::windowClosedReason : texts::windowMinimizedReason);
     };
-    // A device that goes away leaves the recording running without it.
-    callbacks.microphoneStopped = [](std::optional<PlatformError> error) {
-        qCInfo(workflowLog) << "the microphone stopped during the recording:"
-                            << (error ? error->message() : QStringLiteral("no reason given"));
+    // A device that goes away leaves the recording running without it; the end notice says so.
+    callbacks.microphoneStopped = [this, weak, relay](std::optional<PlatformError> error) {
+        relay->post([this, weak, error] { deviceStopped(weak, true, error); });
     };
-    callbacks.cameraStopped = [](std::optional<PlatformError> error) {
-        qCInfo(workflowLog) << "the camera stopped during the recording:"
-                            << (error ? error->message() : QStringLiteral("no reason given"));
+    callbacks.cameraStopped = [this, weak, relay](std::optional<PlatformError> error) {
+        relay->post([this, weak, error] { deviceStopped(weak, false, error); });
     };
     return callbacks;
+}
+
+double RecorderViewModel::recordedSeconds() const
+{
+    const IClock::TimePoint end = pauseBegan_.value_or(seams_.clock->now());
+    return std::max(0.0, secondsBetween(recordingStart_, end) - pausedAccum_);
+}
+
+void RecorderViewModel::deviceStopped(
+    const std::weak_ptr<IRecordingSession>& session, bool microphone, const std::optional<PlatformError>& error)
+{
+    qCInfo(workflowLog) << (microphone ? "the microphone" : "the camera") << "stopped during the recording:"
+                        << (error ? error->message() : QStringLiteral("no reason given"));
+    if (!isCurrent(session) || deviceLoss_)
+        return;
+    deviceLoss_ = DeviceLoss { microphone, recordedSeconds() };
+}
+
+QString RecorderViewModel::deviceLossNote() const
+{
+    if (!deviceLoss_)
+        return {};
+    const QString at = formatDuration(deviceLoss_->at);
+    return deviceLoss_->microphone ? texts::microphoneLostNote(at) : texts::cameraLostNote(at);
 }
 
 void RecorderViewModel::startTicker()
@@ -142,8 +164,7 @@ void RecorderViewModel::tick()
     if (!state_.isRunning())
         return;
     const IClock::TimePoint now = seams_.clock->now();
-    const IClock::TimePoint end = pauseBegan_.value_or(now);
-    setElapsed(std::max(0.0, secondsBetween(recordingStart_, end) - pausedAccum_));
+    setElapsed(recordedSeconds());
     if (!session_)
         return;
     // No first frame five seconds after the start: the recording is stopped. Counted on the

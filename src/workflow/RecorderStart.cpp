@@ -260,6 +260,7 @@ void RecorderViewModel::recordingBegan(std::shared_ptr<IRecordingSession> sessio
     setFileSize(0);
     setAudioLevel(0);
     stopReason_.reset();
+    deviceLoss_.reset();
     setState(State::recording());
     watchdogArmed_ = true;
     startTicker();

@@ -291,7 +291,14 @@ private:
     void didFinishWriting(const QString& path, std::int64_t droppedFrames);
     void didFailWriting(const WriterError& error);
     static QCoro::Task<> notifyRecordingSaved(QPointer<RecorderViewModel> model,
-        std::shared_ptr<INotifier> notifier, QString path, double elapsed, qint64 size);
+        std::shared_ptr<INotifier> notifier, QString path, double elapsed, qint64 size, QString note);
+    // Recorded seconds up to now, paused time left out.
+    double recordedSeconds() const;
+    // The microphone or the camera of `session` stopped on its own; the first loss is kept.
+    void deviceStopped(const std::weak_ptr<IRecordingSession>& session, bool microphone,
+        const std::optional<PlatformError>& error);
+    // What the end notice and the notification add about a lost device; empty when none was.
+    QString deviceLossNote() const;
     // Posted work of the live updates.
     QCoro::Task<> livePass(QPointer<QTimer> timer);
     void applicationBecameActive();
@@ -348,6 +355,12 @@ private:
     std::optional<QString> stopReason_;
     // The cause of an automatic stop that came while the recording was starting.
     std::optional<QString> pendingStopReason_;
+    // The first device the recording lost: the microphone or the camera, and when.
+    struct DeviceLoss {
+        bool microphone = true;
+        double at = 0;
+    };
+    std::optional<DeviceLoss> deviceLoss_;
 };
 
 } // namespace bastovin

@@ -101,6 +101,17 @@ inline QString stoppedEarlyMessage(
     return (reason ? *reason + QLatin1Char(' ') : QString()) + writerMessage
         + QStringLiteral(" Everything recorded before that was kept (") + size + QStringLiteral(").");
 }
+// A device that stopped during a recording, which went on without it; `at` is the recorded
+// time ("01:23"). Each starts on a line of its own.
+inline QString microphoneLostNote(const QString& at)
+{
+    return QStringLiteral("\nThe microphone stopped at ") + at
+        + QStringLiteral("; the rest has no microphone sound.");
+}
+inline QString cameraLostNote(const QString& at)
+{
+    return QStringLiteral("\nThe camera stopped at ") + at + QStringLiteral("; the rest has no webcam picture.");
+}
 inline const QString finishFailedTitle = QStringLiteral("Couldn't finish the recording");
 inline QString finishFailedMessage(const std::optional<QString>& reason, const QString& description)
 {

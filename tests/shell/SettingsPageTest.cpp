@@ -12,6 +12,7 @@
 #include "shell/SettingsTexts.h"
 #include "shell/UpdateManager.h"
 #include "shell/UpdateSection.h"
+#include "ui/PlainText.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/ToggleSwitch.h"
 
@@ -148,7 +149,7 @@ TEST(SettingsPage, ChooseAndResetTheSaveFolder)
     h.click(u"settings.chooseFolder"_s);
     EXPECT_TRUE(h.saveFolder.isCustom());
     EXPECT_TRUE(h.shown(u"settings.resetFolder"_s));
-    EXPECT_EQ(h.find<QLabel>(u"settings.folderPath"_s)->toolTip(), h.saveFolder.displayPath());
+    EXPECT_EQ(h.find<QLabel>(u"settings.folderPath"_s)->toolTip(), ui::plainToolTip(h.saveFolder.displayPath()));
     EXPECT_TRUE(waitUntil([&] { return loads == 1 && !h.model->recordings().isLoading(); }));
 
     // A chosen folder that has gone: the warning, and Reset stays.

@@ -66,6 +66,15 @@ struct DesktopRecorder {
         return false;
     }
 
+    // Picks the window with `id` and starts recording it; true once it records.
+    bool record(quint32 id)
+    {
+        if (!pick(id))
+            return false;
+        test::await(model->start());
+        return model->state() == RecorderState::recording();
+    }
+
     // The files in the save folder.
     QStringList recordings() const
     {

@@ -633,6 +633,65 @@ TEST(RecorderStop, Outcomes)
     }
 }
 
+// A microphone or camera that stops during a recording (unplugged, the sound server gone): the
+// recording goes on without it, and the end notice and the notification are a warning naming
+// the first loss and its recorded time.
+TEST(RecorderStop, ALostMicrophoneOrCameraIsNamedWhenTheRecordingIsSaved)
+{
+    const struct {
+        const char* name;
+        bool microphoneFirst;
+        QString note;
+    } rows[] = {
+        { "microphone", true, u"The microphone stopped at 01:23; the rest has no microphone sound."_s },
+        { "camera", false, u"The camera stopped at 01:23; the rest has no webcam picture."_s },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecorderHarness h;
+        h.date = kStartDate;
+        h.chooseWindow();
+        const auto session = h.record();
+        const auto first = row.microphoneFirst ? session->callbacks.microphoneStopped : session->callbacks.cameraStopped;
+        const auto second = row.microphoneFirst ? session->callbacks.cameraStopped : session->callbacks.microphoneStopped;
+        // 01:23 of recorded time, a pause of ten seconds left out.
+        h.clock->advance(60s);
+        h.model->pause();
+        h.clock->advance(10s);
+        h.model->resume();
+        h.clock->advance(23s);
+        first(PlatformError(u"pulse"_s, 1, u"Connection terminated"_s));
+        drainEvents();
+        EXPECT_EQ(h.model->state(), State::recording()) << "the recording goes on";
+        h.clock->advance(7s);
+        second(std::nullopt);
+        RecorderTestAccess::tick(*h.model);
+        test::await(h.model->stop());
+        drainEvents();
+
+        const QString saved = kFileName + u" \u00B7 01:30 \u00B7 1 KB"_s;
+        ASSERT_TRUE(h.model->notice());
+        EXPECT_EQ(h.model->notice()->kind, Kind::warning);
+        EXPECT_EQ(h.model->notice()->title, u"Recording saved"_s);
+        EXPECT_EQ(h.model->notice()->message, saved + u"\n"_s + row.note);
+        ASSERT_EQ(h.notifier->posted.size(), 1u);
+        EXPECT_EQ(h.notifier->posted[0].title, u"Recording saved"_s);
+        EXPECT_EQ(h.notifier->posted[0].body, saved + u"\n"_s + row.note);
+    }
+    {
+        // The next recording starts with both devices.
+        RecorderHarness h;
+        h.chooseWindow();
+        h.record()->callbacks.microphoneStopped(std::nullopt);
+        drainEvents();
+        test::await(h.model->stop());
+        h.record();
+        test::await(h.model->stop());
+        ASSERT_TRUE(h.model->notice());
+        EXPECT_EQ(h.model->notice()->kind, Kind::success);
+    }
+}
+
 // The library hook comes while the recording is still held, so the library skips the file and
 // lists it on its next reload.
 TEST(RecorderStop, TheHookComesWhileTheFileIsStillHeld)
