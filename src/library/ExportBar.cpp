@@ -3,6 +3,7 @@
 #include "library/ExportChoices.h"
 #include "library/PlayerSheetModel.h"
 #include "library/PlayerTexts.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
 #include "ui/SymbolView.h"
@@ -110,11 +111,9 @@ ExportBar::ExportBar(PlayerSheetModel& model, Actions actions, QWidget* parent)
 
     QWidget* failed = page(status_, &line);
     line->addWidget(new ui::SymbolView(ui::Icon::exclamationmarkTriangleFill, 14, ui::Tone::red, failed), 0, Qt::AlignTop);
-    errorLabel_ = new ui::ToneLabel(QString(), ui::Tone::red, ui::fonts::callout(), failed);
+    // Two lines at most; a longer error ends in an ellipsis and is whole in the tooltip.
+    errorLabel_ = new ui::ClampedLabel(2, ui::Tone::red, ui::fonts::callout(), failed);
     errorLabel_->setObjectName(QStringLiteral("export.error"));
-    errorLabel_->setWordWrap(true);
-    // Two lines at most.
-    errorLabel_->setMaximumHeight(2 * QFontMetrics(ui::fonts::callout()).lineSpacing() + 2);
     line->addWidget(errorLabel_, 1);
     status_->addWidget(failed);
 
@@ -173,7 +172,7 @@ void ExportBar::refresh()
         playButton_->setVisible(model_.result().endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive));
         status_->setCurrentIndex(Saved);
     } else if (!model_.errorText().isEmpty()) {
-        errorLabel_->setText(model_.errorText());
+        errorLabel_->setFullText(model_.errorText());
         status_->setCurrentIndex(Failed);
     } else {
         status_->setCurrentIndex(Note);

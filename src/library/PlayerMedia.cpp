@@ -32,6 +32,8 @@ PlayerMedia describePlayerMedia(const QString& path)
     } catch (const std::exception&) {
         return media;
     }
+    if (std::isfinite(info.start))
+        media.start = info.start;
     QStringList parts;
     if (std::isfinite(info.duration) && info.duration > 0) {
         media.duration = info.duration;

@@ -111,7 +111,9 @@ QWidget* PlayerSheet::makeHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(10);
-    row->addWidget(new ui::SymbolView(ui::Icon::film, 20, ui::Tone::secondary, header));
+    auto* symbol = new ui::SymbolView(ui::Icon::film, 20, ui::Tone::accent, header);
+    symbol->setObjectName(QStringLiteral("player.symbol"));
+    row->addWidget(symbol);
 
     auto* titles = new QVBoxLayout();
     titles->setSpacing(1);

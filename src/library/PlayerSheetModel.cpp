@@ -80,6 +80,7 @@ QCoro::Task<> PlayerSheetModel::loadMedia()
     const PlayerMedia media = co_await environment_.describe(path_);
     if (!self || stop.stop_requested())
         co_return;
+    mediaStart_ = media.start;
     if (media.duration > 0) {
         setDuration(media.duration);
         setEndT(media.duration);
@@ -150,7 +151,7 @@ void PlayerSheetModel::startExport(const ExportChoice& choice)
     if (!canExport())
         return;
     const QString dest = uniqueDestination(path_, choice.tag(), choice.extension());
-    const media::TimeRange range = exportRange(startT_, endT_);
+    const media::TimeRange range = exportRange(mediaStart_ + startT_, mediaStart_ + endT_);
     const quint64 job = ++lastJob_;
     setWork(ExportWork { job, choice.label(), 0 });
     setResult({});

@@ -137,6 +137,7 @@ private:
     quint64 lastJob_ = 0;
 
     double duration_ = 0;
+    double mediaStart_ = 0; // the selection's 0 on the file's time line
     double startT_ = 0;
     double endT_ = 0;
     double playhead_ = 0;

@@ -556,7 +556,11 @@ void RecordingsView::showEvent(QShowEvent* event)
 
 void RecordingsView::hideEvent(QHideEvent* event)
 {
-    storageTimer_->stop();
+    // Leaving the page reads the figures one last time, so the card is current when it returns.
+    if (storageTimer_->isActive()) {
+        storageTimer_->stop();
+        services_.library->refreshStorage();
+    }
     QWidget::hideEvent(event);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
 #include "ui/KitAccessibility.h"
+#include "ui/MenuText.h"
 #include "ui/Reveal.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/SmallButton.h"
@@ -420,11 +421,11 @@ void FrameTab::buildPresetsMenu()
         return;
     menu->addSeparator();
     for (const StylePreset& preset : presets_)
-        menu->addAction(preset.name, this, [this, preset] { applyPreset(preset); });
+        menu->addAction(ui::menuText(preset.name), this, [this, preset] { applyPreset(preset); });
     menu->addSeparator();
     QMenu* remove = menu->addMenu(rt::deletePreset);
     for (const StylePreset& preset : presets_) {
-        QAction* action = remove->addAction(preset.name, this, [this, id = preset.id] { deletePreset(id); });
+        QAction* action = remove->addAction(ui::menuText(preset.name), this, [this, id = preset.id] { deletePreset(id); });
         action->setIcon(ui::icons::icon(ui::Icon::trash, ui::theme::red(palette())));
     }
 }

@@ -17,6 +17,7 @@
 #include "ui/Icons.h"
 #include "ui/KitAccessibility.h"
 #include "ui/LevelMeter.h"
+#include "ui/MenuText.h"
 #include "ui/PlainText.h"
 #include "ui/PulsingDot.h"
 #include "ui/SegmentedPicker.h"
@@ -209,13 +210,6 @@ QCoro::Task<> askForCamera(QPointer<AppModel> model)
 QString displayTitle(const CaptureWindow& window)
 {
     return window.title.isEmpty() ? window.appName : window.title;
-}
-
-// A menu item's text shows an ampersand as itself.
-QString menuText(const QString& text)
-{
-    QString escaped = text;
-    return escaped.replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace
@@ -464,7 +458,7 @@ void QuickRecordView::renderWindowButton()
             icon = ui::icons::icon(ui::Icon::macwindow, ui::theme::secondary(palette()));
         window_->setIcon(icon);
         const QString title = displayTitle(*window);
-        window_->setText(menuText(QFontMetrics(window_->font()).elidedText(title, Qt::ElideRight, kTitleWidth)));
+        window_->setText(ui::menuText(QFontMetrics(window_->font()).elidedText(title, Qt::ElideRight, kTitleWidth)));
         window_->setAccessibleName(title);
         window_->setToolTip(ui::plainToolTip(title));
     } else {
@@ -486,7 +480,7 @@ void QuickRecordView::rebuildWindowMenu()
             continue;
         windowMenu_->addSection(ui::lookOf(category).title);
         for (const CaptureWindow& window : windows) {
-            QAction* item = windowMenu_->addAction(menuText(qt::windowItem(displayTitle(window), window.appName)));
+            QAction* item = windowMenu_->addAction(ui::menuText(qt::windowItem(displayTitle(window), window.appName)));
             connect(item, &QAction::triggered, this, [this, window] { recorder_.selectWindow(window); });
         }
     }

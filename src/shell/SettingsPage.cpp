@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -40,6 +41,25 @@ namespace bastovin::shell {
 namespace texts = settingstexts;
 
 namespace {
+
+// A number in the user's locale with one fraction digit when it has one: "8", "12.5".
+class RateField : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+protected:
+    QString textFromValue(double value) const override
+    {
+        QLocale shown = locale();
+        if (!isGroupSeparatorShown())
+            shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
+        QString text = shown.toString(value, 'f', decimals());
+        const QString noFraction = shown.decimalPoint() + shown.zeroDigit();
+        if (text.endsWith(noFraction))
+            text.chop(noFraction.size());
+        return text;
+    }
+};
 
 constexpr int contentWidth = 620;
 constexpr int folderPathWidth = 300;
@@ -357,7 +377,7 @@ QWidget* SettingsPage::buildOutput()
              return QVariant(std::isfinite(mbps) ? int(std::lround(std::clamp(mbps, 1.0, 100.0) * 2)) : 16);
          },
             [](const QVariant& property) { return QJsonValue(property.toInt() / 2.0); } });
-    auto* field = new QDoubleSpinBox(custom);
+    auto* field = new RateField(custom);
     field->setObjectName(QStringLiteral("settings.customBitrateField"));
     field->setAccessibleName(texts::mbps);
     field->setDecimals(1);

@@ -164,6 +164,8 @@ public:
     // Lists windows and microphones again, keeps the selection valid, updates thumbnails and,
     // for a chosen browser window, its tabs. A refresh while one runs returns at once.
     QCoro::Task<> refreshWindows();
+    // Lists the microphones again (the set-up's Device picker, each time it appears).
+    QCoro::Task<> reloadMicrophones();
     // Chooses a window without leaving the step (idle only).
     void selectWindow(const CaptureWindow& window);
     // Chooses a window and moves to the next step (idle only).

@@ -72,26 +72,33 @@ void RecorderViewModel::pruneThumbnails()
         emit thumbnailsChanged();
 }
 
-QCoro::Task<> RecorderViewModel::refreshWindows()
+QCoro::Task<> RecorderViewModel::reloadMicrophones()
 {
-    if (isLoadingWindows_)
-        co_return;
     QPointer<RecorderViewModel> self(this);
-    auto source = seams_.windowSource;
     auto devices = seams_.devices;
-    lastWindowRefresh_ = seams_.clock->now();
-    setIsLoadingWindows(true);
-    const LoadingWindows loading { this };
-
     Microphones microphones;
     try {
         microphones = co_await devices->microphones();
     } catch (const std::exception& e) {
         qCInfo(workflowLog) << "no microphones listed:" << e.what();
     }
+    if (self)
+        setMicrophones(microphones);
+}
+
+QCoro::Task<> RecorderViewModel::refreshWindows()
+{
+    if (isLoadingWindows_)
+        co_return;
+    QPointer<RecorderViewModel> self(this);
+    auto source = seams_.windowSource;
+    lastWindowRefresh_ = seams_.clock->now();
+    setIsLoadingWindows(true);
+    const LoadingWindows loading { this };
+
+    co_await reloadMicrophones();
     if (!self)
         co_return;
-    setMicrophones(microphones);
 
     std::vector<CaptureWindow> listed;
     std::optional<PlatformError> failure;

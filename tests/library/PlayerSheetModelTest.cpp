@@ -281,6 +281,38 @@ TEST(PlayerMedia, TheInfoLineOfARecording)
     EXPECT_EQ(audio.info, QStringLiteral("00:02 \u00B7 ") + formatByteCount(QFileInfo(sound).size()));
 }
 
+TEST(PlayerMedia, AWholeExportOfAFileWhosePictureStartsLateKeepsItsTail)
+{
+    // A file from elsewhere whose picture begins 2 s into its time line and lasts 3 s.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("late.mp4"));
+    ASSERT_TRUE(ffmpeg({ QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc2=size=160x90:rate=30:duration=3"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-output_ts_offset"), QStringLiteral("2"),
+        path }));
+    FakeExports exports;
+    PlayerSheetModel::Environment environment;
+    environment.thumbnails = [](const QString&, double, std::stop_token) {
+        return QtFuture::makeReadyFuture(QList<QImage>());
+    };
+    environment.exporter = exports.runner();
+    environment.reloadLibrary = []() -> QCoro::Task<> { co_return; };
+    PlayerSheetModel model(path, nullptr, environment);
+    test::await(model.loadMedia());
+    EXPECT_NEAR(model.duration(), 3, 0.05);
+    EXPECT_DOUBLE_EQ(model.startT(), 0);
+    EXPECT_DOUBLE_EQ(model.endT(), model.duration());
+
+    model.startExport(choiceOf(ExportKind::PreciseTrim));
+    ASSERT_EQ(exports.calls.size(), 1u);
+    const TimeRange range = exports.calls[0].range;
+    EXPECT_NEAR(range.startSeconds(), 2, 0.05);
+    EXPECT_NEAR(range.endSeconds(), 5, 0.05);
+    model.cancelExport();
+    exports.finish(0, FakeExports::Outcome::Succeed);
+    ASSERT_TRUE(waitFor([&] { return !model.work(); }));
+}
+
 TEST(PlayerMedia, AFileThatIsNoRecordingGivesNothingAndCannotBeExported)
 {
     QTemporaryDir dir;

@@ -214,6 +214,18 @@ TEST(TrimTimeline, HandlesAreDraggedInTheTimelinesSpace)
     QTest::mouseRelease(&timeline, Qt::LeftButton, {}, at(2));
     EXPECT_DOUBLE_EQ(model.startT(), 2);
 
+    // A handle pressed and let go without moving already keeps the minimum and shows its place.
+    model.setStartT(5);
+    model.setEndT(5.1);
+    seeks.clear();
+    QTest::mousePress(&timeline, Qt::LeftButton, {}, at(5.1));
+    EXPECT_DOUBLE_EQ(model.endT(), 5.3);
+    ASSERT_EQ(seeks.size(), 1);
+    EXPECT_DOUBLE_EQ(seeks.first().at(0).toDouble(), 5.3);
+    QTest::mouseRelease(&timeline, Qt::LeftButton, {}, at(5.1));
+    model.setStartT(2);
+    model.setEndT(8);
+
     // A click on the strip moves the player only.
     seeks.clear();
     QTest::mouseClick(&timeline, Qt::LeftButton, {}, at(5));

@@ -430,6 +430,20 @@ TEST_F(RecordingsViewTest, UnusableFolderShowsItsError)
     EXPECT_FALSE(child(u"recordings.chooseWindow"_s)->isVisibleTo(view.get()));
 }
 
+TEST_F(RecordingsViewTest, LeavingThePageReadsTheStorageOnceMore)
+{
+    touch({ u"a.mp4"_s });
+    RecordingsView::Services services;
+    services.storageInterval = std::chrono::hours(1); // no tick comes while the test runs
+    makeView(services);
+    waitForRows(1);
+    StorageSummary* card = view->storageSummary();
+    EXPECT_EQ(card->disk(), disk);
+    disk = DiskSpace { 100'000'000'000, 900'000'000, 900'000'000 };
+    view->hide();
+    EXPECT_EQ(card->disk(), disk);
+}
+
 // While shown the storage card follows the disk on its tick; hidden, it stops asking. Each visit
 // starts without search or selection.
 TEST_F(RecordingsViewTest, StorageFollowsTheDiskWhileShown)

@@ -117,9 +117,11 @@ TEST(SettingsPage, TheCustomRateRowComesWithCustomAndKeepsItsValue)
     auto* slider = h.find<QSlider>(u"settings.customBitrateSlider"_s);
     auto* field = h.find<QDoubleSpinBox>(u"settings.customBitrateField"_s);
     EXPECT_EQ(slider->value(), 16); // 8 Mbps in half steps
+    EXPECT_EQ(field->text(), u"8"_s) << "a whole number shows no fraction";
     slider->setValue(25);
     EXPECT_DOUBLE_EQ(h.settings.doubleValue(bastovin::keys::customBitrateMbps), 12.5);
     EXPECT_DOUBLE_EQ(field->value(), 12.5);
+    EXPECT_EQ(field->text(), u"12.5"_s);
     // A typed value outside the slider's range is stored as typed; the slider only shows its end.
     field->setValue(1000);
     EXPECT_DOUBLE_EQ(h.settings.doubleValue(bastovin::keys::customBitrateMbps), 1000);
