@@ -1,5 +1,6 @@
 #include "ui/Appearance.h"
 
+#include "ui/KitAccessibility.h"
 #include "ui/KitStyle.h"
 #include "ui/Palettes.h"
 
@@ -54,6 +55,8 @@ Appearance::Appearance(QObject* parent)
     platform_ = schemeOfPalette(QApplication::palette());
 
     QApplication::setStyle(new KitStyle);
+    // How assistive technology sees the kit's controls, before any of them is asked about.
+    accessibility::install();
     QFont font = QApplication::font();
     font.setPixelSize(bodyPixelSize);
     QApplication::setFont(font);
