@@ -326,7 +326,7 @@ QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* par
     elapsed_ = new QLabel(recordingRow_);
     elapsed_->setObjectName(QStringLiteral("quick.elapsed"));
     QFont time = ui::fonts::weighted(ui::fonts::body(), QFont::DemiBold);
-    time.setPixelSize(20);
+    time.setPixelSize(qRound(20 * ui::fonts::textScale()));
     time.setStyleHint(QFont::SansSerif);
     elapsed_->setFont(time);
     elapsed_->setMinimumWidth(62);

@@ -1,5 +1,6 @@
 #include "ui/Appearance.h"
 
+#include "ui/Fonts.h"
 #include "ui/KitAccessibility.h"
 #include "ui/KitStyle.h"
 #include "ui/Palettes.h"
@@ -18,8 +19,6 @@ namespace bastovin::ui {
 namespace {
 
 QPointer<Appearance> theInstance;
-
-constexpr int bodyPixelSize = 13;
 
 std::optional<ColorScheme> schemeFromEnvironment()
 {
@@ -57,9 +56,9 @@ Appearance::Appearance(QObject* parent)
     QApplication::setStyle(new KitStyle);
     // How assistive technology sees the kit's controls, before any of them is asked about.
     accessibility::install();
-    QFont font = QApplication::font();
-    font.setPixelSize(bodyPixelSize);
-    QApplication::setFont(font);
+    // The styles follow the desktop's text size; the application's own font is the body style.
+    fonts::followDesktop(QApplication::font());
+    QApplication::setFont(fonts::body());
 
     portal_ = new ColorSchemePortal(QDBusConnection::sessionBus(), this);
     connect(portal_, &ColorSchemePortal::preferredChanged, this, [this] { apply(); });
