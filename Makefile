@@ -5,7 +5,9 @@
 #                     each run again until it fails, three times in all
 #   make bench  install what is missing, build optimised, run the benchmarks on a private desktop
 #   make screenshots  build the gallery and write a PNG of every screen state, light and dark,
-#                     into build/screenshots (on a private desktop, motion off)
+#                     into build/screenshots (on a private desktop, motion off); the main window,
+#                     record step and player also at scale 2 (*@2x.png) and at a 1.25× desktop
+#                     font (*@font1.25.png)
 
 .PHONY: run test test-stress bench screenshots deps build build-asan clean
 
@@ -41,6 +43,8 @@ screenshots: deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default --target screenshots
 	scripts/test-desktop ./build/bin/screenshots --out build/screenshots
+	scripts/test-desktop ./build/bin/screenshots --out build/screenshots --scale 2 --only main-window-windows,main-window-recordings,record-step-ready,record-step-recording,player-idle
+	scripts/test-desktop ./build/bin/screenshots --out build/screenshots --font-scale 1.25 --only main-window-windows,main-window-recordings,main-window-settings,record-step-ready,player-idle,quick-bar-idle
 
 clean:
 	rm -rf build build-asan

@@ -6,6 +6,7 @@
 #include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
+#include "ui/KitAccessibility.h"
 #include "ui/SymbolView.h"
 #include "ui/ToneLabel.h"
 
@@ -75,6 +76,7 @@ ExportBar::ExportBar(PlayerSheetModel& model, Actions actions, QWidget* parent)
     menu_->setObjectName(QStringLiteral("export.choices"));
     menu_->setAccessibleName(QString::fromUtf16(t::exportSelection));
     exportButton_->setMenu(menu_);
+    ui::accessibility::menuGiven(exportButton_);
     row->addWidget(exportButton_);
 
     status_ = new QStackedWidget(this);

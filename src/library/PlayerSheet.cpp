@@ -76,6 +76,8 @@ PlayerSheet::PlayerSheet(const QString& path, Environment environment, QWidget* 
     , model_(new PlayerSheetModel(path, player_, environment_.model, this))
 {
     setObjectName(QStringLiteral("player.sheet"));
+    // The window that holds the sheet is named after the recording.
+    setWindowTitle(model_->title());
     setMinimumSize(kMinimumSize);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

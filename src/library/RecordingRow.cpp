@@ -44,7 +44,7 @@ constexpr qreal minimumGap = 8;
 constexpr QSizeF buttonSize { 32, 30 };
 constexpr qreal buttonSpacing = 4;
 constexpr qreal buttonRadius = 8;
-constexpr qreal restingActionsOpacity = 0.55;
+constexpr qreal restingActionsOpacity = 0.8; // still 3:1 against the row
 constexpr ui::EaseOut rowMotion { 120 };
 
 QFont nameFont()
@@ -301,7 +301,7 @@ void RecordingRow::paintEvent(QPaintEvent*)
 
     if (rowLook.checkMark)
         ui::icons::paint(painter, selected_ ? ui::Icon::checkmarkCircleFill : ui::Icon::circle, layout.check,
-            selected_ ? accent : ui::theme::withOpacity(ui::theme::secondary(pal), 0.6));
+            selected_ ? accent : ui::theme::secondary(pal));
 
     paintThumbnail(painter, layout.thumbnail, rowLook);
 

@@ -11,11 +11,13 @@
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
 #include "ui/PlainText.h"
+#include "ui/PageTitle.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"
 #include "ui/ToneLabel.h"
 #include "workflow/Detach.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -95,7 +97,7 @@ RecordingsView::RecordingsView(Services services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildTitleBar());
+    buildPageTitle();
     body_ = new QStackedWidget(this);
     body_->addWidget(buildEmptyState());
     body_->addWidget(buildList());
@@ -129,35 +131,24 @@ RecordingsView::RecordingsView(Services services, QWidget* parent)
 
 RecordingsView::~RecordingsView() = default;
 
-QWidget* RecordingsView::buildTitleBar()
+void RecordingsView::buildPageTitle()
 {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("recordings.titleBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(sideMargin, 14, sideMargin, 10);
-    row->setSpacing(8);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(1);
-    auto* title = new QLabel(recordingsTexts::title, bar);
-    title->setObjectName(QStringLiteral("recordings.title"));
-    title->setFont(ui::fonts::title2());
-    titles->addWidget(title);
-    folderLabel_ = new ui::ToneLabel(QString(), ui::Tone::secondary, ui::fonts::subheadline(), bar);
-    folderLabel_->setObjectName(QStringLiteral("recordings.folder"));
-    folderLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    titles->addWidget(folderLabel_);
-    row->addLayout(titles, 1);
-
-    QPushButton* open = button(recordingsTexts::openFolder, ui::Icon::folder, "recordings.openFolder", bar);
-    open->setToolTip(recordingsTexts::openFolderHelp);
-    connect(open, &QPushButton::clicked, this, &RecordingsView::openFolder);
-    row->addWidget(open);
-    QPushButton* reload = button(recordingsTexts::reload, ui::Icon::arrowClockwise, "recordings.reload", bar);
-    reload->setToolTip(recordingsTexts::reloadHelp);
+    // The window's toolbar shows them, as for every page.
+    pageTitle_ = new ui::PageTitle(recordingsTexts::title, this);
+    openFolder_ = new QAction(ui::icons::icon(ui::Icon::folder), recordingsTexts::openFolder, this);
+    openFolder_->setObjectName(QStringLiteral("recordings.openFolder"));
+    openFolder_->setToolTip(recordingsTexts::openFolderHelp);
+    connect(openFolder_, &QAction::triggered, this, &RecordingsView::openFolder);
+    reload_ = new QAction(ui::icons::icon(ui::Icon::arrowClockwise), recordingsTexts::reload, this);
+    reload_->setObjectName(QStringLiteral("recordings.reload"));
+    reload_->setToolTip(recordingsTexts::reloadHelp);
     // A reload already running goes on beside this one; the library copes.
-    connect(reload, &QPushButton::clicked, this, [this] { detach(services_.library->reload()); });
-    row->addWidget(reload);
-    return bar;
+    connect(reload_, &QAction::triggered, this, [this] { detach(services_.library->reload()); });
+    pageTitle_->addTrailingAction(openFolder_);
+    pageTitle_->addTrailingAction(reload_);
+    // Only while the page is shown.
+    openFolder_->setVisible(false);
+    reload_->setVisible(false);
 }
 
 QWidget* RecordingsView::buildEmptyState()
@@ -445,7 +436,7 @@ void RecordingsView::refreshStorage()
 
 void RecordingsView::refreshFolderPath()
 {
-    folderLabel_->setText(services_.library->folderPath());
+    pageTitle_->setTitles(recordingsTexts::title, services_.library->folderPath());
     refreshBody();
 }
 
@@ -544,6 +535,8 @@ void RecordingsView::showEvent(QShowEvent* event)
     storageTimer_->start();
     if (event->spontaneous())
         return;
+    openFolder_->setVisible(true);
+    reload_->setVisible(true);
     // Each visit starts afresh.
     if (dialog_)
         dialog_->reject();
@@ -560,6 +553,10 @@ void RecordingsView::hideEvent(QHideEvent* event)
     if (storageTimer_->isActive()) {
         storageTimer_->stop();
         services_.library->refreshStorage();
+    }
+    if (!event->spontaneous()) {
+        openFolder_->setVisible(false);
+        reload_->setVisible(false);
     }
     QWidget::hideEvent(event);
 }

@@ -240,6 +240,7 @@ FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
         "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right; }"));
     auto* menu = new QMenu(presetsButton_);
     presetsButton_->setMenu(menu);
+    ui::accessibility::menuGiven(presetsButton_);
     connect(menu, &QMenu::aboutToShow, this, &FrameTab::buildPresetsMenu);
     rows->addWidget(presetsButton_, 0, Qt::AlignLeft);
 

@@ -12,6 +12,7 @@
 #include "setup/WindowPickerStep.h"
 #include "ui/Icons.h"
 #include "ui/NoticeBanner.h"
+#include "ui/PageTitle.h"
 #include "ui/PermissionBanner.h"
 #include "ui/Reveal.h"
 #include "workflow/Detach.h"
@@ -98,6 +99,9 @@ RecordingPage::RecordingPage(
     connect(refresh_, &QAction::triggered, this, [this] { detach(recorder_.refreshWindows()); });
     addAction(back_);
     addAction(refresh_);
+    pageTitle_ = new ui::PageTitle(title_, this);
+    pageTitle_->addLeadingAction(back_);
+    pageTitle_->addTrailingAction(refresh_);
 
     using R = RecorderViewModel;
     connect(&recorder_, &R::stepChanged, this, [this] {
@@ -187,6 +191,7 @@ void RecordingPage::showEvent(QShowEvent* event)
         return;
     shown_ = true;
     ++visit_;
+    windowStep_->beginVisit();
     refreshActions();
     detach(refreshThenFollow(this, &recorder_, visit_));
 }
@@ -207,8 +212,10 @@ QCoro::Task<> RecordingPage::refreshThenFollow(
 {
     co_await recorder->refreshWindows();
     // Live updates only for the visit that asked: a page hidden meanwhile has stopped them.
-    if (page && page->visit_ == visit)
+    if (page && page->visit_ == visit) {
+        page->windowStep_->listed();
         recorder->startLiveUpdates();
+    }
 }
 
 void RecordingPage::refreshSteps(bool animated)
@@ -228,6 +235,7 @@ void RecordingPage::refreshTitle()
         return;
     title_ = title;
     subtitle_ = subtitle;
+    pageTitle_->setTitles(title_, subtitle_);
     emit titleChanged(title_, subtitle_);
 }
 

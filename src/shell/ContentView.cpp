@@ -197,6 +197,7 @@ void ContentView::presentPlayer()
     }
     QWidget* content = factories_.playerSheet(model_, *item, [](const QString& path) { detach(reveal(path)); }, sheet_);
     sheet_->layout()->addWidget(content);
+    sheet_->setWindowTitle(content->windowTitle()); // also its name for assistive technology
     if (!sheet_->isVisible())
         sheet_->open();
 }

@@ -144,6 +144,8 @@ void QuickRecordController::present()
         panel_ = new QuickRecordPanel(translucent);
         view_ = new QuickRecordView(*this, panel_);
         panel_->setContent(view_);
+        panel_->setOutline([view = QPointer<QuickRecordView>(view_)] { return view ? view->cardRect() : QRect(); },
+            QuickRecordView::cardRadius);
         connect(panel_, &QuickRecordPanel::dragged, this, [this](QPoint anchor) { dragged_ = anchor; });
         // A longer time or another row: the panel grows or shrinks around its bottom middle.
         connect(view_, &QuickRecordView::sizeChanged, this, [this] { fit(false); });
@@ -195,7 +197,6 @@ void QuickRecordController::fit(bool force)
     if (!frame)
         return;
     panel_->setGeometry(*frame);
-    panel_->setShape(view_->cardRect(), QuickRecordView::cardRadius);
 }
 
 void QuickRecordController::recorderStateChanged(RecorderState state)

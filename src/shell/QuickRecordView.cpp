@@ -321,11 +321,11 @@ QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* par
     elapsed_ = new QLabel(recordingRow_);
     elapsed_->setObjectName(QStringLiteral("quick.elapsed"));
     QFont time = ui::fonts::weighted(ui::fonts::body(), QFont::DemiBold);
-    time.setPixelSize(20);
+    time.setPixelSize(qRound(20 * ui::fonts::textScale()));
     time.setStyleHint(QFont::SansSerif);
     elapsed_->setFont(time);
     elapsed_->setMinimumWidth(62);
-    elapsed_->setAccessibleName(qt::elapsedName);
+    elapsed_->setAccessibleDescription(qt::elapsedName); // read as the time it shows
     recording->addWidget(elapsed_);
     level_ = new ui::LevelMeter(12, recordingRow_);
     level_->setObjectName(QStringLiteral("quick.level"));
@@ -333,7 +333,7 @@ QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* par
     recording->addWidget(level_);
     size_ = new ui::ToneLabel({}, ui::Tone::secondary, ui::fonts::caption(), recordingRow_);
     size_->setObjectName(QStringLiteral("quick.size"));
-    size_->setAccessibleName(qt::fileSizeName);
+    size_->setAccessibleDescription(qt::fileSizeName);
     recording->addWidget(size_);
     pause_ = new QPushButton(recordingRow_);
     pause_->setObjectName(QStringLiteral("quick.pause"));

@@ -15,6 +15,7 @@
 #include "shell/UpdateSection.h"
 #include "ui/Fonts.h"
 #include "ui/PlainText.h"
+#include "ui/PageTitle.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/SmallButton.h"
 #include "ui/SymbolView.h"
@@ -218,9 +219,9 @@ private:
 SettingsPage::Environment SettingsPage::Environment::standard()
 {
     Environment environment;
-    environment.chooseFolder = [](QWidget* parent, std::function<void(const QString&)> chosen) {
+    environment.chooseFolder = [](QWidget* parent, const QString& current, std::function<void(const QString&)> chosen) {
         // Window-modal and asynchronous: no nested event loop in the shell.
-        auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, texts::chooseMessage);
+        auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, texts::chooseMessage, current);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -245,6 +246,8 @@ SettingsPage::SettingsPage(AppModel& model, UpdateManager* updates, Environment 
     if (updates_)
         environment_.version = AppVersion { updates_->appVersion(), updates_->appBuild() };
     setAccessibleName(texts::title);
+    // The title goes in the window's toolbar, as for every page.
+    new ui::PageTitle(texts::title, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -267,10 +270,6 @@ SettingsPage::SettingsPage(AppModel& model, UpdateManager* updates, Environment 
     centring->addWidget(column, 100);
     centring->addStretch(1);
 
-    auto* heading = new QLabel(texts::title, column);
-    heading->setFont(ui::fonts::title2());
-    heading->setAccessibleName(texts::title);
-    layout->addWidget(heading);
     layout->addWidget(buildOutput());
     layout->addWidget(buildRecording());
     layout->addWidget(buildShortcuts());
@@ -535,7 +534,10 @@ void SettingsPage::chooseFolder()
     if (!environment_.chooseFolder)
         return;
     QPointer<SettingsPage> self(this);
-    environment_.chooseFolder(this, [self](const QString& chosen) {
+    // Where the recordings go now: the chosen folder, or the default one when that is unusable.
+    SaveFolder& folder = model_.saveFolder();
+    const QString current = folder.resolve().value_or(folder.defaultFolder());
+    environment_.chooseFolder(this, current, [self](const QString& chosen) {
         if (!self)
             return;
         self->model_.saveFolder().set(chosen);

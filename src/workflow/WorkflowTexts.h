@@ -73,8 +73,8 @@ inline const QString windowClosedReason = QStringLiteral("The window was closed.
 inline const QString windowMinimizedReason
     = QStringLiteral("The window was minimized or is no longer visible.");
 inline const QString noFramesReason = QStringLiteral(
-    "No frames arrived from this window within 5 seconds. For a full-screen window on another Space, "
-    "switch to that Space first (or start with the hotkey from there).");
+    "No frames arrived from this window within 5 seconds. For a full-screen window on another workspace, "
+    "switch to that workspace first (or start with the hotkey from there).");
 inline QString diskAlmostFullReason(const QString& freeBytes)
 {
     return QStringLiteral("The disk is almost full (") + freeBytes + QStringLiteral(" left).");

@@ -24,6 +24,9 @@ int main(int argc, char** argv)
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", BASTOVIN_TEST_QPA);
+    // The programs of scaled screens: every screen at this device pixel ratio.
+    if (qstrcmp(BASTOVIN_TEST_SCALE, "1") != 0)
+        qputenv("QT_SCALE_FACTOR", BASTOVIN_TEST_SCALE);
     // The player's back end, as the program's main chooses it.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");

@@ -15,6 +15,7 @@
 #include "ui/SearchField.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
@@ -161,7 +162,14 @@ protected:
         return found;
     }
     QString label(const QString& name) const { return child<QLabel>(name)->text(); }
-    void click(const QString& name) const { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    void click(const QString& name) const
+    {
+        // The page's own commands are actions of the window's toolbar.
+        if (auto* action = view->findChild<QAction*>(name))
+            action->trigger();
+        else
+            QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton);
+    }
 
     void clickRow(RecordingRow* row) const { QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(60, row->height() / 2)); }
 

@@ -189,8 +189,17 @@ TEST(MainWindow, TheMenusHoldTheProgramsAndTheRecordingCommands)
     for (const QAction* action : menu.recordingMenu()->actions())
         recordingItems << action->text();
     EXPECT_EQ(recordingItems,
-        (QStringList { u"Quick Record Bar\tAlt+Super+Space"_s, u"Start / Stop Recording\tAlt+Super+R"_s,
-            u"Pause / Resume\tAlt+Super+P"_s }));
+        (QStringList { u"Quick Record Bar\tCtrl+Alt+Space"_s, u"Start / Stop Recording\tCtrl+Alt+R"_s,
+            u"Pause / Resume\tAlt+Super+P"_s }))
+        << "the global hot keys chosen in Settings";
+    EXPECT_EQ(menu.startStopRecording()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+
+    // Another choice in Settings renames the command's key at once.
+    h.settings.set(bastovin::keys::hotKeyChoice, u"optCmdR"_s);
+    h.settings.set(bastovin::keys::quickHotKey, u"ctrlShiftR"_s);
+    EXPECT_EQ(menu.startStopRecording()->text(), u"Start / Stop Recording\tAlt+Super+R"_s);
+    EXPECT_EQ(menu.startStopRecording()->shortcut(), QKeySequence(Qt::META | Qt::ALT | Qt::Key_R));
+    EXPECT_EQ(menu.quickRecordBar()->text(), u"Quick Record Bar\tCtrl+Shift+R"_s);
 
     // Without an update checker the command waits, disabled.
     EXPECT_FALSE(menu.checkForUpdates()->isEnabled());
@@ -297,7 +306,7 @@ TEST(MainWindow, TheToolbarButtonHidesAndBringsBackTheSidebar)
     EXPECT_LE(content.sidebar()->width(), ContentView::sidebarMaximum);
 }
 
-TEST(MainWindow, TheWindowsPageIsTheRecordingPageWithItsTitleBackAndRefreshInTheToolbar)
+TEST(MainWindow, EveryPageHasItsTitleAndCommandsInTheToolbar)
 {
     WindowHarness h;
     CaptureWindow browser = test::fakeWindow(1, u"chromium"_s, true, u"News"_s);
@@ -328,12 +337,27 @@ TEST(MainWindow, TheWindowsPageIsTheRecordingPageWithItsTitleBackAndRefreshInThe
     EXPECT_TRUE(page->backAction()->isVisible());
     EXPECT_FALSE(page->refreshAction()->isVisible());
 
-    // Another page: none of the recording page's tools.
-    h.model->setSelection(SidebarItem::settings);
+    // Every page puts its title and its commands in the same place: the Recordings page its
+    // folder, Open Folder and Reload; Settings its title alone.
+    h.model->setSelection(SidebarItem::recordings);
     test::drainEvents(); // the toolbar lays itself out again
-    EXPECT_FALSE(title->isVisible());
+    EXPECT_EQ(title->text(), u"Recordings"_s);
+    EXPECT_EQ(subtitle->text(), h.model->recordings().folderPath());
     EXPECT_FALSE(page->backAction()->isVisible());
     EXPECT_FALSE(page->refreshAction()->isVisible());
+    QStringList shownCommands;
+    for (const QAction* action : toolbar->actions())
+        if (action->isVisible() && !action->objectName().isEmpty())
+            shownCommands << action->objectName();
+    EXPECT_EQ(shownCommands, (QStringList { u"recordings.openFolder"_s, u"recordings.reload"_s }));
+
+    h.model->setSelection(SidebarItem::settings);
+    test::drainEvents();
+    EXPECT_EQ(title->text(), u"Settings"_s);
+    EXPECT_TRUE(subtitle->text().isEmpty());
+    for (const QAction* action : toolbar->actions())
+        EXPECT_TRUE(!action->isVisible() || action->objectName().isEmpty() || action == window.toggleSidebarAction())
+            << action->objectName().toStdString();
 }
 
 } // namespace

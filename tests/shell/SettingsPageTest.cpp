@@ -31,6 +31,7 @@ using test::waitUntil;
 
 struct PageHarness : test::AppHarness {
     QStringList chosenFolders; // what the injected chooser answers, in order
+    QStringList startedIn; // where the chooser was asked to start
     bool hasPanel = false;
     std::unique_ptr<SettingsPage> page;
 
@@ -39,12 +40,13 @@ struct PageHarness : test::AppHarness {
         if (!model)
             start();
         SettingsPage::Environment environment;
-        environment.chooseFolder = [this](QWidget*, std::function<void(const QString&)> chosen) {
+        environment.chooseFolder = [this](QWidget*, const QString& current, std::function<void(const QString&)> chosen) {
+            startedIn << current;
             if (!chosenFolders.isEmpty())
                 chosen(chosenFolders.takeFirst());
         };
         environment.hasSettingsPanel = [this](const QString&) { return hasPanel; };
-        environment.version = AppVersion::of(u"2.0"_s, u"7"_s);
+        environment.version = AppVersion { u"2.0"_s, u"7"_s };
         page = std::make_unique<SettingsPage>(*model, updates, environment);
         page->resize(760, 900);
         page->show();
@@ -149,6 +151,7 @@ TEST(SettingsPage, ChooseAndResetTheSaveFolder)
     ASSERT_TRUE(QDir().mkpath(chosen));
     h.chosenFolders = { chosen };
     h.click(u"settings.chooseFolder"_s);
+    EXPECT_EQ(h.startedIn, QStringList { h.saveFolder.defaultFolder() }) << "the chooser opens in the save folder";
     EXPECT_TRUE(h.saveFolder.isCustom());
     EXPECT_TRUE(h.shown(u"settings.resetFolder"_s));
     EXPECT_EQ(h.find<QLabel>(u"settings.folderPath"_s)->toolTip(), ui::plainToolTip(h.saveFolder.displayPath()));
@@ -172,6 +175,14 @@ TEST(SettingsPage, ChooseAndResetTheSaveFolder)
     // A cancelled chooser changes nothing.
     h.click(u"settings.chooseFolder"_s);
     EXPECT_FALSE(h.saveFolder.isCustom());
+
+    // A chosen folder is where the next choice starts.
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    h.chosenFolders = { chosen };
+    h.click(u"settings.chooseFolder"_s);
+    h.startedIn.clear();
+    h.click(u"settings.chooseFolder"_s);
+    EXPECT_EQ(h.startedIn, QStringList { chosen });
 }
 
 TEST(SettingsPage, HotKeyPickersWithTheirProblemAndNote)
@@ -297,10 +308,10 @@ TEST(SettingsPage, PermissionRowsFollowTheServiceAndTheirButtonsAct)
     EXPECT_FALSE(h.shown(u"permissions.screen.request"_s));
 }
 
-TEST(SettingsPage, VersionWithAQuestionMarkForWhatTheBuildLeftOut)
+TEST(SettingsPage, TheVersionWithItsBuildNumberOrAloneWithoutOne)
 {
-    EXPECT_EQ(UpdateSection(nullptr, AppVersion::of({}, {})).versionText(), u"? (build ?)"_s);
-    EXPECT_EQ(UpdateSection(nullptr, AppVersion::of(u"2.1"_s, {})).versionText(), u"2.1 (build ?)"_s);
+    EXPECT_EQ(UpdateSection(nullptr, AppVersion { u"2.1"_s, {} }).versionText(), u"2.1"_s);
+    EXPECT_FALSE(AppVersion::current().version.isEmpty());
     PageHarness h;
     h.open();
     EXPECT_EQ(h.find<QLabel>(u"about.version"_s)->text(), u"2.0 (build 7)"_s);
@@ -322,7 +333,7 @@ struct UpdatesHarness : PageHarness {
             updater = fake.get();
             return fake;
         };
-        environment.version = AppVersion::of(version, u"7"_s);
+        environment.version = AppVersion { version, u"7"_s };
         manager = std::make_unique<UpdateManager>(UpdateChannelPreference(settings, u"https://example.org"_s), environment);
         open(manager.get());
     }
