@@ -22,6 +22,9 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     const std::string& path() const { return path_; }
+    // The open descriptor, for a reader that must open the very same file by name
+    // ("/proc/self/fd/N"): it stays valid while this object lives.
+    int descriptor() const { return fd_; }
     // The length read as the file's end.
     std::int64_t length() const { return length_; }
 
