@@ -19,10 +19,6 @@ namespace bastovin {
 
 namespace {
 
-// A sound server that takes longer than this to answer counts as not answering: the probe
-// runs on the main thread.
-constexpr std::chrono::milliseconds kSoundServerWait { 1000 };
-
 bool soundServerAnswers()
 {
     try {
@@ -44,8 +40,9 @@ AccessStatus cameraStatusFromOpens(const std::vector<int>& results)
     return results.empty() ? AccessStatus::authorized : AccessStatus::denied;
 }
 
-SystemPermissionProbes::SystemPermissionProbes(QString deviceFolder)
+SystemPermissionProbes::SystemPermissionProbes(QString deviceFolder, std::chrono::milliseconds soundServerWait)
     : deviceFolder_(std::move(deviceFolder))
+    , soundServerWait_(soundServerWait)
 {
 }
 
@@ -61,7 +58,7 @@ AccessStatus SystemPermissionProbes::microphone()
     std::packaged_task<bool()> probe(&soundServerAnswers);
     std::future<bool> answered = probe.get_future();
     std::thread(std::move(probe)).detach();
-    if (answered.wait_for(kSoundServerWait) != std::future_status::ready)
+    if (answered.wait_for(soundServerWait_) != std::future_status::ready)
         return AccessStatus::denied;
     return answered.get() ? AccessStatus::authorized : AccessStatus::denied;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
@@ -44,7 +45,12 @@ public:
 //    process files; no browser is talked to).
 class SystemPermissionProbes final : public IPermissionProbes {
 public:
-    explicit SystemPermissionProbes(QString deviceFolder = QStringLiteral("/dev"));
+    // A sound server that takes longer than this to answer counts as not answering: the probe
+    // runs on the main thread.
+    static constexpr std::chrono::milliseconds kSoundServerWait { 1000 };
+
+    explicit SystemPermissionProbes(
+        QString deviceFolder = QStringLiteral("/dev"), std::chrono::milliseconds soundServerWait = kSoundServerWait);
 
     bool screenCapture() override;
     AccessStatus microphone() override;
@@ -56,6 +62,7 @@ public:
 
 private:
     QString deviceFolder_;
+    std::chrono::milliseconds soundServerWait_;
 };
 
 // The camera's status from trying to open each video device: 0 for a device that opened,

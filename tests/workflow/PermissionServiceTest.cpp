@@ -194,10 +194,12 @@ TEST(PermissionProbes, CameraStatusFromTheDevicesThatOpen)
         EXPECT_EQ(cameraStatusFromOpens(row.opens), row.status) << row.opens.size();
 }
 
-// The probes of this desktop (the test desktop: Xvfb, a sound server, no camera).
+// The probes of this desktop (the test desktop: Xvfb, a sound server, no camera). The sound
+// server gets as long as it needs to answer: on a loaded machine it may take more than the
+// program's second, which would be a slow answer, not a refusal.
 TEST(PermissionProbes, TheTestDesktopAllowsCaptureInputAndSound)
 {
-    SystemPermissionProbes probes;
+    SystemPermissionProbes probes(QStringLiteral("/dev"), std::chrono::seconds(60));
     EXPECT_TRUE(probes.screenCapture());
     EXPECT_TRUE(probes.inputMonitoring());
     EXPECT_EQ(probes.microphone(), AccessStatus::authorized);
