@@ -138,7 +138,8 @@ ExportBar::ExportBar(PlayerSheetModel& model, Actions actions, QWidget* parent)
             actions_.play(model_.result());
     });
     for (auto signal : { &PlayerSheetModel::workChanged, &PlayerSheetModel::resultChanged,
-             &PlayerSheetModel::errorTextChanged, &PlayerSheetModel::durationChanged })
+             &PlayerSheetModel::errorTextChanged, &PlayerSheetModel::durationChanged,
+             &PlayerSheetModel::playbackErrorChanged })
         connect(&model_, signal, this, &ExportBar::refresh);
     connect(&model_, &PlayerSheetModel::sourceHeightChanged, this, &ExportBar::rebuildMenu);
     rebuildMenu();
@@ -164,7 +165,15 @@ void ExportBar::rebuildMenu()
 
 void ExportBar::refresh()
 {
-    exportButton_->setEnabled(model_.canExport());
+    // The menu button, focused when an export starts, keeps the keyboard in the bar while it is
+    // off (Qt would hand it to the next control, a Cancel or a Done that Return would press),
+    // and gets it back when the export ends.
+    const bool canExport = model_.canExport();
+    if (!canExport && window()->focusWidget() == exportButton_)
+        setFocus(Qt::OtherFocusReason);
+    exportButton_->setEnabled(canExport);
+    if (canExport && window()->focusWidget() == this)
+        exportButton_->setFocus(Qt::OtherFocusReason);
     if (const auto& work = model_.work()) {
         progress_->setValue(int(std::lround(std::clamp(work->progress, 0.0, 1.0) * 1000)));
         workLabel_->setText(work->label);

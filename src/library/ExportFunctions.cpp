@@ -14,28 +14,28 @@ namespace bastovin {
 namespace {
 
 using exportSupport::local;
-using exportSupport::removeFile;
+using exportSupport::exportTarget;
 using exportSupport::withinRecording;
 using media::TimeRange;
 
-// Runs the export's own part (after the destination was deleted): anything but a stop
-// becomes a failed export, and whatever it left at the destination is deleted.
+// Runs the export's own part into its file at the destination: anything but a stop becomes a
+// failed export, and the file it wrote goes.
 template <typename Work> void writingDestination(const QString& dest, Work work)
 {
-    removeFile(dest);
+    const ExportFile target = exportTarget(dest);
     try {
         work();
     } catch (const media::Cancelled&) {
-        removeFile(dest);
+        target.remove();
         throw;
     } catch (const ExportError&) {
-        removeFile(dest);
+        target.remove();
         throw;
     } catch (const media::MediaError& e) {
-        removeFile(dest);
+        target.remove();
         throw ExportError::failed(QString::fromStdString(e.what()));
     } catch (const std::exception&) {
-        removeFile(dest);
+        target.remove();
         throw ExportError::failed(QString());
     }
 }

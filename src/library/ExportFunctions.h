@@ -20,8 +20,11 @@ namespace bastovin {
 //   - ExportError: failed (with the text to show) or unavailable for this video;
 //   - ExportCancelled, once `stop` is requested: checked for every packet and picture;
 //   - media::MediaError: the recording could not be read at all (before anything was done).
-// A file at `dest` is deleted once the export is set up, and any file left by a failure or a
-// stop is deleted too: the destination exists afterwards only when the export succeeded.
+// Once the export is set up it writes into the file at `dest`: the empty file its caller made
+// for it (the sheet makes each export's file once, exclusively, see ExportFile), else one it
+// makes exclusively; never through a link. What a failure or a stop leaves is removed, but
+// only while `dest` still names that file: the destination exists afterwards only when the
+// export succeeded, and never loses a file someone else put there meanwhile.
 //
 // The range is cut to the recording's own stretch, keeping at least one picture.
 

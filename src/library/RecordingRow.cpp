@@ -108,7 +108,7 @@ RecordingRowLook RecordingRowLook::of(const RecordingItem& item, bool selecting,
     if (item.duration)
         look.chips.append(formatDuration(*item.duration));
     look.durationBadge = item.duration.has_value();
-    look.incomplete = item.metadataLoaded && !item.duration && !picture;
+    look.incomplete = item.metadataLoaded && ((!item.duration && !picture) || item.incomplete);
     look.playBadge = hovering && picture && !selecting;
     look.checkMark = selecting;
     look.hoverActions = !selecting;

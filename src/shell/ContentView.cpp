@@ -186,15 +186,7 @@ void ContentView::presentPlayer()
         connect(sheet_, &QDialog::finished, this, &ContentView::sheetFinished);
     }
     // Another item replaces the content of the open sheet.
-    while (QLayoutItem* old = sheet_->layout()->takeAt(0)) {
-        // Later: the old content may be what asked for the new item.
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    dropSheetContent();
     QWidget* content = factories_.playerSheet(model_, *item, [](const QString& path) { detach(reveal(path)); }, sheet_);
     sheet_->layout()->addWidget(content);
     sheet_->setWindowTitle(content->windowTitle()); // also its name for assistive technology
@@ -202,9 +194,25 @@ void ContentView::presentPlayer()
         sheet_->open();
 }
 
+void ContentView::dropSheetContent()
+{
+    while (QLayoutItem* old = sheet_->layout()->takeAt(0)) {
+        // Later: the old content may be what asked for the new item, or what closed the sheet.
+        if (QWidget* widget = old->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete old;
+    }
+}
+
 void ContentView::sheetFinished()
 {
-    // Closed by the user or by its content: the model lets go of the item.
+    // Closed by the user or by its content: its player, decoder and file go with it, and the
+    // model lets go of the item.
+    if (sheet_)
+        dropSheetContent();
     if (model_.playerItem())
         model_.setPlayerItem(std::nullopt);
 }

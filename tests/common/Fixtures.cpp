@@ -91,6 +91,11 @@ void FixtureProcess::send(const QByteArray& line)
     process_->write(line + '\n');
 }
 
+void FixtureProcess::closeInput()
+{
+    process_->closeWriteChannel();
+}
+
 bool FixtureProcess::exitsCleanly(int timeoutMs)
 {
     return waitUntil([&] { return process_->state() == QProcess::NotRunning; }, timeoutMs)

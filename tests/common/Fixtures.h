@@ -44,6 +44,8 @@ public:
     // printed (trimmed), empty when none came within the wait; a command; the program's end.
     QString nextLine(int timeoutMs = 20000);
     void send(const QByteArray& line);
+    // Closes its standard input: the program reads the end of it.
+    void closeInput();
     bool exitsCleanly(int timeoutMs = 20000);
 
 protected:

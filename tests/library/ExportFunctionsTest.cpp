@@ -5,7 +5,6 @@
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
 #include "library/GIFEncoder.h"
-#include "library/RecordingsViewModel.h"
 #include "platform/media/MediaInfo.h"
 
 #include <QFile>
@@ -698,34 +697,34 @@ TEST_F(ExportTest, CancelLeavesNoFile)
     EXPECT_TRUE(reports.risingToOne());
 }
 
-// Our own recording, and the same recording cut off mid-fragment and mended by the library,
-// export like any other; one that was not mended yet exports what can be read of it.
+// Our own recording, and the same recording cut off in a later fragment (as a recorder killed
+// mid-write leaves it), export like any other: the cut one as far as its data goes, which is
+// the length the library lists for it, and it keeps every byte.
 TEST_F(ExportTest, OurOwnRecordingsExport)
 {
     const QString own = writeOwnRecording(path("own.mp4"), 12);
     ASSERT_FALSE(own.isEmpty());
     const QString cut = cutInFragment(own, path("cut.mp4"), 2, 3000);
-    const QString mended = cutInFragment(own, path("mended.mp4"), 2, 3000);
     ASSERT_FALSE(cut.isEmpty());
-    ASSERT_FALSE(mended.isEmpty());
-    RecordingsViewModel::loadDetails(mended);
-    const double complete = media::probeMedia(QFile::encodeName(mended).toStdString()).duration;
-    ASSERT_GT(complete, 4.0);
+    const QByteArray before = sha256(cut);
+    const double present = media::probeMedia(QFile::encodeName(cut).toStdString()).duration;
+    ASSERT_GT(present, 5.0);
+    ASSERT_LT(present, 12.0);
 
     const QString out = path("out.mp4");
     const QString gif = path("out.gif");
-    for (const auto& [from, length] : { std::pair { own, 12.0 }, std::pair { mended, complete } }) {
+    for (const auto& [from, length] : { std::pair { own, 12.0 }, std::pair { cut, present } }) {
         runExportMP4(from, TimeRange::fromSeconds(1, 11), ExportPreset::HighestQuality, out, control());
         EXPECT_NEAR(number(videoStream(out), "duration"), length - 1, 1.0 / 30 + 1e-3) << from.toStdString();
         runExportMP4(from, TimeRange::fromSeconds(0, 11), ExportPreset::Passthrough, out, control());
         EXPECT_NEAR(number(videoStream(out), "duration"), std::min(length, 11.0), 1.0 / 30 + 1e-3)
             << from.toStdString();
+        runExportScaled(from, TimeRange::fromSeconds(0, 12), 180, false, out, control());
+        EXPECT_NEAR(number(videoStream(out), "duration"), length, 1.0 / 30 + 1e-3) << from.toStdString();
         runExportGIF(from, TimeRange::fromSeconds(0, 12), 10, 480, gif, control());
         // Whole pictures of the range: 10 x its length, rounded down.
         EXPECT_EQ(readGif(gif).delays.size(), std::size_t(length * 10 + 1e-6)) << from.toStdString();
+        EXPECT_TRUE(readGif(gif).whole);
     }
-    runExportMP4(cut, TimeRange::fromSeconds(0, 12), ExportPreset::HighestQuality, out, control());
-    EXPECT_GE(number(videoStream(out), "duration"), complete);
-    runExportGIF(cut, TimeRange::fromSeconds(0, 12), 10, 480, gif, control());
-    EXPECT_TRUE(readGif(gif).whole);
+    EXPECT_EQ(sha256(cut), before);
 }

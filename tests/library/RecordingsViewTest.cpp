@@ -64,7 +64,7 @@ struct HeldDetails {
         for (const auto& promise : std::exchange(pending, {})) {
             QImage picture(32, 18, QImage::Format_RGB32);
             picture.fill(Qt::darkCyan);
-            promise->addResult(RecordingDetails { picture, duration, std::nullopt });
+            promise->addResult(RecordingDetails { picture, duration, false, -1, {} });
             promise->finish();
         }
     }

@@ -1,6 +1,9 @@
 // The main window, its sidebar, status pill, menus and player sheet, on Qt's offscreen screen.
 #include "ShellHarness.h"
 #include "common/Fixtures.h"
+#include "common/MediaFixtures.h"
+#include "library/MediaVideoPlayer.h"
+#include "library/PlayerSheet.h"
 #include "setup/RecordingPage.h"
 #include "shell/ContentView.h"
 #include "shell/RecordingStatusPill.h"
@@ -13,12 +16,16 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTest>
 #include <QToolBar>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -278,15 +285,61 @@ TEST(MainWindow, APlayerItemOpensTheSheetWhenTheWindowShows)
     ASSERT_EQ(sheet->findChildren<QLabel*>(u"sheetContent"_s).size(), 1);
     EXPECT_EQ(sheet->findChild<QLabel*>(u"sheetContent"_s)->text(), PlayerItem::forFile(second).url);
 
-    // Closing the sheet lets go of the item; clearing the item closes the sheet.
+    // Closing the sheet lets go of the item, and of what it showed; clearing the item closes
+    // the sheet.
+    QPointer<QLabel> shownContent = sheet->findChild<QLabel*>(u"sheetContent"_s);
     sheet->reject();
     EXPECT_EQ(h.model->playerItem(), std::nullopt);
+    // (Objects let go of are deleted by the event loop, which a test only imitates.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownContent.isNull(); }, 60000));
     EXPECT_EQ(window.content()->playerSheet(), nullptr);
     h.model->setPlayerItem(PlayerItem::forFile(first));
     ASSERT_NE(window.content()->playerSheet(), nullptr);
     h.model->setPlayerItem(std::nullopt);
     EXPECT_EQ(window.content()->playerSheet(), nullptr);
     EXPECT_EQ(revealed.size(), 3);
+}
+
+namespace {
+
+// Whether this program holds the file open.
+bool holdsOpen(const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(u"/proc/self/fd"_s);
+    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(descriptors.filePath(fd)).symLinkTarget() == wanted)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A closed player sheet lets go of its player, its decoder and its file at once.
+TEST(MainWindow, AClosedPlayerSheetLetsGoOfItsFile)
+{
+    MainWindow::Parts parts;
+    parts.pages.playerSheet = [](AppModel&, const PlayerItem& item, PageFactories::RevealFile, QWidget* parent) {
+        PlayerSheet::Environment environment;
+        environment.makePlayer = [](const QString& path, QObject* owner) -> VideoPlayer* {
+            return new MediaVideoPlayer(path, { .sound = false }, owner);
+        };
+        return new PlayerSheet(item.url, environment, parent);
+    };
+    WindowHarness h(parts);
+    const QString clip = test::makeSource(QDir(h.saveFolder.defaultFolder()).filePath(u"clip.mp4"_s), {});
+    ASSERT_FALSE(clip.isEmpty());
+    MainWindow& window = h.show();
+    h.model->setPlayerItem(PlayerItem::forFile(clip));
+    QDialog* sheet = window.content()->playerSheet();
+    ASSERT_NE(sheet, nullptr);
+    QPointer<PlayerSheet> content = sheet->findChild<PlayerSheet*>();
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(waitUntil([&] { return content->player().isPlaying(); }, 60000));
+    ASSERT_TRUE(holdsOpen(clip));
+
+    sheet->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content.isNull() && !holdsOpen(clip); }, 60000));
 }
 
 TEST(MainWindow, TheToolbarButtonHidesAndBringsBackTheSidebar)

@@ -2,6 +2,8 @@
 
 #include "platform/media/FrameRateTag.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/display.h>
 }
@@ -39,6 +41,7 @@ MediaInfo describeMedia(const MediaInput& input)
 {
     MediaInfo info;
     const AVFormatContext* format = input.format();
+    info.cutShort = input.extent().cutShort;
     info.hasAudio = input.audio() != nullptr;
     if (const AVStream* video = input.video()) {
         info.hasVideo = true;
@@ -65,6 +68,9 @@ MediaInfo describeMedia(const MediaInput& input)
                 = format->start_time != AV_NOPTS_VALUE ? seconds(format->start_time, AV_TIME_BASE_Q) : 0;
             info.duration = seconds(format->duration, AV_TIME_BASE_Q) - (info.start - fileStart);
         }
+        // FFmpeg counts the samples a cut fragment lists without their data.
+        if (const auto present = input.extent().presentVideo)
+            info.duration = std::isfinite(info.duration) ? std::min(info.duration, *present) : *present;
     } else {
         if (format->start_time != AV_NOPTS_VALUE)
             info.start = seconds(format->start_time, AV_TIME_BASE_Q);

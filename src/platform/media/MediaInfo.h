@@ -14,7 +14,8 @@ struct MediaInfo {
     bool hasAudio = false;
     // The video's own stretch of the file's time line, in seconds. Taken from the video
     // stream, not the file: the sound's encoder delay makes the file start 0.021 s early.
-    // Without a video stream, the file's. The duration is NaN when the file does not say.
+    // Without a video stream, the file's. The duration is NaN when the file does not say. For a
+    // fragmented file cut short it is what the video's samples present in the file hold.
     double start = 0;
     double duration = std::numeric_limits<double>::quiet_NaN();
     // The stored picture size, and the clockwise turn (0, 90, 180 or 270 degrees) a player
@@ -31,6 +32,8 @@ struct MediaInfo {
     AVColorTransferCharacteristic colourTransfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace colourMatrix = AVCOL_SPC_UNSPECIFIED;
     AVColorRange colourRange = AVCOL_RANGE_UNSPECIFIED;
+    // The file ends in a box cut short: its writer was stopped mid-box, or is still writing.
+    bool cutShort = false;
 
     // The picture as shown, after the turn.
     int displayWidth() const { return rotation % 180 ? height : width; }
