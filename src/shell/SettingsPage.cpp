@@ -85,6 +85,12 @@ QCoro::Task<> askMicrophone(QPointer<PermissionService> service)
         co_await service->requestMicrophone();
 }
 
+QCoro::Task<> askForScreen(QPointer<PermissionService> service)
+{
+    if (service)
+        co_await service->requestScreenAccess();
+}
+
 QCoro::Task<> askCamera(QPointer<PermissionService> service)
 {
     if (service)
@@ -131,7 +137,7 @@ public:
                 return;
             switch (kind) {
             case PermissionRow::Kind::screen:
-                target->requestScreenAccess();
+                detach(askForScreen(target));
                 break;
             case PermissionRow::Kind::microphone:
                 detach(askMicrophone(target));
@@ -445,7 +451,8 @@ QWidget* SettingsPage::buildPermissions()
     auto* recheck = new QPushButton(texts::recheck);
     recheck->setObjectName(QStringLiteral("permissions.recheck"));
     recheck->setAccessibleName(texts::recheck);
-    connect(recheck, &QPushButton::clicked, &model_.permissions(), &PermissionService::refresh);
+    connect(recheck, &QPushButton::clicked, &model_.permissions(),
+        [permissions = &model_.permissions()] { permissions->refresh(PermissionService::Scope::everything); });
     auto* recheckRow = new QWidget;
     auto* recheckLayout = new QHBoxLayout(recheckRow);
     recheckLayout->setContentsMargins(0, 0, 0, 0);
@@ -490,7 +497,7 @@ void SettingsPage::showEvent(QShowEvent* event)
 
 void SettingsPage::loadFolderState()
 {
-    model_.permissions().refresh();
+    model_.permissions().refresh(PermissionService::Scope::everything);
     refreshFolder();
 }
 
