@@ -120,8 +120,9 @@ private:
         phases_.push_back({ "record", [this] { beginRecording(); }, [this] { return recordingDone(); }, 240000 });
         phases_.push_back({ "library", [this] { model().setSelection(SidebarItem::recordings); },
             [this] {
+                // The recording made in the record phase is listed too.
                 const RecordingsViewModel& library = model().recordings();
-                if (library.isLoading() || library.items().size() != recordings_)
+                if (library.isLoading() || library.items().size() < recordings_)
                     return false;
                 return std::all_of(library.items().begin(), library.items().end(),
                     [](const RecordingItem& item) { return item.metadataLoaded; });
