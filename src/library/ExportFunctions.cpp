@@ -3,6 +3,7 @@
 #include "engine/DetachedWork.h"
 #include "engine/RecordingActivity.h"
 #include "library/ExportSupport.h"
+#include "platform/NamedThreadPool.h"
 #include "platform/Processors.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/Remux.h"
@@ -60,13 +61,7 @@ media::ExportControl controlFor(std::stop_token stop, std::function<void(double)
 // recordings, lists windows and reads the library meanwhile.
 QThreadPool* exportPool()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setObjectName(QStringLiteral("exports"));
-        pool.setMaxThreadCount(2);
-        return true;
-    }();
-    Q_UNUSED(configured);
+    static NamedThreadPool pool(QStringLiteral("exports"), 2);
     return &pool;
 }
 

@@ -2,6 +2,7 @@
 
 #include "library/PlayerAccessibility.h"
 #include "library/PlayerTexts.h"
+#include "platform/NamedThreadPool.h"
 #include "platform/media/Scaler.h"
 
 #include <QKeyEvent>
@@ -24,13 +25,7 @@ namespace {
 // instead of piling them up.
 QThreadPool* pictureThread()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setObjectName(QStringLiteral("video-pictures"));
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    Q_UNUSED(configured);
+    static NamedThreadPool pool(QStringLiteral("video-pictures"), 1);
     return &pool;
 }
 

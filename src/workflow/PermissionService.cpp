@@ -1,5 +1,6 @@
 #include "workflow/PermissionService.h"
 
+#include "platform/NamedThreadPool.h"
 #include "workflow/Detach.h"
 #include "workflow/ObservedProperty.h"
 #include "workflow/WorkflowLog.h"
@@ -33,13 +34,7 @@ const QString kPrivacyScheme = QStringLiteral("x-apple.systempreferences");
 // The one thread every probe runs on: reads never overlap and come back in the order asked.
 QThreadPool& probeThread()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(1);
-        pool.setObjectName(QStringLiteral("permission-probes"));
-        return true;
-    }();
-    Q_UNUSED(configured);
+    static NamedThreadPool pool(QStringLiteral("permission-probes"), 1);
     return pool;
 }
 

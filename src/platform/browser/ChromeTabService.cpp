@@ -1,5 +1,6 @@
 #include "platform/browser/ChromeTabService.h"
 
+#include "platform/NamedThreadPool.h"
 #include "platform/browser/DevToolsClient.h"
 #include "platform/browser/TabOrder.h"
 #include "platform/browser/TabRecords.h"
@@ -35,13 +36,7 @@ struct JobOutcome {
 // The one queue every browser call of the program runs on.
 QThreadPool& tabQueue()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(1);
-        pool.setObjectName(QStringLiteral("browser-tabs"));
-        return true;
-    }();
-    Q_UNUSED(configured);
+    static NamedThreadPool pool(QStringLiteral("browser-tabs"), 1);
     return pool;
 }
 
