@@ -1,14 +1,17 @@
 # The two commands of the README, plus the benchmarks.
 #   make run    install what is missing, build, start Bastovin on this desktop
 #   make test   install what is missing, build with sanitizers, run every test on a private desktop
+#   make test-stress  the same under load: twice as many tests at once as there are cores,
+#                     each run again until it fails, three times in all
 #   make bench  install what is missing, build optimised, run the benchmarks on a private desktop
 #   make screenshots  build the gallery and write a PNG of every screen state, light and dark,
 #                     into build/screenshots (on a private desktop, motion off)
 
-.PHONY: run test bench screenshots deps build build-asan clean
+.PHONY: run test test-stress bench screenshots deps build build-asan clean
 
-# Tests share one private desktop; as many at once as there are cores.
+# Tests share one private desktop; as many at once as there are cores (twice that under stress).
 JOBS ?= $(shell nproc)
+STRESS_JOBS ?= $(shell echo $$((2 * $$(nproc))))
 
 deps:
 	@scripts/install-deps
@@ -26,6 +29,10 @@ run: build
 
 test: build-asan
 	scripts/test-desktop ctest --preset asan --parallel $(JOBS)
+
+# Each test's limit catches a hang, not a slow run: under twice the load it gets four times as long.
+test-stress: build-asan
+	scripts/test-desktop ctest --preset asan --parallel $(STRESS_JOBS) --repeat until-fail:3 --timeout 1200
 
 bench: build
 	scripts/test-desktop ctest --preset bench

@@ -1,15 +1,24 @@
 #include "engine/RecordingSession.h"
 
 #include "engine/DetachedWork.h"
+#include "engine/EarlySound.h"
 #include "engine/EngineLog.h"
 #include "engine/InteractionTracker.h"
 #include "engine/RecordingGeometry.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 
 namespace bastovin {
+
+namespace {
+
+// How long a stop waits for the sound that belongs before it.
+constexpr std::chrono::milliseconds kSoundAtStop { 500 };
+
+} // namespace
 
 RecordingSources RecordingSources::forOptions(const RecordingOptions& options, const CaptureWindow& window)
 {
@@ -41,6 +50,7 @@ struct RecordingSession::Parts {
     std::unique_ptr<AudioService> microphone;
     bool trackerRunning = false;
     bool startedOnce = false;
+    bool soundEnded = false; // the stop has taken the sound that belongs before it
     bool ended = false; // finished or cancelled: the file is no longer the session's to remove
 
     std::atomic<bool> firstFrame { false };
@@ -50,6 +60,7 @@ struct RecordingSession::Parts {
     void cancel();
     // With `control` held.
     void stopSourcesLocked();
+    void endSound();
     void installWriterCallbacks();
     CaptureService::Callbacks captureCallbacks();
 };
@@ -79,7 +90,10 @@ void RecordingSession::Parts::start()
     installWriterCallbacks();
 
     try {
-        capture = CaptureService::create(environment.capture);
+        if (sources.earlySound)
+            capture = sources.earlySound->take(window, sources.audioMode);
+        if (!capture)
+            capture = CaptureService::create(environment.capture);
         capture->setCallbacks(captureCallbacks());
         const DeliveryQueue queue = writer->queue();
         if (config.webcam) {
@@ -141,7 +155,22 @@ CaptureService::Callbacks RecordingSession::Parts::captureCallbacks()
 void RecordingSession::Parts::stopSources()
 {
     std::lock_guard lock(control);
+    endSound();
     stopSourcesLocked();
+}
+
+// The pictures stop and the recording ends there; the sound sources run on until what they
+// captured before that moment has reached the writer, or half a second has passed: a source
+// that hands over its sound in long pieces leaves silence for what it still held.
+void RecordingSession::Parts::endSound()
+{
+    if (!writer || ended || soundEnded)
+        return;
+    soundEnded = true;
+    if (capture)
+        capture->stopPicturesNow();
+    writer->endAt(environment.writer.hostNow());
+    writer->waitForSound(kSoundAtStop);
 }
 
 void RecordingSession::Parts::stopSourcesLocked()

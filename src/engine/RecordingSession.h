@@ -21,6 +21,7 @@
 
 namespace bastovin {
 
+class EarlySound;
 class InteractionTracker;
 
 // What a recording records, besides what its writer's configuration says.
@@ -37,6 +38,9 @@ struct RecordingSources {
     // The source of the click, cursor and key overlays, made by the caller; the session starts
     // it with the window and stops it. None draws no overlay.
     std::shared_ptr<InteractionTracker> tracker;
+    // The window's sound started ahead (during the countdown), taken over when it is this
+    // window's and this sound; none starts it with the window's stream.
+    std::shared_ptr<EarlySound> earlySound;
 
     // The sources `options` ask for, with a tracker of the desktop when an overlay is on.
     static RecordingSources forOptions(const RecordingOptions& options, const CaptureWindow& window);
@@ -115,7 +119,9 @@ public:
     void resume();
 
     // Stops the window's stream, the microphone, the camera and the tracker; reports nothing.
-    // The blocking work runs off the calling thread.
+    // The recording ends at the moment its pictures stop: the sound that belongs before it is
+    // waited for (half a second at most) before the sound stops. The blocking work runs off
+    // the calling thread.
     QCoro::Task<> stopSources();
     void stopSourcesNow();
     // Ends the file (stopping the sources first if they still run): its path, or throws

@@ -99,7 +99,7 @@ int scaledFrameRate(double nominal)
 {
     if (!(nominal > 0))
         return 60;
-    return int(std::clamp(std::round(nominal), 1.0, 120.0));
+    return int(std::clamp(std::round(nominal), 1.0, 60.0));
 }
 
 void runExportMP4(const QString& source, TimeRange range, ExportPreset preset, const QString& dest,
@@ -150,7 +150,7 @@ void runExportScaled(const QString& source, TimeRange range, int height, bool he
         settings.crf = encoding.crf;
         settings.preset = encoding.speed;
         settings.uprightSize = render;
-        settings.frameRate = scaledFrameRate(info.frameRate);
+        settings.frameRate = scaledFrameRate(info.nominalFrameRate);
         settings.audioBitRate = encoding.audioBitRate;
         media::transcodeRange(input, local(dest), cut, settings, control);
     });

@@ -31,7 +31,8 @@ namespace bastovin {
 QCoro::Task<> exportMP4(QString source, media::TimeRange range, ExportPreset preset, QString dest,
     std::stop_token stop, std::function<void(double)> progress);
 // Encodes the range upright at `height` lines (H.264, or HEVC tagged "hvc1"), the width
-// following the picture's shape, both even, at a steady rate near the recording's.
+// following the picture's shape, both even, at the steady rate the recording was made at, so
+// that every picture of it is kept.
 QCoro::Task<> exportScaled(QString source, media::TimeRange range, int height, bool hevc, QString dest,
     std::stop_token stop, std::function<void(double)> progress);
 // An animated GIF of at most the first 30 s of the range at `fps` pictures a second, fitted
@@ -68,7 +69,8 @@ std::int64_t gifFrameCount(media::TimeRange range, int fps);
 int gifDelay(std::int64_t index, int fps, std::int64_t shown);
 // The size of an upright picture of dw x dh scaled to `height` lines, both sides even.
 media::PictureSize scaledRenderSize(double displayWidth, double displayHeight, int height);
-// The steady rate of a scaled export for a recording's nominal rate (0 when unknown).
+// The steady rate of a scaled export for a recording's nominal rate (0 when unknown): at most
+// 60.
 int scaledFrameRate(double nominal);
 
 } // namespace bastovin

@@ -32,7 +32,7 @@ inline media::TimeRange withinRecording(media::TimeRange range, const media::Med
     const std::int64_t start = TimeRange::ticks(info.start);
     const std::int64_t duration = std::isfinite(info.duration) ? TimeRange::ticks(info.duration)
                                                                : std::numeric_limits<std::int64_t>::max() / 4;
-    const double rate = info.frameRate > 0 ? info.frameRate : 30.0;
+    const double rate = info.nominalFrameRate > 0 ? info.nominalFrameRate : 30.0;
     const std::int64_t frame = std::max<std::int64_t>(1, std::llround(TimeRange::kTicksPerSecond / rate));
     return range.within(start, duration, frame);
 }

@@ -21,10 +21,6 @@ namespace bastovin {
 
 namespace {
 
-// A sound server that takes longer than this to answer counts as not answering (for now: the
-// status is unknown, not denied). A start waits this long at most.
-constexpr std::chrono::milliseconds kSoundServerWait { 2000 };
-
 bool soundServerAnswers()
 {
     try {
@@ -68,8 +64,9 @@ AccessStatus cameraStatusFromChecks(const std::vector<int>& results)
     return results.empty() ? AccessStatus::authorized : AccessStatus::denied;
 }
 
-SystemPermissionProbes::SystemPermissionProbes(QString deviceFolder)
+SystemPermissionProbes::SystemPermissionProbes(QString deviceFolder, std::chrono::milliseconds soundServerWait)
     : deviceFolder_(std::move(deviceFolder))
+    , soundServerWait_(soundServerWait)
 {
 }
 
@@ -81,7 +78,7 @@ bool SystemPermissionProbes::screenCapture()
 AccessStatus SystemPermissionProbes::microphone()
 {
     const std::shared_future<bool> answered = soundServerAttempt();
-    if (answered.wait_for(kSoundServerWait) != std::future_status::ready) {
+    if (answered.wait_for(soundServerWait_) != std::future_status::ready) {
         qCInfo(workflowLog) << "the sound server did not answer in time";
         return AccessStatus::unknown;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
@@ -53,7 +54,12 @@ public:
 //    process files in one pass for every family; no browser is talked to).
 class SystemPermissionProbes final : public IPermissionProbes {
 public:
-    explicit SystemPermissionProbes(QString deviceFolder = QStringLiteral("/dev"));
+    // A sound server that takes longer than this to answer counts as not answering (the status
+    // is unknown, not denied). A start waits this long at most.
+    static constexpr std::chrono::milliseconds kSoundServerWait { 2000 };
+
+    explicit SystemPermissionProbes(
+        QString deviceFolder = QStringLiteral("/dev"), std::chrono::milliseconds soundServerWait = kSoundServerWait);
 
     bool screenCapture() override;
     AccessStatus microphone() override;
@@ -65,6 +71,7 @@ public:
 
 private:
     QString deviceFolder_;
+    std::chrono::milliseconds soundServerWait_;
 };
 
 // The camera's status from checking each video device node for reading and writing: 0 for a

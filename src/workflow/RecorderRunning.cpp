@@ -19,6 +19,8 @@ using Kind = RecorderState::Kind;
 namespace {
 
 constexpr std::chrono::milliseconds kTickInterval { 250 };
+// How long a recording may run without its first frame.
+constexpr std::chrono::seconds kWatchdogDelay { 5 };
 // The free space is read on every eighth tick: every two seconds.
 constexpr qint64 kDiskCheckTicks = 8;
 // Below this much free space a recording stops while the file can still be finished.
@@ -139,10 +141,20 @@ void RecorderViewModel::tick()
 {
     if (!state_.isRunning())
         return;
-    const IClock::TimePoint end = pauseBegan_.value_or(seams_.clock->now());
+    const IClock::TimePoint now = seams_.clock->now();
+    const IClock::TimePoint end = pauseBegan_.value_or(now);
     setElapsed(std::max(0.0, secondsBetween(recordingStart_, end) - pausedAccum_));
     if (!session_)
         return;
+    // No first frame five seconds after the start: the recording is stopped. Counted on the
+    // model's clock from this recording's own start, so a check of an earlier one cannot reach it.
+    if (watchdogArmed_ && now - recordingStart_ >= kWatchdogDelay) {
+        watchdogArmed_ = false;
+        if (!session_->hasStarted()) {
+            detach(stopWithReason(texts::noFramesReason));
+            return; // the stop may have ended the recording already
+        }
+    }
 
     const QString path = session_->outputURL();
     const QFileInfo file(path);
@@ -161,14 +173,6 @@ void RecorderViewModel::tick()
                 detach(stopWithReason(reason));
         });
     }
-}
-
-void RecorderViewModel::watchdogFired(const std::shared_ptr<IRecordingSession>& session)
-{
-    if (!state_.isRunning() || session != session_)
-        return;
-    if (!session->hasStarted())
-        detach(stopWithReason(texts::noFramesReason));
 }
 
 } // namespace bastovin

@@ -278,7 +278,8 @@ private:
     // none ends the start.
     QCoro::Task<std::optional<CaptureWindow>> switchToWindowSpace(quint32 windowID);
     // The part of a start after the fresh listing: the file and the session.
-    QCoro::Task<> beginRecording(RecordingOptions options, CaptureWindow window);
+    // `early`: the window's sound started during the countdown.
+    QCoro::Task<> beginRecording(RecordingOptions options, CaptureWindow window, std::shared_ptr<EarlySound> early = {});
     // The engine's reports of `session`, each brought to the main thread and acted on only
     // while `session` is the model's.
     IRecordingSession::Callbacks sessionCallbacks(const std::shared_ptr<IRecordingSession>& session);
@@ -288,8 +289,6 @@ private:
     void startTicker();
     void stopTicker();
     void tick();
-    // Five seconds after `session` began: without a first frame by then it is stopped.
-    void watchdogFired(const std::shared_ptr<IRecordingSession>& session);
     void didFinishWriting(const QString& path, std::int64_t droppedFrames);
     void didFailWriting(const WriterError& error);
     static QCoro::Task<> notifyRecordingSaved(QPointer<RecorderViewModel> model,
@@ -343,6 +342,7 @@ private:
     QMetaObject::Connection activeObserver_;
     std::optional<IClock::TimePoint> lastWindowRefresh_; // none: never
     IClock::TimePoint recordingStart_;
+    bool watchdogArmed_ = false; // the recording's first frame is yet to be checked for
     double pausedAccum_ = 0;
     std::optional<IClock::TimePoint> pauseBegan_;
     qint64 estimatedBitrate_ = 0;

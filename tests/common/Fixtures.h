@@ -19,8 +19,9 @@
 
 namespace bastovin::test {
 
-// Waits until `condition` holds, running Qt events meanwhile; false when `timeoutMs` passed.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Waits until `condition` holds, running Qt events meanwhile; false when `timeoutMs` passed. The
+// default is generous: a loaded machine may take its time, and a condition met ends the wait.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
 
 // Runs a program of the desktop (xdotool, pactl, ...) and returns its standard output; empty
 // when it fails.

@@ -4,6 +4,7 @@
 // themselves. Each keeps a log of its calls, in order, so a test can tell what was started.
 
 #include "common/AwaitTask.h"
+#include "engine/EarlySound.h"
 #include "model/BackgroundImageStore.h"
 #include "model/CropMemory.h"
 #include "model/RecordingOptions.h"
@@ -43,16 +44,17 @@ struct RecorderTestAccess {
         model.recordingBegan(std::move(session));
     }
     static void tick(RecorderViewModel& model) { model.tick(); }
-    static void watchdogFired(RecorderViewModel& model, const std::shared_ptr<IRecordingSession>& session)
-    {
-        model.watchdogFired(session);
-    }
     static void setEstimatedBitrate(RecorderViewModel& model, qint64 bitsPerSecond)
     {
         model.estimatedBitrate_ = bitsPerSecond;
     }
     static const std::optional<QString>& stopReason(const RecorderViewModel& model) { return model.stopReason_; }
     static bool holdsSession(const RecorderViewModel& model) { return model.session_ != nullptr; }
+    // Whether the recording's first frame has been written.
+    static bool hasFirstFrame(const RecorderViewModel& model)
+    {
+        return model.session_ && model.session_->hasStarted();
+    }
     static bool isPreparingStart(const RecorderViewModel& model) { return model.isPreparingStart_; }
     // What a recording, a listing and a finished file leave, for screens that show them.
     static void setFigures(RecorderViewModel& model, double elapsed, qint64 bytes)
@@ -663,6 +665,10 @@ struct RecorderFakes {
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<FakeActivator> activator = std::make_shared<FakeActivator>();
     QStringList log;
+    // The window's sound started with a countdown: for which window and sound, and what was
+    // handed back (a real one that records nothing).
+    std::vector<std::pair<quint32, AudioMode>> earlySoundAsked;
+    std::vector<std::shared_ptr<EarlySound>> earlySounds;
 
     std::unique_ptr<PermissionService> makePermissions()
     {
@@ -701,6 +707,11 @@ struct RecorderFakes {
                 prepareSession(*session);
             sessions.push_back(session);
             return std::shared_ptr<IRecordingSession>(session);
+        };
+        seams.startEarlySound = [this](const CaptureWindow& window, AudioMode audioMode) {
+            earlySoundAsked.emplace_back(window.id, audioMode);
+            earlySounds.push_back(EarlySound::start(window, AudioMode::none));
+            return earlySounds.back();
         };
         seams.notifier = notifier;
         seams.clipboard = clipboard;

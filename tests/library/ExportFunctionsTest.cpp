@@ -1,5 +1,6 @@
 #include "library/ExportFunctions.h"
 
+#include "common/AvCheck.h"
 #include "common/Fixtures.h"
 #include "engine/RecordingGeometry.h"
 #include "engine/RecordingSession.h"
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <numeric>
 #include <random>
+#include <set>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -289,8 +291,9 @@ TEST_F(ExportTest, ScaledSizesTurnAndSteadyRate)
         EXPECT_FALSE(video.contains(QStringLiteral("side_data_list"))) << c.name; // upright, no turn left
         EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
         // Every picture lasts as long at the source's nominal rate, whatever its own times
-        // were (the uneven source keeps two of every three pictures: 20 a second).
-        const double rate = c.spec.variableRate ? 20 : 30;
+        // were (the uneven source keeps two of every three pictures of 30 a second: its base
+        // rate is 30, not its average of 20).
+        const double rate = 30;
         const auto frames = ffprobe(
             out, { QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_frames") })
                                 .value(QStringLiteral("frames"))
@@ -320,6 +323,100 @@ TEST_F(ExportTest, ScaledSizesTurnAndSteadyRate)
     for (qsizetype i = 0; i < ours.size(); ++i)
         difference += std::abs(int(uchar(ours[i])) - int(uchar(theirs[i])));
     EXPECT_LT(difference / ours.size(), 6.0);
+}
+
+// A recording takes a picture only when its window changed: in bursts at its rate, with still
+// stretches between. Every scaled export keeps every picture of it, at the rate it was
+// recorded at, never at the average of its pictures. One test per preset: a 2160p encode is slow
+// on a loaded machine.
+struct ScaledPreset {
+    int height;
+    bool hevc;
+};
+
+void PrintTo(const ScaledPreset& preset, std::ostream* out)
+{
+    *out << preset.height << "p" << (preset.hevc ? " HEVC" : "");
+}
+
+class ScaledExportTest : public ExportTest, public ::testing::WithParamInterface<ScaledPreset> { };
+
+TEST_P(ScaledExportTest, KeepsEveryPictureOfARecordingThatChangesInBursts)
+{
+    const QString from = path("bursts.mp4");
+    const std::vector<double> times = writeBurstyRecording(from);
+    ASSERT_EQ(times.size(), 12u);
+    EXPECT_EQ(media::probeMedia(QFile::encodeName(from).toStdString()).nominalFrameRate, 30.0);
+    const ScaledPreset preset = GetParam();
+    const QString out = path("scaled bursts.mp4");
+    runExportScaled(from, TimeRange::fromSeconds(0, 1), preset.height, preset.hevc, out, control());
+    const auto video = videoStream(out);
+    EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("30/1"));
+    EXPECT_EQ(number(video, "height"), preset.height);
+    // The middle of each picture: each is one grey.
+    const QByteArray grey = ffmpegOutput(out,
+        { QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
+            QStringLiteral("crop=16:8,format=gray"), QStringLiteral("-f"), QStringLiteral("rawvideo") });
+    EXPECT_EQ(grey.size(), 30 * 16 * 8) << "one second at 30 a second";
+    std::set<int> shown;
+    for (qsizetype at = 0; at + 16 * 8 <= grey.size(); at += 16 * 8)
+        shown.insert(numberOfRgbGrey(uchar(grey[at + 4 * 16 + 8])));
+    for (int n = 0; n < 12; ++n)
+        EXPECT_TRUE(shown.count(n)) << "picture " << n << " at " << times[std::size_t(n)] << " s is lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, ScaledExportTest,
+    ::testing::Values(ScaledPreset { 1080, false }, ScaledPreset { 1440, false }, ScaledPreset { 2160, false },
+        ScaledPreset { 2160, true }),
+    [](const ::testing::TestParamInfo<ScaledPreset>& p) {
+        return std::to_string(p.param.height) + (p.param.hevc ? "p_HEVC" : "p");
+    });
+
+// The trims keep the recording's own times, and with them the rate it was recorded at.
+TEST_F(ExportTest, TrimsOfABurstyRecordingKeepItsRate)
+{
+    const QString from = path("bursts.mp4");
+    ASSERT_EQ(writeBurstyRecording(from).size(), 12u);
+    for (const ExportPreset preset : { ExportPreset::Passthrough, ExportPreset::HighestQuality }) {
+        const QString out = path("trimmed bursts.mp4");
+        runExportMP4(from, TimeRange::fromSeconds(0, 1), preset, out, control());
+        EXPECT_EQ(media::probeMedia(QFile::encodeName(out).toStdString()).nominalFrameRate, 30.0);
+    }
+}
+
+// Sound that starts after the picture or stops for a while keeps its place in every export
+// that encodes it again: the tones stay under the pictures they belong to.
+TEST_F(ExportTest, SoundThatStartsLateOrHasHolesKeepsItsPlace)
+{
+    // Tones at 1.3 s and 3.3 s in sound that runs only from 1 to 2 s and from 3 to 4 s.
+    const QString from = path("late sound.mp4");
+    ASSERT_TRUE(ffmpeg({ QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc2=size=160x90:rate=30:duration=4.5"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("aevalsrc='0.5*sin(2*PI*1000*t)*between(mod(t\\,1)\\,0.3\\,0.4)':s=48000:d=2:n=960"),
+        QStringLiteral("-af"), QStringLiteral("asetpts=PTS+(1+gte(T\\,1))/TB"), QStringLiteral("-c:v"),
+        QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), from }));
+    const struct {
+        const char* name;
+        ExportPreset preset;
+        std::optional<int> height;
+    } exports[] = {
+        { "precise trim", ExportPreset::HighestQuality, std::nullopt },
+        { "small copy", ExportPreset::Preset1280x720, std::nullopt },
+        { "1080p", ExportPreset::HighestQuality, 1080 },
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        const QString out = path("late sound out.mp4");
+        if (e.height)
+            runExportScaled(from, TimeRange::fromSeconds(0, 4.5), *e.height, false, out, control());
+        else
+            runExportMP4(from, TimeRange::fromSeconds(0, 4.5), e.preset, out, control());
+        const std::vector<double> tones = toneOnsets(monoSound(out), 1000, soundStartTime(out));
+        ASSERT_EQ(tones.size(), 2u);
+        EXPECT_NEAR(tones[0], 1.3, 0.03);
+        EXPECT_NEAR(tones[1], 3.3, 0.03);
+    }
 }
 
 TEST_F(ExportTest, HevcIsTaggedForApplePlayers)
@@ -390,7 +487,7 @@ TEST(GifExport, FrameCountsAndDelays)
     }
     EXPECT_EQ(scaledFrameRate(29.97), 30);
     EXPECT_EQ(scaledFrameRate(0.4), 1);
-    EXPECT_EQ(scaledFrameRate(240), 120);
+    EXPECT_EQ(scaledFrameRate(240), 60);
     EXPECT_EQ(scaledFrameRate(0), 60);
     EXPECT_EQ(scaledRenderSize(1920, 1080, 1440), (media::PictureSize { 2560, 1440 }));
     EXPECT_EQ(scaledRenderSize(1080, 1920, 1080), (media::PictureSize { 608, 1080 }));

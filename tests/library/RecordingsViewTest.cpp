@@ -128,7 +128,7 @@ protected:
         view->show();
         // Its keys are the window's.
         view->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get(), 30000));
         return *view;
     }
 

@@ -43,8 +43,43 @@ TEST(MediaInfo, DescribesOurOwnRecordingByItsVideo)
     EXPECT_EQ(info.width, 96);
     EXPECT_EQ(info.height, 64);
     EXPECT_EQ(info.rotation, 0);
-    EXPECT_NEAR(info.frameRate, 30.0, 0.01);
+    EXPECT_NEAR(info.nominalFrameRate, 30.0, 0.01);
     EXPECT_EQ(info.colourMatrix, AVCOL_SPC_BT709);
+}
+
+// A recording takes a picture only when its window changed: its rate is the one it was
+// recorded at, which the file keeps. Any other file has FFmpeg's base rate, at most 60.
+TEST(MediaInfo, TheNominalRateIsTheRecordedOneNeverTheAverage)
+{
+    QTemporaryDir dir;
+    const QString bursts = dir.filePath(QStringLiteral("bursts.mp4"));
+    ASSERT_EQ(writeBurstyRecording(bursts).size(), 12u);
+    EXPECT_EQ(probeMedia(local(bursts)).nominalFrameRate, 30.0) << "12 pictures in 1 s";
+    const struct {
+        const char* tag; // none: no tag
+        int baseRate;
+        double rate;
+    } cases[] = {
+        { nullptr, 25, 25 },
+        { nullptr, 120, 60 },
+        { "60", 25, 60 },
+        { "fast", 25, 25 },
+        { "0", 25, 25 },
+        { "100000", 25, 25 },
+        { "30.5", 25, 25 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag ? c.tag : "no tag");
+        const QString path = dir.filePath(QStringLiteral("tagged.mp4"));
+        QStringList args { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=size=64x36:duration=1:rate=%1").arg(c.baseRate), QStringLiteral("-c:v"),
+            QStringLiteral("libx264") };
+        if (c.tag)
+            args << QStringLiteral("-movflags") << QStringLiteral("+use_metadata_tags") << QStringLiteral("-metadata")
+                 << QStringLiteral("com.bastovin.frame-rate=%1").arg(QString::fromLatin1(c.tag));
+        ASSERT_TRUE(ffmpeg(args << path));
+        EXPECT_EQ(probeMedia(local(path)).nominalFrameRate, c.rate);
+    }
 }
 
 TEST(MediaInfo, TurnedAndSoundOnlyFiles)

@@ -230,10 +230,12 @@ TEST(PermissionProbes, CameraStatusFromTheDeviceNodes)
         EXPECT_EQ(cameraStatusFromChecks(row.checks), row.status) << row.checks.size();
 }
 
-// The probes of this desktop (the test desktop: Xvfb, a sound server, no camera).
+// The probes of this desktop (the test desktop: Xvfb, a sound server, no camera). The sound
+// server gets as long as it needs to answer: on a loaded machine it may take more than the
+// program's wait, which would be a slow answer, not a refusal.
 TEST(PermissionProbes, TheTestDesktopAllowsCaptureInputAndSound)
 {
-    SystemPermissionProbes probes;
+    SystemPermissionProbes probes(QStringLiteral("/dev"), std::chrono::seconds(60));
     EXPECT_TRUE(probes.screenCapture());
     EXPECT_TRUE(probes.inputMonitoring());
     EXPECT_EQ(probes.microphone(), AccessStatus::authorized);

@@ -491,6 +491,13 @@ TEST(RecorderRunning, WithoutFramesTheWatchdogStopsTheRecording)
     };
     h.record();
     ASSERT_EQ(h.model->state(), State::recording());
+    h.clock->advance(std::chrono::milliseconds(4900));
+    RecorderTestAccess::tick(*h.model);
+    drainEvents();
+    EXPECT_EQ(h.model->state(), State::recording()) << "not before five seconds";
+
+    h.clock->advance(std::chrono::milliseconds(100));
+    RecorderTestAccess::tick(*h.model);
     EXPECT_TRUE(waitUntil([&] { return h.model->state() == State::idle(); }, 20000));
     ASSERT_TRUE(h.model->notice());
     EXPECT_EQ(h.model->notice()->kind, Kind::error);
@@ -504,15 +511,34 @@ TEST(RecorderRunning, WithoutFramesTheWatchdogStopsTheRecording)
     EXPECT_EQ(h.notifier->asked, 0);
 }
 
-TEST(RecorderRunning, AnEarlierWatchdogLeavesALaterRecordingAlone)
+// The five seconds count from each recording's own start; a recording whose first frame came
+// is never checked again.
+TEST(RecorderRunning, TheWatchdogCountsFromItsOwnRecordingsStart)
 {
     RecorderHarness h;
     h.chooseWindow();
     h.prepareSession = [](FakeRecordingSession& s) { s.started = false; };
-    const auto earlier = h.record();
+    h.record();
+    h.clock->advance(std::chrono::seconds(3));
     test::await(h.model->stop());
     h.record();
-    RecorderTestAccess::watchdogFired(*h.model, earlier);
+    h.clock->advance(std::chrono::seconds(3)); // six seconds after the first start
+    RecorderTestAccess::tick(*h.model);
+    drainEvents();
+    EXPECT_EQ(h.model->state(), State::recording());
+    h.clock->advance(std::chrono::seconds(2));
+    RecorderTestAccess::tick(*h.model);
+    EXPECT_TRUE(waitUntil([&] { return h.model->state() == State::idle(); }, 20000));
+
+    h.prepareSession = {};
+    const auto started = h.record();
+    h.clock->advance(std::chrono::seconds(5));
+    RecorderTestAccess::tick(*h.model);
+    drainEvents();
+    EXPECT_EQ(h.model->state(), State::recording());
+    started->started = false; // as if it were asked again
+    h.clock->advance(std::chrono::seconds(5));
+    RecorderTestAccess::tick(*h.model);
     drainEvents();
     EXPECT_EQ(h.model->state(), State::recording());
 }

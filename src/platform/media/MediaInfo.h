@@ -22,8 +22,11 @@ struct MediaInfo {
     int width = 0;
     int height = 0;
     int rotation = 0;
-    // Frames per second as the file states it (average, else base rate); 0 when unknown.
-    double frameRate = 0;
+    // The rate the pictures were taken at, which a steady copy keeps: for our own recordings
+    // the rate they were recorded at, as the file keeps it; else FFmpeg's base rate (the
+    // lowest that gives every picture's time), at most 60, else the average; 0 when unknown.
+    // Never the average of a recording: it takes pictures only when its window changed.
+    double nominalFrameRate = 0;
     AVColorPrimaries colourPrimaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic colourTransfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace colourMatrix = AVCOL_SPC_UNSPECIFIED;
