@@ -5,6 +5,7 @@
 //                 [--fps 30|60] [--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc]
 //                 [--styled] [--audio none|app|system] [--mic none|default|NAME] [--clicks]
 //                 [--cursor] [--keys] [--webcam none|test] [--out FILE] [--cores N] [--peer]
+//                 [--while-exporting]
 //
 // Without --window it starts a fixture window of --size (default 1600x900) and records that:
 // the beacon (the default) moves every frame and plays a tone; the square moves a square about
@@ -18,13 +19,20 @@
 // screen for the same time and rate, and counts the distinct pictures it saw in the square's
 // band: how often the window really changed on this machine right now. The recording's figures
 // are then also printed as ratios against it.
+//
+// --while-exporting runs a 2160p HEVC export of another recording (1080p, 30 fps) through the
+// program's own export function for the whole time, as a user exporting while recording would.
+// Every run prints how long the start and the stop took (`start ms`, `stop ms`).
 #include "engine/RecordingGeometry.h"
 #include "engine/RecordingSession.h"
 
 #include "common/AwaitTask.h"
+#include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
 #include "common/TestCamera.h"
 #include "BenchProcess.h"
+#include "library/ExportError.h"
+#include "library/ExportFunctions.h"
 #include "platform/Processors.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/Windows.h"
@@ -34,10 +42,13 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <stop_token>
 #include <sys/resource.h>
 #include <thread>
 
@@ -60,6 +71,7 @@ struct Options {
     QString out;
     int cores = 0;
     bool peer = false;
+    bool whileExporting = false;
 };
 
 [[noreturn]] void usage(const QString& problem)
@@ -70,7 +82,7 @@ struct Options {
         "[--fps 30|60] "
         "[--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled] "
         "[--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys] "
-        "[--webcam none|test] [--out FILE] [--cores N] [--peer]\n",
+        "[--webcam none|test] [--out FILE] [--cores N] [--peer] [--while-exporting]\n",
         qPrintable(problem));
     std::exit(2);
 }
@@ -135,6 +147,8 @@ Options parse(const QStringList& args)
             o.out = value();
         } else if (a == QLatin1String("--peer")) {
             o.peer = true;
+        } else if (a == QLatin1String("--while-exporting")) {
+            o.whileExporting = true;
         } else if (a == QLatin1String("--cores")) {
             o.cores = value().toInt(&ok);
             ok = ok && o.cores > 0;
@@ -260,6 +274,47 @@ std::optional<PeerCount> peerGrab(const CaptureWindow& window, int fps, double s
     return count;
 }
 
+// The export that runs beside the recording: the program's own, of a file made for it, until
+// it is stopped.
+class BesideExport {
+public:
+    BesideExport()
+    {
+        test::SourceSpec spec;
+        spec.width = 1920;
+        spec.height = 1080;
+        spec.seconds = 20;
+        source_ = test::makeSource(folder_.filePath(QStringLiteral("export source.mp4")), spec);
+    }
+    bool ready() const { return !source_.isEmpty(); }
+    void start()
+    {
+        task_.emplace(exportScaled(source_, media::TimeRange::fromSeconds(0, 20), 2160, true,
+            folder_.filePath(QStringLiteral("export.mp4")), stop_.get_token(), [this](double fraction) {
+                progress_.store(fraction);
+            }));
+    }
+    // How far it came; it is stopped if it has not finished.
+    double finish()
+    {
+        stop_.request_stop();
+        try {
+            test::await(std::move(*task_));
+        } catch (const ExportCancelled&) {
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "record_window: the export failed: %s\n", e.what());
+        }
+        return progress_.load();
+    }
+
+private:
+    QTemporaryDir folder_;
+    QString source_;
+    std::stop_source stop_;
+    std::atomic<double> progress_ { 0 };
+    std::optional<QCoro::Task<>> task_;
+};
+
 const char* onOff(bool on, const char* name)
 {
     return on ? name : "";
@@ -319,16 +374,30 @@ int main(int argc, char** argv)
     environment.writer.encoderCores = o.cores;
     environment.camera = test::testCameraBackend();
 
+    std::unique_ptr<BesideExport> exporting;
+    if (o.whileExporting) {
+        exporting = std::make_unique<BesideExport>();
+        if (!exporting->ready()) {
+            std::fprintf(stderr, "record_window: could not make the file to export\n");
+            return 1;
+        }
+        exporting->start();
+        // Well under way before the recording starts.
+        QThread::msleep(2000);
+    }
+
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     auto recording = std::make_unique<RecordingSession>(writerConfiguration(r, *window, outputPath),
         RecordingSources::forOptions(r, *window), std::move(environment));
     try {
-        recording->startNow();
+        test::await(recording->start());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "record_window: Couldn't start recording: %s\n", e.what());
         return 1;
     }
+    const double startMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
     const auto& layout = recording->configuration().layout;
     std::printf("record_window: window 0x%x \"%s\" %gx%g -> %gx%g %s at %d fps, %s%s%s%s%s%s, %d cores\n",
         window->id, qPrintable(window->title), window->frame.w, window->frame.h, layout.canvas.w,
@@ -348,12 +417,15 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
 
     QString path;
+    const auto stopBegan = std::chrono::steady_clock::now();
     try {
         path = test::await(recording->finish());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "record_window: the file could not be finished: %s\n", e.what());
         return 1;
     }
+    const double stopMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopBegan).count();
     const double cpu = cpuSeconds() - cpuBefore;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double peak = peakResidentMB();
@@ -388,6 +460,11 @@ int main(int argc, char** argv)
     std::printf("cpu seconds:          %.1f (%.0f%% of one core over %.1f s)\n", cpu, 100 * cpu / wall, wall);
     std::printf("peak resident memory: %.0f MB\n", peak);
     std::printf("output:               %s\n", qPrintable(path));
+    std::printf("start ms: %.0f\n", startMs);
+    std::printf("stop ms: %.0f\n", stopMs);
+    if (exporting)
+        std::printf("beside it: a 2160p HEVC export, %.0f%% done when the recording ended\n",
+            100 * exporting->finish());
     if (peer) {
         auto ratio = [&](double v) { return peer->distinct > 0 ? v / peer->distinct : 0.0; };
         std::printf("peer (ffmpeg x11grab): %d distinct of %d pictures in %g s\n", peer->distinct,

@@ -3,6 +3,7 @@
 #include "engine/AudioService.h"
 #include "engine/CameraService.h"
 #include "engine/CaptureService.h"
+#include "engine/RecordingActivity.h"
 #include "engine/WriterService.h"
 #include "model/CaptureWindow.h"
 #include "model/RecordingChoices.h"
@@ -154,6 +155,7 @@ private:
     QFuture<std::exception_ptr> cancelWork();
 
     std::shared_ptr<Parts> parts_;
+    RecordingUnderWay underWay_;
 };
 
 } // namespace bastovin

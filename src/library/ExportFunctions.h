@@ -13,8 +13,9 @@
 
 namespace bastovin {
 
-// The exports of a recording's selection into a new file at `dest`. Each runs on the shared
-// thread pool and reports progress (0 to 1, rising, from that pool's threads): every 0.15 s
+// The exports of a recording's selection into a new file at `dest`. Each runs on the exports'
+// own threads, at a lower priority than recording and with fewer encoder threads while a
+// recording runs, and reports progress (0 to 1, rising, from those threads): every 0.15 s
 // for MP4, after every picture for GIF, and exactly 1 at the end. Each ends in one of:
 //   - normally: the file is complete;
 //   - ExportError: failed (with the text to show) or unavailable for this video;

@@ -144,6 +144,8 @@ void RecordingRow::setItem(const RecordingItem& item)
 {
     const bool samePicture = item.thumbnail.has_value() == item_.thumbnail.has_value()
         && (!item.thumbnail || item.thumbnail->cacheKey() == item_.thumbnail->cacheKey());
+    if (samePicture && item == item_ && item.date == item_.date)
+        return;
     item_ = item;
     if (!samePicture)
         pictureStale_ = true;

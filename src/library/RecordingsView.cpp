@@ -113,6 +113,7 @@ RecordingsView::RecordingsView(Services services, QWidget* parent)
 
     RecordingsViewModel& library = *services_.library;
     connect(&library, &RecordingsViewModel::itemsChanged, this, &RecordingsView::libraryItemsChanged);
+    connect(&library, &RecordingsViewModel::itemChanged, this, &RecordingsView::libraryItemChanged);
     connect(&library, &RecordingsViewModel::isLoadingChanged, this, &RecordingsView::refreshBody);
     connect(&library, &RecordingsViewModel::folderErrorChanged, this, &RecordingsView::refreshBody);
     connect(&library, &RecordingsViewModel::folderPathChanged, this, &RecordingsView::refreshFolderPath);
@@ -318,6 +319,31 @@ void RecordingsView::libraryItemsChanged()
         listedUrls_ = urls;
         state_.prune(services_.library->items());
     }
+    refreshPage();
+}
+
+void RecordingsView::libraryItemChanged(int index)
+{
+    const QList<RecordingItem>& items = services_.library->items();
+    if (!isVisible()) {
+        pageStale_ = true;
+        return;
+    }
+    if (index < 0 || index >= items.size())
+        return;
+    if (RecordingRow* row = rows_.value(items[index].url))
+        row->setItem(items[index]);
+    refreshStorage();
+}
+
+void RecordingsView::refreshPage()
+{
+    // A hidden page catches up when it is shown.
+    if (!isVisible()) {
+        pageStale_ = true;
+        return;
+    }
+    pageStale_ = false;
     syncRows();
     refreshBody();
     refreshHeader();
@@ -533,6 +559,8 @@ void RecordingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     storageTimer_->start();
+    if (pageStale_)
+        refreshPage();
     if (event->spontaneous())
         return;
     openFolder_->setVisible(true);

@@ -90,6 +90,9 @@ private:
     QWidget* buildSelectionHeader();
 
     void libraryItemsChanged();
+    void libraryItemChanged(int index);
+    // Rows, body, header and storage from the library, or marked to be, while hidden.
+    void refreshPage();
     void syncRows();
     RecordingRow* makeRow(const QString& url);
     void refreshBody();
@@ -109,6 +112,7 @@ private:
     Services services_;
     RecordingsViewState state_;
     QStringList listedUrls_; // the library's order when last seen
+    bool pageStale_ = false; // the library changed while the page was hidden
 
     ui::PageTitle* pageTitle_ = nullptr;
     QAction* openFolder_ = nullptr;

@@ -181,13 +181,15 @@ void RecordingsViewModel::mergeDetails(RecordingItem& item, const RecordingDetai
     const qint64 size = details.size >= 0 ? details.size : now.size();
     thumbCache_.insert(item.url, { modified, size, details.thumbnail, details.duration, details.incomplete });
 
-    QList<RecordingItem> current = items_;
-    for (RecordingItem& shown : current) {
-        if (shown.url == item.url) {
-            shown = item;
-            setItems(std::move(current));
+    // Only this item is told about: a first load of N recordings costs N updates, not N².
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        if (items_[i].url != item.url)
+            continue;
+        if (items_[i] == item)
             return;
-        }
+        items_[i] = item;
+        emit itemChanged(int(i));
+        return;
     }
 }
 

@@ -103,7 +103,10 @@ public:
     static double thumbnailTime(double duration);
 
 signals:
+    // The list changed: recordings came, went or moved.
     void itemsChanged();
+    // The recording at `index` took its details; the list is otherwise the same.
+    void itemChanged(int index);
     void isLoadingChanged();
     void folderPathChanged();
     void diskChanged();

@@ -20,6 +20,7 @@
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/ToneLabel.h"
+#include "workflow/Detach.h"
 #include "workflow/RecorderViewModel.h"
 
 #include <QAccessible>
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -200,6 +202,15 @@ QString trimmedName(const QString& text)
     return text.mid(from, to - from);
 }
 
+// The desktop's wallpaper, looked up without waiting on the main thread, then imported as
+// "Use Wallpaper" asks; nothing when the tab went meanwhile.
+QCoro::Task<> useWallpaper(QPointer<QWidget> tab, BackgroundImageStore* images, ImageChooser* chooser)
+{
+    const std::optional<QString> path = co_await desktopPicturePath();
+    if (tab)
+        images->useDesktopPicture(path, *chooser);
+}
+
 } // namespace
 
 FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
@@ -276,7 +287,7 @@ FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
     });
     connect(wallpaper, &QPushButton::clicked, this, [this] {
         if (services_.backgroundImages && services_.imageChooser)
-            services_.backgroundImages->useDesktopPicture(desktopPicturePath(), *services_.imageChooser);
+            detach(useWallpaper(this, services_.backgroundImages, services_.imageChooser));
     });
 
     colorRow_ = new QWidget(details_);

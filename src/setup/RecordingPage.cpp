@@ -20,6 +20,7 @@
 #include "workflow/RecorderViewModel.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -30,6 +31,15 @@ namespace {
 QCoro::Task<> showFile(QString path)
 {
     co_await showInFolder(std::move(path));
+}
+
+// Asks for window capture, then lists the windows again.
+QCoro::Task<> askForCapture(QPointer<RecorderViewModel> recorder)
+{
+    if (recorder)
+        co_await recorder->permissions().requestScreenAccess();
+    if (recorder)
+        co_await recorder->refreshWindows();
 }
 
 } // namespace
@@ -52,10 +62,8 @@ RecordingPage::RecordingPage(
 
     permission_ = new ui::PermissionBanner(this);
     PermissionService& permissions = recorder_.permissions();
-    connect(permission_, &ui::PermissionBanner::requestAccessClicked, this, [this] {
-        recorder_.permissions().requestScreenAccess();
-        detach(recorder_.refreshWindows());
-    });
+    connect(permission_, &ui::PermissionBanner::requestAccessClicked, this,
+        [this] { detach(askForCapture(&recorder_)); });
     connect(permission_, &ui::PermissionBanner::openSettingsClicked, this,
         [this] { recorder_.permissions().openSettings(settingslinks::screenCapture); });
     connect(permission_, &ui::PermissionBanner::relaunchClicked, this,

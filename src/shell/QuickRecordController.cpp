@@ -118,7 +118,7 @@ void QuickRecordController::show()
 }
 
 QCoro::Task<> QuickRecordController::chooseWindow(QPointer<RecorderViewModel> recorder, std::optional<qint64> front,
-    qint64 own, std::function<QHash<quint32, int>()> stacking)
+    qint64 own, std::function<QCoro::Task<QHash<quint32, int>>()> stacking)
 {
     if (!recorder)
         co_return;
@@ -130,7 +130,12 @@ QCoro::Task<> QuickRecordController::chooseWindow(QPointer<RecorderViewModel> re
     if (!recorder)
         co_return;
     const bool otherInFront = front && *front != own;
-    const QHash<quint32, int> order = otherInFront && stacking ? stacking() : QHash<quint32, int>();
+    QHash<quint32, int> order;
+    if (otherInFront && stacking) {
+        order = co_await stacking();
+        if (!recorder)
+            co_return;
+    }
     const std::optional<CaptureWindow> choice
         = quickRecordChoice(recorder->windows(), recorder->selectedWindowID(), front, own, order);
     if (choice)

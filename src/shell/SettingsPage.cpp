@@ -107,6 +107,12 @@ QCoro::Task<> askMicrophone(QPointer<PermissionService> service)
         co_await service->requestMicrophone();
 }
 
+QCoro::Task<> askForScreen(QPointer<PermissionService> service)
+{
+    if (service)
+        co_await service->requestScreenAccess();
+}
+
 QCoro::Task<> askCamera(QPointer<PermissionService> service)
 {
     if (service)
@@ -153,7 +159,7 @@ public:
                 return;
             switch (kind) {
             case PermissionRow::Kind::screen:
-                target->requestScreenAccess();
+                detach(askForScreen(target));
                 break;
             case PermissionRow::Kind::microphone:
                 detach(askMicrophone(target));
@@ -465,7 +471,8 @@ QWidget* SettingsPage::buildPermissions()
     auto* recheck = new QPushButton(texts::recheck);
     recheck->setObjectName(QStringLiteral("permissions.recheck"));
     recheck->setAccessibleName(texts::recheck);
-    connect(recheck, &QPushButton::clicked, &model_.permissions(), &PermissionService::refresh);
+    connect(recheck, &QPushButton::clicked, &model_.permissions(),
+        [permissions = &model_.permissions()] { permissions->refresh(PermissionService::Scope::everything); });
     auto* recheckRow = new QWidget;
     auto* recheckLayout = new QHBoxLayout(recheckRow);
     recheckLayout->setContentsMargins(0, 0, 0, 0);
@@ -510,7 +517,7 @@ void SettingsPage::showEvent(QShowEvent* event)
 
 void SettingsPage::loadFolderState()
 {
-    model_.permissions().refresh();
+    model_.permissions().refresh(PermissionService::Scope::everything);
     refreshFolder();
 }
 

@@ -68,6 +68,8 @@ inline const QString switchToWorkspace
 inline const QString allowed = QStringLiteral("Allowed");
 inline const QString notAsked = QStringLiteral("Not asked yet");
 inline const QString notAllowed = QStringLiteral("Not allowed");
+// The check got no answer in time (a sound server that hangs).
+inline const QString noAnswer = QStringLiteral("No answer yet");
 inline const QString screenRow = QStringLiteral("Screen & System Audio Recording");
 inline const QString microphoneRow = QStringLiteral("Microphone");
 inline const QString cameraRow = QStringLiteral("Camera");

@@ -93,7 +93,9 @@ QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::pr
     QPointer<RecorderViewModel> self(this);
     setNotice(std::nullopt);
     setLastRecording(std::nullopt);
-    permissions_.refresh();
+    co_await permissions_.reread();
+    if (!self)
+        co_return std::nullopt;
 
     const bool captureAllowed = permissions_.screenGranted() && !permissions_.captureDenied();
     const auto window = selectedWindow();
@@ -239,7 +241,7 @@ QCoro::Task<> RecorderViewModel::beginRecording(
         pendingStopReason_.reset();
         setState(State::idle());
         if (sourceFailure) {
-            permissions_.refresh();
+            permissions_.refresh(PermissionService::Scope::everything);
             setNotice(Notice::make(Notice::Kind::error, texts::startFailedTitle, *sourceFailure));
         } else {
             setNotice(Notice::make(Notice::Kind::error, texts::createFileFailedTitle, *fileFailure));

@@ -187,9 +187,10 @@ public:
     // after another window was chosen, a failure as much as a success, changes nothing.
     QCoro::Task<> loadTabs();
     // Which of the browser's windows (as the browser lists them) the captured window is: by
-    // its frame, else by the active tab's title and the stacking order, else by position.
-    std::optional<ChromeWindow> matchChromeWindow(
-        const std::vector<ChromeWindow>& browserWindows, const CaptureWindow& captured) const;
+    // its frame, else by the active tab's title and the stacking order (read off the main
+    // thread), else by position.
+    QCoro::Task<std::optional<ChromeWindow>> matchChromeWindow(
+        std::vector<ChromeWindow> browserWindows, CaptureWindow captured) const;
     // The tab card's choice: makes the browser show the tab, then moves on to the options.
     // One activation at a time.
     QCoro::Task<> activateTab(Tab tab);

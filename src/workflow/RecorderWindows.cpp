@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace bastovin {
 
@@ -112,9 +113,11 @@ QCoro::Task<> RecorderViewModel::refreshWindows()
     if (!self)
         co_return;
 
+    // Read beside the thumbnails, and done when the refresh is.
+    std::optional<QCoro::Task<>> permissionsRead;
     if (!failure) {
         // A listing that worked proves capture is allowed.
-        permissions_.refresh();
+        permissionsRead.emplace(permissions_.reread());
         permissions_.setCaptureDenied(false);
         setWindows(Windows(listed.begin(), listed.end()));
         if (selectedWindowID_ && !selectedWindow() && !state_.isRunning()) {
@@ -126,13 +129,17 @@ QCoro::Task<> RecorderViewModel::refreshWindows()
     } else {
         if (failure->code() == PlatformError::kCaptureDeclined)
             permissions_.setCaptureDenied(true);
-        permissions_.refresh();
+        co_await permissions_.reread();
+        if (!self)
+            co_return;
         if (!permissions_.screenGranted() || permissions_.captureDenied())
             setWindows({});
         else
             setNotice(Notice::make(Notice::Kind::error, texts::listWindowsFailedTitle, failure->message()));
     }
     co_await loadThumbnails();
+    if (permissionsRead)
+        co_await std::move(*permissionsRead);
     if (!self)
         co_return;
 

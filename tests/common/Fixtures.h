@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <thread>
 
 namespace bastovin::test {
 
@@ -85,6 +86,28 @@ private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<QProcess> process_;
     QString address_;
+};
+
+// A sound server that takes every connection and never says a word: what a hung server looks
+// like to a client. Its address is for PULSE_SERVER; the connections are held until it goes.
+class SilentSoundServer {
+public:
+    SilentSoundServer();
+    ~SilentSoundServer();
+    SilentSoundServer(const SilentSoundServer&) = delete;
+    SilentSoundServer& operator=(const SilentSoundServer&) = delete;
+
+    QString address() const { return address_; }
+    bool listening() const { return listener_ >= 0; }
+
+private:
+    void acceptAll();
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString address_;
+    int listener_ = -1;
+    int wake_[2] = { -1, -1 };
+    std::thread acceptor_;
 };
 
 // Sets an environment variable for the life of this object.

@@ -2,6 +2,8 @@
 
 #include "common/AvCheck.h"
 #include "common/Fixtures.h"
+#include "engine/RecordingGeometry.h"
+#include "engine/RecordingSession.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
 #include "library/GIFEncoder.h"
@@ -11,12 +13,16 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <numeric>
 #include <random>
 #include <set>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace bastovin;
 using namespace bastovin::test;
@@ -727,4 +733,82 @@ TEST_F(ExportTest, OurOwnRecordingsExport)
         EXPECT_TRUE(readGif(gif).whole);
     }
     EXPECT_EQ(sha256(cut), before);
+}
+
+// Exports that run on for as long as they like take no thread a recording needs: a recording
+// of a real window starts and stops while as many exports as the shared pool has threads hold
+// theirs, and those threads run below the recording's priority.
+TEST_F(ExportTest, ARecordingStartsAndStopsWhileExportsRun)
+{
+    SourceSpec spec;
+    spec.seconds = 2;
+    const QString from = source("source.mp4", spec);
+
+    // Each export holds its thread at its first progress report until the test lets go.
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool released = false;
+    std::atomic<int> holding = 0;
+    std::atomic<int> exportNice = -100;
+    const auto hold = [&](double) {
+        exportNice = getpriority(PRIO_PROCESS, id_t(gettid()));
+        std::unique_lock lock(mutex);
+        ++holding;
+        letGo.wait(lock, [&] { return released; });
+    };
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        letGo.notify_all();
+    };
+    std::stop_source stop;
+    std::vector<QCoro::Task<>> exports;
+    for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i)
+        exports.push_back(exportGIF(from, TimeRange::fromSeconds(0, 2), 10, 64,
+            dir.filePath(QStringLiteral("export %1.gif").arg(i)), stop.get_token(), hold));
+    const auto finishExports = [&] {
+        stop.request_stop();
+        release();
+        for (QCoro::Task<>& task : exports)
+            awaitTask(std::move(task)); // stopped or done
+    };
+    if (!waitUntil([&] { return holding > 0; }, 60000)) {
+        finishExports();
+        FAIL() << "no export got going";
+    }
+
+    FixtureWindow fixture({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Beside the exports")) });
+    std::optional<CaptureWindow> window;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const CaptureWindow& listed : CaptureService::listWindowsNow())
+            if (listed.id == fixture.id())
+                window = listed;
+        return window.has_value();
+    }));
+    RecordingOptions options;
+    options.quality = QualityPreset::p720;
+    options.fps = 30;
+    RecordingSession recording(writerConfiguration(options, *window, path("recording.mp4")),
+        RecordingSources::forOptions(options, *window));
+    auto starting = recording.start();
+    const bool started = waitUntil([&] { return starting.isReady(); }, 60000);
+    EXPECT_TRUE(started) << "the start waited behind the exports";
+    std::optional<QCoro::Task<QString>> finishing;
+    if (started) {
+        EXPECT_FALSE(awaitTask(std::move(starting)));
+        EXPECT_TRUE(waitUntil([&] { return recording.hasStarted(); }, 60000)) << "no frame while the exports ran";
+        finishing.emplace(recording.finish());
+        EXPECT_TRUE(waitUntil([&] { return finishing->isReady(); }, 60000)) << "the stop waited behind the exports";
+    }
+    // Whatever still waits behind the exports runs once they let go.
+    finishExports();
+    if (finishing) {
+        EXPECT_TRUE(QFileInfo::exists(await(std::move(*finishing))));
+    } else {
+        awaitTask(std::move(starting));
+        awaitTask(recording.cancel());
+    }
+    EXPECT_GT(exportNice.load(), getpriority(PRIO_PROCESS, id_t(getpid()))) << "exports give way to recording";
 }

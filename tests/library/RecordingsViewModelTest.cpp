@@ -229,6 +229,26 @@ TEST_F(RecordingsViewModelTest, DetailsComeFromTheCacheUntilTheFileChanges)
     EXPECT_EQ(loader.asked.mid(3), QStringList { QStringLiteral("two.mp4") });
 }
 
+// A first load tells the list once and then each recording as its details come, by its place:
+// N recordings cost N small updates, never N copies of the whole list.
+TEST_F(RecordingsViewModelTest, DetailsArePublishedOneItemAtATime)
+{
+    for (int i = 0; i < 5; ++i)
+        touch(QStringLiteral("r%1.mp4").arg(i));
+    CountingLoader loader;
+    auto library = modelLoadingWith(loader);
+    QSignalSpy lists(library.get(), &RecordingsViewModel::itemsChanged);
+    QStringList told;
+    QObject::connect(library.get(), &RecordingsViewModel::itemChanged, [&](int index) {
+        const RecordingItem& item = library->items().at(index);
+        EXPECT_TRUE(item.metadataLoaded);
+        told.append(QFileInfo(item.url).fileName());
+    });
+    await(library->reload());
+    EXPECT_EQ(lists.count(), 1);
+    EXPECT_EQ(told, names(library->items())) << "each once, in list order";
+}
+
 // A recording stops showing when its file is being written: given as a path through a link,
 // it is still the same file. Its size counts towards the total while it grows.
 TEST_F(RecordingsViewModelTest, TheFileBeingRecordedIsLeftOutButCounted)

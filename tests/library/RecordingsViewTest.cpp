@@ -221,6 +221,33 @@ TEST_F(RecordingsViewTest, RowsComeFirstAndFillInPlace)
     EXPECT_TRUE(before[1]->isHovering());
 }
 
+// Details that arrive while the page is hidden touch no row; the page catches up when shown.
+// While shown, only the row whose recording took details changes.
+TEST_F(RecordingsViewTest, RowsChangeOnlyForTheirOwnDetailsAndNotWhileHidden)
+{
+    touch({ u"old.mp4"_s, u"new.mp4"_s });
+    showListed(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!details.pending.isEmpty(), 10000);
+    RecordingRow* newest = view->rows()[0];
+    RecordingRow* oldest = view->rows()[1];
+    const RecordingItem untouched = oldest->item();
+    details.answerAll(61); // the newest
+    QTRY_VERIFY_WITH_TIMEOUT(newest->item().metadataLoaded, 10000);
+    EXPECT_EQ(oldest->item(), untouched);
+    EXPECT_FALSE(oldest->item().metadataLoaded);
+
+    view->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!details.pending.isEmpty(), 10000);
+    details.answerAll(62); // the oldest, while hidden
+    QTRY_VERIFY_WITH_TIMEOUT(!library->isLoading(), 10000);
+    ASSERT_TRUE(library->items()[1].metadataLoaded);
+    EXPECT_FALSE(oldest->item().metadataLoaded) << "a hidden page leaves its rows alone";
+
+    view->show();
+    EXPECT_TRUE(oldest->item().metadataLoaded);
+    EXPECT_EQ(oldest->look().chips.value(2), u"01:02"_s);
+}
+
 // A real folder: two recordings and a file that is not one; the broken one is marked.
 TEST_F(RecordingsViewTest, ReadsRealRecordings)
 {

@@ -273,6 +273,15 @@ TEST(PermissionRows, EveryStateGivesItsLookCaptionAndButtons)
             { texts::allowed + sep + texts::screenReason, texts::allowed + sep + texts::micOptional,
                 texts::notAsked + sep + texts::cameraOptional, texts::allowed + sep + texts::inputOptional },
             { relaunch, 0, request, request } },
+        { "a sound server that gave no answer",
+            [](test::FakeProbes& p, SettingsStore& s) {
+                p.mic = AccessStatus::unknown;
+                s.set(bastovin::keys::micEnabled, true);
+            },
+            false, false, { Look::allowed, Look::noAnswer, Look::allowed, Look::allowed },
+            { texts::allowed + sep + texts::screenReason, texts::noAnswer + sep + texts::micNeeded,
+                texts::allowed + sep + texts::cameraOptional, texts::allowed + sep + texts::inputOptional },
+            { relaunch, request, 0, request } },
     };
     for (const Case& c : cases) {
         test::AppHarness h;

@@ -238,6 +238,32 @@ TEST(RecorderStart, AWindowGoneFromTheFreshListing)
     EXPECT_FALSE(h.model->selectedWindowID());
 }
 
+// A microphone whose probe got no answer in time is not refused at the start: only a real
+// answer refuses, and the session's own start says what really fails. With the desktop's own
+// probes and a sound server that takes the connection and never answers, too.
+TEST(RecorderStart, AMicrophoneThatGaveNoAnswerIsNotRefused)
+{
+    {
+        RecorderHarness h;
+        h.chooseWindow();
+        h.set(keys::micEnabled, true);
+        h.probes->mic = AccessStatus::unknown;
+        h.record();
+        EXPECT_EQ(h.model->state(), State::recording()) << describe(h.model->notice());
+        EXPECT_EQ(h.permissions->micStatus(), AccessStatus::unknown);
+    }
+    SilentSoundServer silent;
+    ASSERT_TRUE(silent.listening());
+    const ScopedEnvironment hung("PULSE_SERVER", silent.address().toUtf8());
+    RecorderHarness h(nullptr, std::make_shared<SystemPermissionProbes>());
+    h.chooseWindow();
+    h.set(keys::micEnabled, true);
+    h.record();
+    EXPECT_EQ(h.model->state(), State::recording()) << describe(h.model->notice());
+    EXPECT_EQ(h.log, (QStringList { u"listWindows"_s, u"session.start"_s }));
+    EXPECT_EQ(h.permissions->micStatus(), AccessStatus::unknown);
+}
+
 // A session that fails to start has stopped what it started and removed its file; the model
 // lets go of it, says why and can start again.
 TEST(RecorderStart, AFailedSessionStart)

@@ -97,6 +97,7 @@ private:
     MediaInput& input_;
     TimeRange range_;
     TranscodeSettings settings_;
+    int threads_; // the video decoder's and encoder's; 0: FFmpeg's choice
     ProgressReport progress_;
     Mp4Output output_;
 
@@ -160,6 +161,7 @@ Transcoder::Transcoder(MediaInput& input, const std::string& dest, TimeRange ran
     : input_(input)
     , range_(range)
     , settings_(settings)
+    , threads_(std::max(control.threads, 0))
     , progress_(control.progress)
     , output_(dest, control.byteLimit)
     , videoIn_(input.video())
@@ -176,7 +178,7 @@ Transcoder::Transcoder(MediaInput& input, const std::string& dest, TimeRange ran
 
 void Transcoder::openVideo()
 {
-    videoDecoder_.emplace(*videoIn_, 0);
+    videoDecoder_.emplace(*videoIn_, threads_);
     const AVCodecParameters* p = videoIn_->codecpar;
     rotation_ = streamRotation(*videoIn_);
     if (settings_.uprightSize) {
@@ -220,7 +222,7 @@ void Transcoder::openVideo()
     c->color_trc = p->color_trc;
     c->colorspace = p->color_space;
     c->color_range = AVCOL_RANGE_MPEG;
-    c->thread_count = 0;
+    c->thread_count = threads_;
     if (output_.format()->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     Dictionary options;
@@ -229,7 +231,9 @@ void Transcoder::openVideo()
     if (settings_.encoding == VideoEncoding::H264)
         options.set("profile", "high");
     else
-        options.set("x265-params", "log-level=error");
+        // x265 keeps a pool of worker threads of its own beside its frame threads.
+        options.set("x265-params",
+            threads_ > 0 ? "log-level=error:pools=" + std::to_string(threads_) : std::string("log-level=error"));
     int r = avcodec_open2(c, codec, &options.d);
     if (r < 0)
         throw MediaError(errorText(r), r);
