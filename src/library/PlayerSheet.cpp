@@ -216,7 +216,7 @@ QWidget* PlayerSheet::makeProblem(QWidget* stage)
     headline->setObjectName(QStringLiteral("player.problem.title"));
     headline->setAlignment(Qt::AlignHCenter);
     column->addWidget(headline);
-    auto* detail = new ui::ToneLabel(QString(), ui::Tone::gray, ui::fonts::callout(), problem);
+    auto* detail = new ui::ToneLabel(QString(), ui::Tone::white, ui::fonts::callout(), problem);
     detail->setObjectName(QStringLiteral("player.problem.detail"));
     detail->setTextFormat(Qt::PlainText);
     detail->setAlignment(Qt::AlignHCenter);

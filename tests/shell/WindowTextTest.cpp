@@ -173,7 +173,7 @@ TEST(WindowText, TitlesNamesAndPageTextsShowAsTheyStand)
     // its tooltip) and the window menu.
     QuickRecordController::Environment environment;
     environment.frontProcess = [] { return std::nullopt; };
-    environment.stacking = [] { return QHash<quint32, int> {}; };
+    environment.stacking = []() -> QCoro::Task<QHash<quint32, int>> { co_return QHash<quint32, int> {}; };
     environment.availableArea = []() -> std::optional<QRect> { return QRect(0, 0, 1920, 1080); };
     environment.isComposited = [] { return false; };
     environment.selectArea = [](const CaptureWindow&) -> QCoro::Task<std::optional<RectD>> { co_return std::nullopt; };
