@@ -381,6 +381,8 @@ TEST(PlayerMedia, AWholeExportOfAFileWhosePictureStartsLateKeepsItsTail)
     EXPECT_DOUBLE_EQ(model.endT(), model.duration());
 
     model.startExport(choiceOf(ExportKind::PreciseTrim));
+    // The export's file is made off this thread before the export is handed its range.
+    ASSERT_TRUE(waitFor([&] { return !exports.calls.empty(); }));
     ASSERT_EQ(exports.calls.size(), 1u);
     const TimeRange range = exports.calls[0].range;
     EXPECT_NEAR(range.startSeconds(), 2, 0.05);
