@@ -515,6 +515,12 @@ void CaptureService::startSoundNow(const CaptureWindow& window, AudioMode audioM
     previous.reset(); // a replaced one stops here, outside the lock
 }
 
+bool CaptureService::soundRuns() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->soundStream && state_->soundStream->runs();
+}
+
 std::shared_ptr<CaptureService::SoundStream> CaptureService::makeSoundStream(
     const CaptureWindow& window, AudioMode audioMode)
 {

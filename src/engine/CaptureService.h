@@ -129,6 +129,9 @@ public:
     // a countdown runs), keeping the last two seconds of what it hands over until the stream
     // starts with a queue. Throws as startWindowStream does.
     void startSoundNow(const CaptureWindow& window, AudioMode audioMode);
+    // Whether the sound started last runs: it hands over what it hears. Some outputs' monitors
+    // hand over their first sound only seconds after they are opened.
+    bool soundRuns() const;
     // Stops the window's pictures and the watch, leaving the sound running: a recording's stop
     // takes the sound that belongs before it. Never throws; reports nothing.
     void stopPicturesNow();

@@ -112,8 +112,11 @@ TEST(CaptureServiceDesktop, SoundStartedAheadIsTakenOverWithWhatItHeard)
         auto service = CaptureService::create();
         service->setCallbacks(received.callbacks());
         service->startSoundNow(*window, ahead);
-        // A countdown's worth of sound, held until the stream starts.
-        waitUntil([] { return false; }, 1500);
+        // Sound for a while ahead, held until the stream starts. (The test desktop's output
+        // hands its monitor's first sound over only about two seconds after it is opened.)
+        ASSERT_TRUE(waitUntil([&] { return service->soundRuns(); }, 30000)) << "the sound started ahead never ran";
+        const std::int64_t runs = hostclock::nowNs();
+        waitUntil([&] { return hostclock::nowNs() - runs > 700'000'000; });
         const std::int64_t streamStart = hostclock::nowNs();
         test::await(service->startWindowStream(targetFor(*window), 10, true, AudioMode::system, queue));
         ASSERT_TRUE(waitUntil([&] {
@@ -121,8 +124,14 @@ TEST(CaptureServiceDesktop, SoundStartedAheadIsTakenOverWithWhatItHeard)
         }));
         received.with([&](Received& r) {
             const std::int64_t first = r.systemAudio.front().ptsNs;
+            // Counted in samples, not by their stamps: a monitor stamps its sound with the time
+            // it will be heard, which the output's latency can put seconds later.
+            double heard = 0;
+            for (const AudioBuffer& b : r.systemAudio)
+                heard += double(b.frames) / 48000;
+            const double sinceStart = double(hostclock::nowNs() - streamStart) / 1e9;
             if (ahead == AudioMode::system)
-                EXPECT_LT(first, streamStart - 500'000'000) << "the sound heard ahead comes first";
+                EXPECT_GT(heard, sinceStart + 0.3) << "the sound heard ahead comes first";
             else
                 EXPECT_GT(first, streamStart - 500'000'000) << "the other kind of sound was dropped";
             EXPECT_LT(first, r.frames.front().ptsNs) << "sound from before the first picture";
