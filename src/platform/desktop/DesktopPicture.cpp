@@ -1,5 +1,7 @@
 #include "platform/desktop/DesktopPicture.h"
 
+#include "platform/desktop/DesktopEntries.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,36 +22,6 @@ using namespace std::chrono_literals;
 
 namespace desktop_picture {
 
-namespace {
-
-// KConfig writes a few characters escaped in its values.
-QString unescapedSettingValue(QStringView value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c != u'\\' || i + 1 == value.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = value[++i];
-        if (next == u's')
-            out += u' ';
-        else if (next == u't')
-            out += u'\t';
-        else if (next == u'n')
-            out += u'\n';
-        else if (next == u'r')
-            out += u'\r';
-        else
-            out += next;
-    }
-    return out;
-}
-
-} // namespace
-
 QStringList plasmaPictures(const QByteArray& appletSettings)
 {
     static const QString wallpaperGroup = QStringLiteral("[Wallpaper][org.kde.image][General]");
@@ -66,7 +38,7 @@ QStringList plasmaPictures(const QByteArray& appletSettings)
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0 || QStringView(line).first(equals).trimmed() != u"Image")
             continue;
-        const QString value = unescapedSettingValue(QStringView(line).sliced(equals + 1).trimmed());
+        const QString value = unescapedKeyFileValue(QStringView(line).sliced(equals + 1).trimmed());
         if (!value.isEmpty())
             pictures.append(value);
     }
