@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScreen>
+#include <QtMath>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -61,7 +63,9 @@ RecordingsViewModel::Environment withDefaults(RecordingsViewModel::Environment e
 {
     if (!environment.loadDetails)
         environment.loadDetails
-            = [](const QString& path) { return QtConcurrent::run(&RecordingsViewModel::loadDetails, path); };
+            = [](const QString& path) {
+                  return QtConcurrent::run(&RecordingsViewModel::loadDetails, path, RecordingsViewModel::thumbnailBox());
+              };
     if (!environment.moveToTrash)
         environment.moveToTrash = &moveFileToTrash;
     if (!environment.beep)
@@ -101,7 +105,17 @@ double RecordingsViewModel::thumbnailTime(double duration)
     return std::min(std::max(0.1 * duration, 0.05), 2.0);
 }
 
-RecordingDetails RecordingsViewModel::loadDetails(const QString& path)
+QSize RecordingsViewModel::thumbnailBox()
+{
+    qreal ratio = 1;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        for (const QScreen* screen : QGuiApplication::screens())
+            ratio = std::max(ratio, screen->devicePixelRatio());
+    ratio = std::min(ratio, qreal(2));
+    return { qCeil(kThumbnailShown.width() * ratio), qCeil(kThumbnailShown.height() * ratio) };
+}
+
+RecordingDetails RecordingsViewModel::loadDetails(const QString& path, QSize box)
 {
     RecordingDetails details;
     const QFileInfo file(path);
@@ -116,7 +130,7 @@ RecordingDetails RecordingsViewModel::loadDetails(const QString& path)
             details.duration = info.duration;
         const double at = thumbnailTime(info.duration);
         details.thumbnail
-            = media::makeThumbnail(input, info.start + at, { kThumbnailBox.width(), kThumbnailBox.height() });
+            = media::makeThumbnail(input, info.start + at, { box.width(), box.height() });
     } catch (const std::exception& e) {
         qCDebug(lcLibrary) << "cannot read" << path << e.what();
     }
