@@ -180,7 +180,7 @@ QList<RecordingItem> RecordingsViewModel::listFolder(const QString& folder) cons
     return list;
 }
 
-void RecordingsViewModel::mergeDetails(RecordingItem& item, const RecordingDetails& details)
+void RecordingsViewModel::mergeDetails(RecordingItem& item, const RecordingDetails& details, qsizetype at)
 {
     item.thumbnail = details.thumbnail;
     item.duration = details.duration;
@@ -196,7 +196,10 @@ void RecordingsViewModel::mergeDetails(RecordingItem& item, const RecordingDetai
     thumbCache_.insert(item.url, { modified, size, details.thumbnail, details.duration, details.incomplete });
 
     // Only this item is told about: a first load of N recordings costs N updates, not N².
-    for (qsizetype i = 0; i < items_.size(); ++i) {
+    if (at < 0 || at >= items_.size() || items_[at].url != item.url)
+        at = 0;
+    for (qsizetype n = 0; n < items_.size(); ++n) {
+        const qsizetype i = (at + n) % items_.size();
         if (items_[i].url != item.url)
             continue;
         if (items_[i] == item)
@@ -235,13 +238,14 @@ QCoro::Task<> RecordingsViewModel::reload()
 
     QList<RecordingItem> list = listFolder(*folder);
     setItems(list);
-    for (RecordingItem& item : list) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        RecordingItem& item = list[i];
         if (item.metadataLoaded)
             continue;
         const RecordingDetails details = co_await environment_.loadDetails(item.url);
         if (!self)
             co_return;
-        mergeDetails(item, details);
+        mergeDetails(item, details, i);
     }
     setIsLoading(false);
 }

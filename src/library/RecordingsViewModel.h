@@ -130,7 +130,8 @@ private:
     QList<RecordingItem> listFolder(const QString& folder) const;
     RecordingItem makeItem(const QFileInfo& file) const;
     bool isBeingWritten(const QString& path) const;
-    void mergeDetails(RecordingItem& item, const RecordingDetails& details);
+    // `at` is where the item was listed: most often where it still is.
+    void mergeDetails(RecordingItem& item, const RecordingDetails& details, qsizetype at);
 
     void setItems(QList<RecordingItem> items);
     void setIsLoading(bool loading);
