@@ -44,11 +44,7 @@ void paintFace(QPainter* painter, const QRectF& rect, const QStyleOption* option
         *painter, face, faceRadius, { QColor(0, 0, 0, dark ? 70 : 26), 1.5, { 0, 0.5 } });
     QColor fill;
     if (accent) {
-        fill = theme::accent(pal);
-        if (down)
-            fill = fill.darker(115);
-        else if (hover)
-            fill = fill.lighter(108);
+        fill = down ? theme::accent(pal).darker(115) : hover ? theme::accentHover(pal) : theme::accent(pal);
     } else {
         fill = dark ? QColor(255, 255, 255, 38) : pal.color(QPalette::Active, QPalette::Base);
         if (down)
@@ -65,12 +61,12 @@ void paintFace(QPainter* painter, const QRectF& rect, const QStyleOption* option
     painter->drawRoundedRect(face, faceRadius, faceRadius);
     if (!accent) {
         painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(theme::withOpacity(theme::primary(pal), dark ? 0.10 : 0.16), 1));
+        painter->setPen(QPen(hover ? theme::controlBorderHover(pal) : theme::controlBorder(pal), 1));
         painter->drawRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), faceRadius - 0.5, faceRadius - 0.5);
     }
     if (option->state & QStyle::State_HasFocus && option->state & QStyle::State_KeyboardFocusChange) {
         painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(theme::withOpacity(theme::accent(pal), 0.55), 3));
+        painter->setPen(QPen(theme::focusRing(pal), 3));
         painter->drawRoundedRect(face.adjusted(-1, -1, 1, 1), faceRadius + 1, faceRadius + 1);
     }
     painter->restore();
@@ -110,13 +106,12 @@ void paintIndicator(QPainter* painter, const QStyleOption* option, bool round)
     } else {
         painter->setBrush(dark ? QColor(255, 255, 255, 24) : pal.color(QPalette::Active, QPalette::Base));
         const bool hover = enabled && (option->state & QStyle::State_MouseOver);
-        painter->setPen(
-            QPen(theme::withOpacity(theme::primary(pal), hover ? 0.45 : (dark ? 0.30 : 0.26)), 1));
+        painter->setPen(QPen(hover ? theme::controlBorderHover(pal) : theme::controlBorder(pal), 1));
         painter->drawRoundedRect(box, radius, radius);
     }
     if (option->state & QStyle::State_HasFocus && option->state & QStyle::State_KeyboardFocusChange) {
         painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(theme::withOpacity(theme::accent(pal), 0.55), 2.5));
+        painter->setPen(QPen(theme::focusRing(pal), 2.5));
         painter->drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);
     }
     painter->restore();
@@ -262,12 +257,12 @@ void KitStyle::drawPrimitive(
         const QRectF field = QRectF(option->rect).adjusted(1, 1, -1, -1);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(theme::withOpacity(theme::primary(pal), dark ? 0.16 : 0.20), 1));
+        painter->setPen(QPen(theme::controlBorder(pal), 1));
         painter->setBrush(dark ? QColor(255, 255, 255, 16) : pal.color(QPalette::Active, QPalette::Base));
         painter->drawRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
         if (option->state & State_HasFocus) {
             painter->setBrush(Qt::NoBrush);
-            painter->setPen(QPen(theme::withOpacity(theme::accent(pal), 0.6), 2));
+            painter->setPen(QPen(theme::focusRing(pal), 2));
             painter->drawRoundedRect(field, 6, 6);
         }
         painter->restore();

@@ -28,16 +28,18 @@ namespace {
 
 // The colours that differ between the schemes, one row each. Every colour drawn as text reaches
 // 4.5:1 against the surfaces it is drawn on (window, field, card, hovered row, its own 14 % tint),
-// so the light scheme takes deeper shades of the named colours than the dark one.
+// so the light scheme takes deeper shades of the named colours than the dark one. Control
+// outlines and the focus ring reach 3:1 against the window and cards.
 struct SchemeColours {
     qreal secondaryOpacity;
     QColor green, orange, red, yellow;
+    qreal borderOpacity, borderHoverOpacity, focusOpacity;
 };
 
 constexpr SchemeColours kLight { 0.7, QColor(0x14, 0x60, 0x2A), QColor(0x8A, 0x40, 0x00), QColor(0xA0, 0x0E, 0x18),
-    QColor(0x7A, 0x5C, 0x00) };
+    QColor(0x7A, 0x5C, 0x00), 0.52, 0.68, 0.8 };
 constexpr SchemeColours kDark { 0.62, QColor(0x32, 0xD7, 0x4B), QColor(0xFF, 0x9F, 0x0A), QColor(0xFF, 0x8F, 0x87),
-    QColor(0xFF, 0xD6, 0x0A) };
+    QColor(0xFF, 0xD6, 0x0A), 0.42, 0.58, 1.0 };
 
 const SchemeColours& colours(const QPalette& palette)
 {
@@ -66,6 +68,13 @@ QColor accent(const QPalette& palette)
     return palette.color(QPalette::Active, QPalette::Highlight);
 }
 
+QColor accentHover(const QPalette& palette)
+{
+    // Lighter reads as "lit" in both schemes, but the dark scheme's accent has no room left
+    // above it for white text.
+    return isDark(palette) ? accent(palette).darker(108) : accent(palette).lighter(108);
+}
+
 QColor cardFill(const QPalette& palette)
 {
     return withOpacity(primary(palette), 0.045);
@@ -79,6 +88,23 @@ QColor cardStroke(const QPalette& palette)
 QColor material(const QPalette& palette, qreal opacity)
 {
     return withOpacity(palette.color(QPalette::Window), opacity);
+}
+
+QColor controlBorder(const QPalette& palette)
+{
+    return withOpacity(primary(palette), colours(palette).borderOpacity);
+}
+
+QColor controlBorderHover(const QPalette& palette)
+{
+    return withOpacity(primary(palette), colours(palette).borderHoverOpacity);
+}
+
+QColor focusRing(const QPalette& palette)
+{
+    // The accent as text draws it (the link colour): the selection colour itself is too deep
+    // for a thin line on the dark scheme's fields.
+    return withOpacity(palette.color(QPalette::Active, QPalette::Link), colours(palette).focusOpacity);
 }
 
 QColor green(const QPalette& palette)

@@ -12,10 +12,18 @@ QColor primary(const QPalette& palette);
 QColor secondary(const QPalette& palette); // secondary text and glyphs
 QColor quaternaryFill(const QPalette& palette); // quiet backgrounds: previews, capsules
 QColor accent(const QPalette& palette); // the palette's Highlight
+// An accent face under the pointer: a shade that keeps its white text readable.
+QColor accentHover(const QPalette& palette);
 QColor cardFill(const QPalette& palette); // primary at 0.045
 QColor cardStroke(const QPalette& palette); // primary at 0.08
 // Opaque stand-in for a translucent material (bars, badges): the window colour at `opacity`.
 QColor material(const QPalette& palette, qreal opacity);
+// The outline that shows where a control is (a check box, a radio button, a field, a button's
+// face): 3:1 against the window and cards, as a control's edge needs; stronger under the pointer.
+QColor controlBorder(const QPalette& palette);
+QColor controlBorderHover(const QPalette& palette);
+// The keyboard focus ring around a control: the accent, 3:1 against the window and cards.
+QColor focusRing(const QPalette& palette);
 
 // The named colours: deeper in the light scheme, so that text in them stays readable.
 QColor green(const QPalette& palette);

@@ -1,5 +1,6 @@
 """What a screen reader finds in Bastovin: the player's controls and its export choices, the record
-step's option tabs, the category chips' names, and windows that come up during a recording.
+step's option tabs, the category chips' names, windows that come up during a recording, and the
+record step's controls as a recording starts and stops.
 
     screen_reader_test.py FIXTURE_DIR [unittest arguments]
 """
@@ -115,6 +116,31 @@ class ScreenReader(unittest.TestCase):
         self.assertRegex(elapsed.name, r"^\d\d:\d\d$", "read as the time it shows")
         reader.press(reader.find(bar, name="Stop recording", role_name="push button"))
         program.wait_for_line(lambda line: line.startswith("saved "), reader.START_LIMIT, "the recording to be saved")
+
+    def test_the_record_steps_controls_are_announced_as_they_change(self):
+        target = self.window("Reader stop", "--size", "400x300", "--pos", "40,40")
+        program = self.start({"windowCategory": "all", "countdownEnabled": False})
+        app = program.application()
+        reader.press(reader.find(app, name=target.title, role_name="push button"))
+        start = reader.find(app, name="Start Recording", role_name="push button")
+
+        # The Stop button is announced as it comes on screen, not found later by reading again.
+        events = reader.Events("object:state-changed:showing")
+        self.addCleanup(events.close)
+        reader.press(start)
+        program.wait_for_line(lambda line: line == "state Recording", reader.START_LIMIT, "the recording")
+        events.wait_for(lambda kind, name, role, on: name == "Stop" and role == "push button" and on == 1,
+                        what="Stop announced as shown")
+        stop = reader.find(app, name="Stop", role_name="push button")
+        self.assertTrue(has(stop, pyatspi.STATE_SHOWING))
+
+        # A stop after a while of recording: Start Recording comes back, announced, and Stop goes.
+        program.wait_for_line(lambda line: line.startswith("elapsed "), reader.START_LIMIT, "a second recorded")
+        reader.press(stop)
+        program.wait_for_line(lambda line: line.startswith("saved "), reader.START_LIMIT, "the recording to be saved")
+        events.wait_for(lambda kind, name, role, on: name == "Start Recording" and on == 1,
+                        what="Start Recording announced as shown")
+        events.wait_for(lambda kind, name, role, on: name == "Stop" and on == 0, what="Stop announced as gone")
 
 
 if __name__ == "__main__":

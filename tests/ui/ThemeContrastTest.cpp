@@ -82,8 +82,23 @@ TEST(ThemeContrast, EveryTextAndSymbolColourIsReadableOnItsSurfaces)
             const QColor chip = over(theme::withOpacity(ink, 0.14), surfaces[3].second);
             EXPECT_GE(contrast(ink, chip), 4.5) << scheme << " tone " << int(tone) << " on its own tint";
         }
-        // Selected text: white on the accent.
-        EXPECT_GE(contrast(palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)), 4.5) << scheme;
+        // Selected text and a default button's label: white on the accent, also under the pointer.
+        for (const auto& [face, fill] : { std::pair { "accent", theme::accent(palette) },
+                 std::pair { "accent under the pointer", theme::accentHover(palette) } })
+            EXPECT_GE(contrast(palette.color(QPalette::HighlightedText), fill), 4.5) << scheme << " white on the " << face;
+
+        // What shows where a control is: its outline and the keyboard focus ring, 3:1 against the
+        // surfaces controls sit on.
+        const std::vector<Role> edges {
+            { "control border", theme::controlBorder(palette), 3 },
+            { "control border under the pointer", theme::controlBorderHover(palette), 3 },
+            { "focus ring", theme::focusRing(palette), 3 },
+        };
+        for (const Role& edge : edges)
+            for (const auto& [surface, fill] : surfaces) {
+                const double ratio = contrast(edge.ink, fill);
+                EXPECT_GE(ratio, edge.least) << scheme << ' ' << edge.name << " on " << surface << ": " << ratio;
+            }
     }
 }
 
