@@ -1,10 +1,10 @@
 #include "library/ExportFunctions.h"
 
-#include "engine/DetachedWork.h"
-#include "engine/RecordingActivity.h"
 #include "library/ExportSupport.h"
+#include "platform/DetachedWork.h"
 #include "platform/NamedThreadPool.h"
 #include "platform/Processors.h"
+#include "platform/RecordingActivity.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/Remux.h"
 #include "platform/media/Transcode.h"

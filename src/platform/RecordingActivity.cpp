@@ -1,4 +1,4 @@
-#include "engine/RecordingActivity.h"
+#include "platform/RecordingActivity.h"
 
 #include <atomic>
 
