@@ -1,8 +1,8 @@
 // The player sheet: playing a recording, trimming it, and exporting the selection.
 
 #include "Scene.h"
+#include "exports/ExportError.h"
 #include "library/ExportChoices.h"
-#include "library/ExportError.h"
 #include "library/MediaVideoPlayer.h"
 #include "library/PlayerSheet.h"
 #include "library/TrimTimeline.h"

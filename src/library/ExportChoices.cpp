@@ -1,6 +1,6 @@
 #include "library/ExportChoices.h"
 
-#include "library/ExportFunctions.h"
+#include "exports/ExportFunctions.h"
 #include "library/PlayerTexts.h"
 #include "library/TrimRules.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ExportFile.h"
+#include "exports/ExportFile.h"
 #include "platform/media/TimeRange.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "library/PlayerSheetModel.h"
 
-#include "library/ExportError.h"
-#include "library/ExportSupport.h"
+#include "exports/ExportError.h"
+#include "exports/ExportSupport.h"
 #include "library/PlayerTexts.h"
 #include "library/TrimRules.h"
 #include "library/VideoPlayer.h"

@@ -5,8 +5,9 @@ Each folder of src/ is one library; the build lists what each links (layers.txt,
 the build is configured), and only folders below it in the order of the layers. A file of a
 folder may include its own folder's headers and those of the folders its library links: an
 include of a layer above, or of a sibling it does not link, is an error. The tests of a folder
-(tests/<folder>/) may reach their folder and everything below it, and the shared test helpers in
-tests/common/.
+(tests/<folder>/) may also make their fixtures with any layer that does not stand on their
+folder (an exports test records with the engine), and use the shared helpers in tests/common/;
+a layer above their folder they may not reach.
 
 usage: include_layers.py LAYERS_TXT SRC_DIR TESTS_DIR
 """
@@ -81,7 +82,8 @@ def main():
         if check_tree(src, folder, allowed, known, set(), errors) == 0:
             errors.append(f"{src / folder}: no sources found")
         if (tests / folder).is_dir():
-            check_tree(tests, folder, {folder} | below(graph, folder), known, {"common"}, errors)
+            not_above = {other for other in graph if folder not in below(graph, other)}
+            check_tree(tests, folder, not_above, known, {"common"}, errors)
     for error in errors:
         print(error)
     if not errors:

@@ -2,8 +2,8 @@
 
 #include "common/AwaitTask.h"
 #include "common/MediaFixtures.h"
-#include "library/ExportError.h"
-#include "library/ExportFile.h"
+#include "exports/ExportError.h"
+#include "exports/ExportFile.h"
 #include "library/TrimRules.h"
 #include "model/Formatting.h"
 

@@ -2,8 +2,8 @@
 
 // What the export functions share; not for their callers.
 
-#include "library/ExportError.h"
-#include "library/ExportFile.h"
+#include "exports/ExportError.h"
+#include "exports/ExportFile.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/TimeRange.h"
 

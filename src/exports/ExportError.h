@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ExportTexts.h"
+#include "exports/ExportTexts.h"
 #include "platform/media/MediaPtr.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "library/ExportFile.h"
+#include "exports/ExportFile.h"
 
 #include <QFile>
 #include <cerrno>

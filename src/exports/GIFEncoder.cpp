@@ -1,4 +1,4 @@
-#include "library/GIFEncoder.h"
+#include "exports/GIFEncoder.h"
 
 #include "platform/media/OutputFile.h"
 

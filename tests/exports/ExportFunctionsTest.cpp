@@ -1,4 +1,4 @@
-#include "library/ExportFunctions.h"
+#include "exports/ExportFunctions.h"
 
 #include "common/AvCheck.h"
 #include "common/Fixtures.h"
@@ -6,7 +6,7 @@
 #include "engine/RecordingSession.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
-#include "library/GIFEncoder.h"
+#include "exports/GIFEncoder.h"
 #include "platform/media/MediaInfo.h"
 
 #include <QFile>

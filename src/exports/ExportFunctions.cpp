@@ -1,6 +1,6 @@
-#include "library/ExportFunctions.h"
+#include "exports/ExportFunctions.h"
 
-#include "library/ExportSupport.h"
+#include "exports/ExportSupport.h"
 #include "platform/DetachedWork.h"
 #include "platform/NamedThreadPool.h"
 #include "platform/Processors.h"

@@ -1,6 +1,6 @@
-#include "library/ExportFunctions.h"
-#include "library/ExportSupport.h"
-#include "library/GIFEncoder.h"
+#include "exports/ExportFunctions.h"
+#include "exports/ExportSupport.h"
+#include "exports/GIFEncoder.h"
 #include "platform/media/PictureSampler.h"
 
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/ExportError.h"
-#include "library/ExportPresets.h"
+#include "exports/ExportError.h"
+#include "exports/ExportPresets.h"
 #include "platform/media/ExportControl.h"
 #include "platform/media/PictureSize.h"
 #include "platform/media/TimeRange.h"
