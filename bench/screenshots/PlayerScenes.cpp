@@ -2,11 +2,11 @@
 
 #include "Scene.h"
 #include "exports/ExportError.h"
-#include "library/ExportChoices.h"
-#include "library/MediaVideoPlayer.h"
-#include "library/PlayerSheet.h"
-#include "library/TrimTimeline.h"
-#include "library/VideoSurface.h"
+#include "player/ExportChoices.h"
+#include "player/MediaVideoPlayer.h"
+#include "player/PlayerSheet.h"
+#include "player/TrimTimeline.h"
+#include "player/VideoSurface.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "library/PlayerSheetModel.h"
+#include "player/PlayerSheetModel.h"
 
 #include "exports/ExportError.h"
 #include "exports/ExportSupport.h"
-#include "library/PlayerTexts.h"
-#include "library/TrimRules.h"
-#include "library/VideoPlayer.h"
+#include "player/PlayerTexts.h"
+#include "player/TrimRules.h"
+#include "player/VideoPlayer.h"
 #include "workflow/Detach.h"
 #include "workflow/ObservedProperty.h"
 

@@ -1,14 +1,14 @@
-#include "library/PlayerSheet.h"
+#include "player/PlayerSheet.h"
 
 #include "common/AwaitTask.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
 #include "common/Watchdog.h"
 #include "exports/ExportError.h"
-#include "library/ExportBar.h"
-#include "library/MediaVideoPlayer.h"
-#include "library/TrimTimeline.h"
-#include "library/VideoSurface.h"
+#include "player/ExportBar.h"
+#include "player/MediaVideoPlayer.h"
+#include "player/TrimTimeline.h"
+#include "player/VideoSurface.h"
 
 #include <QApplication>
 #include <QDialog>

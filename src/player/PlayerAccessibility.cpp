@@ -1,10 +1,10 @@
-#include "library/PlayerAccessibility.h"
+#include "player/PlayerAccessibility.h"
 #include "ui/KitAccessibility.h"
 
-#include "library/PlayerSheetModel.h"
-#include "library/PlayerTexts.h"
-#include "library/TrimRules.h"
-#include "library/TrimTimeline.h"
+#include "player/PlayerSheetModel.h"
+#include "player/PlayerTexts.h"
+#include "player/TrimRules.h"
+#include "player/TrimTimeline.h"
 
 #include <QAccessibleWidget>
 

@@ -1,8 +1,8 @@
-#include "library/ExportChoices.h"
+#include "player/ExportChoices.h"
 
 #include "exports/ExportFunctions.h"
-#include "library/PlayerTexts.h"
-#include "library/TrimRules.h"
+#include "player/PlayerTexts.h"
+#include "player/TrimRules.h"
 
 #include <QDir>
 #include <QFile>

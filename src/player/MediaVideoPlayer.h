@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/VideoPlayer.h"
+#include "player/VideoPlayer.h"
 
 #include <QPointer>
 #include <QString>

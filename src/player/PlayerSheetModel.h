@@ -1,8 +1,8 @@
 #pragma once
 
-#include "library/ExportChoices.h"
-#include "library/PlayerMedia.h"
-#include "library/VideoPlayer.h"
+#include "player/ExportChoices.h"
+#include "player/PlayerMedia.h"
+#include "player/VideoPlayer.h"
 
 #include <QFuture>
 #include <QImage>

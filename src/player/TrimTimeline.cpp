@@ -1,9 +1,9 @@
-#include "library/TrimTimeline.h"
+#include "player/TrimTimeline.h"
 
-#include "library/PlayerSheetModel.h"
-#include "library/PlayerAccessibility.h"
-#include "library/PlayerTexts.h"
-#include "library/TrimRules.h"
+#include "player/PlayerAccessibility.h"
+#include "player/PlayerSheetModel.h"
+#include "player/PlayerTexts.h"
+#include "player/TrimRules.h"
 #include "ui/Theme.h"
 
 #include <QMouseEvent>

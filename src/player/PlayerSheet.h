@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/PlayerSheetModel.h"
+#include "player/PlayerSheetModel.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "library/ExportBar.h"
+#include "player/ExportBar.h"
 
-#include "library/ExportChoices.h"
-#include "library/PlayerSheetModel.h"
-#include "library/PlayerTexts.h"
+#include "player/ExportChoices.h"
+#include "player/PlayerSheetModel.h"
+#include "player/PlayerTexts.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"

@@ -1,5 +1,5 @@
 // The player's view: frames become pictures of the size they are drawn at, off the main thread.
-#include "library/VideoSurface.h"
+#include "player/VideoSurface.h"
 
 #include <QApplication>
 #include <QTest>

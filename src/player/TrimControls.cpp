@@ -1,8 +1,8 @@
-#include "library/TrimControls.h"
+#include "player/TrimControls.h"
 
-#include "library/PlayerSheetModel.h"
-#include "library/PlayerTexts.h"
-#include "library/TrimRules.h"
+#include "player/PlayerSheetModel.h"
+#include "player/PlayerTexts.h"
+#include "player/TrimRules.h"
 #include "ui/Fonts.h"
 #include "ui/ToneLabel.h"
 

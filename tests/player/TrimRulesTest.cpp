@@ -1,4 +1,4 @@
-#include "library/TrimRules.h"
+#include "player/TrimRules.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

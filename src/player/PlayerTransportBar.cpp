@@ -1,9 +1,9 @@
-#include "library/PlayerTransportBar.h"
+#include "player/PlayerTransportBar.h"
 
-#include "library/PlayerTexts.h"
-#include "library/VideoPlayer.h"
-#include "library/VideoSurface.h"
 #include "model/Formatting.h"
+#include "player/PlayerTexts.h"
+#include "player/VideoPlayer.h"
+#include "player/VideoSurface.h"
 #include "ui/Fonts.h"
 #include "ui/SymbolButton.h"
 #include "ui/ToneLabel.h"

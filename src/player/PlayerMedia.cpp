@@ -1,10 +1,10 @@
-#include "library/PlayerMedia.h"
+#include "player/PlayerMedia.h"
 
-#include "library/PlayerTexts.h"
 #include "model/Formatting.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/MediaInput.h"
 #include "platform/media/Thumbnail.h"
+#include "player/PlayerTexts.h"
 
 #include <QFile>
 #include <QFileInfo>

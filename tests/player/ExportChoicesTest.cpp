@@ -1,9 +1,9 @@
-#include "library/ExportChoices.h"
+#include "player/ExportChoices.h"
 
 #include "common/AwaitTask.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
-#include "library/PlayerSheetModel.h"
+#include "player/PlayerSheetModel.h"
 
 #include <QDir>
 #include <QFile>

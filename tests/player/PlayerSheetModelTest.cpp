@@ -1,11 +1,11 @@
-#include "library/PlayerSheetModel.h"
+#include "player/PlayerSheetModel.h"
 
 #include "common/AwaitTask.h"
 #include "common/MediaFixtures.h"
 #include "exports/ExportError.h"
 #include "exports/ExportFile.h"
-#include "library/TrimRules.h"
 #include "model/Formatting.h"
+#include "player/TrimRules.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "library/VideoSurface.h"
+#include "player/VideoSurface.h"
 
-#include "library/PlayerAccessibility.h"
-#include "library/PlayerTexts.h"
 #include "platform/NamedThreadPool.h"
 #include "platform/media/Scaler.h"
+#include "player/PlayerAccessibility.h"
+#include "player/PlayerTexts.h"
 
 #include <QKeyEvent>
 #include <QPainter>

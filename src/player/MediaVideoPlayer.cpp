@@ -1,9 +1,9 @@
-#include "library/MediaVideoPlayer.h"
+#include "player/MediaVideoPlayer.h"
 
-#include "library/VideoSurface.h"
 #include "platform/media/InputFile.h"
 #include "platform/media/MediaPtr.h"
 #include "platform/media/TimeRange.h"
+#include "player/VideoSurface.h"
 
 #include <QAudioOutput>
 #include <QFile>
