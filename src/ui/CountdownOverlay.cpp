@@ -1,4 +1,4 @@
-#include "workflow/CountdownOverlay.h"
+#include "ui/CountdownOverlay.h"
 
 #include "workflow/ScreenPixels.h"
 

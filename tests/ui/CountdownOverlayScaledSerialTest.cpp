@@ -3,7 +3,7 @@
 // over the middle of the window.
 #include "common/AwaitTask.h"
 #include "common/Fixtures.h"
-#include "workflow/CountdownOverlay.h"
+#include "ui/CountdownOverlay.h"
 #include "workflow/EngineAdapters.h"
 
 #include <QGuiApplication>

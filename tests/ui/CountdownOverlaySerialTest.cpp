@@ -4,7 +4,7 @@
 
 #include "common/Fixtures.h"
 #include "platform/x11/Connection.h"
-#include "workflow/CountdownOverlay.h"
+#include "ui/CountdownOverlay.h"
 #include "workflow/Detach.h"
 #include "workflow/EngineAdapters.h"
 
