@@ -6,6 +6,7 @@
 #include "model/SettingsStore.h"
 #include "platform/x11/XcbHotKeyGrabber.h"
 #include "shell/HotKeyService.h"
+#include "ui/CountdownOverlay.h"
 #include "workflow/Detach.h"
 #include "workflow/DesktopNotifier.h"
 #include "workflow/EngineAdapters.h"
@@ -29,6 +30,7 @@ AppModel::Services AppModel::Services::forDesktop(SettingsStore& settings, SaveF
     services.makePermissions = [requestQuit = std::move(requestQuit)] { return PermissionService::forDesktop(requestQuit); };
     services.recorderSeams = [&settings, &crops, &saveFolder, &notifications] {
         RecorderSeams seams = RecorderSeams::forDesktop(settings, crops, saveFolder);
+        seams.countdown = std::make_shared<CountdownOverlay>();
         seams.notifier = std::make_shared<DesktopNotifier>(notifications);
         return seams;
     };
