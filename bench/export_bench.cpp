@@ -11,7 +11,7 @@
 // the source picture it stands for (scaled the same way); the last line is
 // `ratio ours/peer throughput: X.XX`, the ratio of the slowest job.
 #include "MediaBenchSupport.h"
-#include "library/ExportFunctions.h"
+#include "exports/ExportFunctions.h"
 
 #include <QCoreApplication>
 #include <algorithm>

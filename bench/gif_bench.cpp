@@ -9,7 +9,7 @@
 // it stands for, and the time ffmpeg takes only to decode the range (what neither side can
 // go below); the last line is `ratio ours/peer throughput: X.XX`.
 #include "MediaBenchSupport.h"
-#include "library/ExportFunctions.h"
+#include "exports/ExportFunctions.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -1,12 +1,12 @@
 // The player sheet: playing a recording, trimming it, and exporting the selection.
 
 #include "Scene.h"
-#include "library/ExportChoices.h"
-#include "library/ExportError.h"
-#include "library/MediaVideoPlayer.h"
-#include "library/PlayerSheet.h"
-#include "library/TrimTimeline.h"
-#include "library/VideoSurface.h"
+#include "exports/ExportError.h"
+#include "player/ExportChoices.h"
+#include "player/MediaVideoPlayer.h"
+#include "player/PlayerSheet.h"
+#include "player/TrimTimeline.h"
+#include "player/VideoSurface.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "engine/AudioService.h"
 
-#include "engine/DetachedWork.h"
 #include "engine/EngineLog.h"
+#include "platform/DetachedWork.h"
 #include "platform/pulse/PulseContext.h"
 #include "platform/pulse/RecordStream.h"
 

@@ -1,7 +1,7 @@
 #include "engine/CameraService.h"
 
-#include "engine/DetachedWork.h"
 #include "engine/EngineLog.h"
+#include "platform/DetachedWork.h"
 #include "platform/HostClock.h"
 #include "platform/v4l2/VideoDevices.h"
 

@@ -1,8 +1,8 @@
 #include "engine/CaptureService.h"
 
 #include "engine/CaptureRules.h"
-#include "engine/DetachedWork.h"
 #include "engine/WindowWatch.h"
+#include "platform/DetachedWork.h"
 #include "platform/desktop/ApplicationIdentity.h"
 #include "platform/pulse/ProcessTree.h"
 #include "platform/pulse/PulseContext.h"

@@ -1,7 +1,7 @@
 #include "engine/EarlySound.h"
 
-#include "engine/DetachedWork.h"
 #include "engine/EngineLog.h"
+#include "platform/DetachedWork.h"
 
 namespace bastovin {
 

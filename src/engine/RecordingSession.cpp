@@ -1,10 +1,10 @@
 #include "engine/RecordingSession.h"
 
-#include "engine/DetachedWork.h"
 #include "engine/EarlySound.h"
 #include "engine/EngineLog.h"
 #include "engine/InteractionTracker.h"
 #include "engine/RecordingGeometry.h"
+#include "platform/DetachedWork.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,11 +3,11 @@
 #include "engine/AudioService.h"
 #include "engine/CameraService.h"
 #include "engine/CaptureService.h"
-#include "engine/RecordingActivity.h"
 #include "engine/WriterService.h"
 #include "model/CaptureWindow.h"
 #include "model/RecordingChoices.h"
 #include "model/RecordingOptions.h"
+#include "platform/RecordingActivity.h"
 
 #include <QFuture>
 #include <QImage>

@@ -8,6 +8,7 @@
 #include "platform/desktop/DesktopPicture.h"
 #include "setup/OptionRows.h"
 #include "setup/RecordStepTexts.h"
+#include "ui/ColorWell.h"
 #include "ui/DoubleSlider.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
@@ -16,6 +17,7 @@
 #include "ui/Reveal.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/SmallButton.h"
+#include "ui/Swatch.h"
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
@@ -33,8 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -45,119 +45,6 @@ namespace bastovin::setup {
 namespace {
 
 namespace rt = recordtexts;
-
-QPainterPath rounded(const QRectF& r, qreal radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    return path;
-}
-
-// One background swatch: the preset's gradient (the custom one's stored colours, the picture
-// when there is one), a symbol for the picture and the custom colours, and an accent ring when
-// it is the chosen background.
-class Swatch : public QAbstractButton {
-public:
-    Swatch(BackgroundPreset preset, RecordStepServices services, QWidget* parent)
-        : QAbstractButton(parent)
-        , preset_(preset)
-        , services_(std::move(services))
-    {
-        ui::accessibility::install();
-        setCheckable(true);
-        setToolTip(rt::backgroundName(preset));
-        setAccessibleName(rt::backgroundAccessibleName(preset));
-        setFixedHeight(26);
-        setMinimumWidth(10);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-    QSize sizeHint() const override { return { 56, 26 }; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QPainterPath shape = rounded(r, 8);
-        const SettingsStore& settings = *services_.settings;
-        QStringList hexes = backgroundPresetColors(preset_);
-        if (preset_ == BackgroundPreset::custom)
-            hexes = { settings.stringValue(keys::styleColorA), settings.stringValue(keys::styleColorB) };
-        QLinearGradient gradient(r.topLeft(), r.bottomRight());
-        for (int i = 0; i < hexes.size(); ++i)
-            gradient.setColorAt(hexes.size() > 1 ? double(i) / double(hexes.size() - 1) : 0, colorFromHex(hexes[i]));
-        p.fillPath(shape, gradient);
-        const QRectF glyph(r.center() - QPointF(6, 6), QSizeF(12, 12));
-        if (preset_ == BackgroundPreset::image) {
-            QImage picture;
-            if (services_.backgroundImages)
-                picture = services_.backgroundImages->cachedImage(int(settings.intValue(keys::styleImageVersion)));
-            if (!picture.isNull()) {
-                p.save();
-                p.setClipPath(shape);
-                const QSizeF size = QSizeF(picture.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
-                p.drawImage(QRectF(r.center() - QPointF(size.width() / 2, size.height() / 2), size), picture);
-                p.restore();
-            } else {
-                ui::icons::paint(p, ui::Icon::photo, glyph, Qt::white);
-            }
-        } else if (preset_ == BackgroundPreset::custom) {
-            ui::icons::paint(p, ui::Icon::eyedropper, glyph, Qt::white);
-        }
-        if (isChecked() || hasFocus()) {
-            p.setPen(QPen(ui::theme::accent(palette()), isChecked() ? 3 : 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(rounded(r.adjusted(1.5, 1.5, -1.5, -1.5), 6.5));
-        }
-    }
-
-private:
-    BackgroundPreset preset_;
-    RecordStepServices services_;
-};
-
-// A colour well: the stored colour in a small rounded square with a hairline.
-class ColorWell : public QAbstractButton {
-public:
-    ColorWell(SettingsStore& settings, QLatin1StringView key, const QString& name, QWidget* parent)
-        : QAbstractButton(parent)
-        , settings_(settings)
-        , key_(key)
-    {
-        ui::accessibility::install();
-        setAccessibleName(name);
-        setToolTip(name);
-        setFixedSize(38, 22);
-        setFocusPolicy(Qt::TabFocus);
-        connect(&settings_, &SettingsStore::changed, this, [this](const QString& changed) {
-            if (changed == key_)
-                update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(QPen(ui::theme::cardStroke(palette()).darker(), 1));
-        p.setBrush(colorFromHex(settings_.stringValue(key_)));
-        p.drawRoundedRect(r, 5, 5);
-        if (hasFocus()) {
-            p.setPen(QPen(ui::theme::accent(palette()), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(r, 5, 5);
-        }
-    }
-
-private:
-    SettingsStore& settings_;
-    QLatin1StringView key_;
-};
 
 // "Save style preset": the message, the name field and Save (the default) and Cancel.
 class SavePresetDialog : public QDialog {
@@ -260,7 +147,9 @@ FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
     grid->setVerticalSpacing(8);
     for (BackgroundPreset preset : allCases<BackgroundPreset>()) {
         const int i = int(caseIndex(preset));
-        auto* swatch = new Swatch(preset, services_, details_);
+        auto* swatch = new ui::Swatch(preset, *services_.settings, services_.backgroundImages, details_);
+        swatch->setToolTip(rt::backgroundName(preset));
+        swatch->setAccessibleName(rt::backgroundAccessibleName(preset));
         swatch->setObjectName(QStringLiteral("frame.swatch.") + rawValue(preset));
         swatches_[std::size_t(i)] = swatch;
         grid->addWidget(swatch, i / 5, i % 5);
@@ -297,7 +186,7 @@ FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
     const QString colourNames[2] = { rt::startColor, rt::endColor };
     for (int i = 0; i < 2; ++i) {
         colours->addWidget(new ui::ToneLabel(colourNames[i], ui::Tone::primary, ui::fonts::callout(), colorRow_));
-        auto* well = new ColorWell(settings, colourKeys[i], colourNames[i], colorRow_);
+        auto* well = new ui::ColorWell(settings, colourKeys[i], colourNames[i], colorRow_);
         colorButtons_[std::size_t(i)] = well;
         colours->addWidget(well);
         colours->addSpacing(10);
@@ -333,7 +222,7 @@ FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
             layout->setContentsMargins(0, 0, 0, 0);
             row.row->setParent(borderRow);
             layout->addWidget(row.row, 1);
-            auto* well = new ColorWell(settings, keys::styleBorderColor, rt::borderColor, borderRow);
+            auto* well = new ui::ColorWell(settings, keys::styleBorderColor, rt::borderColor, borderRow);
             colorButtons_[2] = well;
             layout->addWidget(well);
             connect(well, &QAbstractButton::clicked, this, [this] { pickColor(keys::styleBorderColor, rt::borderColor); });

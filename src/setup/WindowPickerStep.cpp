@@ -9,6 +9,7 @@
 #include "ui/AppCategoryLook.h"
 #include "ui/AppIconCache.h"
 #include "ui/CategoryChip.h"
+#include "ui/ChipStrip.h"
 #include "ui/Fonts.h"
 #include "ui/SearchField.h"
 #include "ui/SymbolView.h"
@@ -21,14 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <utility>
 
 namespace bastovin::setup {
@@ -36,88 +32,6 @@ namespace bastovin::setup {
 using ui::WindowCard;
 
 namespace {
-
-// Where a strip runs on past its visible part, it fades out into the page.
-class EdgeFade : public QWidget {
-public:
-    EdgeFade(Qt::Edge edge, QWidget* parent)
-        : QWidget(parent)
-        , edge_(edge)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedWidth(28);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const QColor ground = palette().color(QPalette::Window);
-        QLinearGradient fade(0, 0, width(), 0);
-        QColor clear = ground;
-        clear.setAlpha(0);
-        fade.setColorAt(edge_ == Qt::RightEdge ? 0 : 1, clear);
-        fade.setColorAt(edge_ == Qt::RightEdge ? 1 : 0, ground);
-        painter.fillRect(rect(), fade);
-    }
-
-private:
-    Qt::Edge edge_;
-};
-
-// A strip of chips that scrolls sideways without bars; the wheel moves it too.
-class ChipStrip : public QScrollArea {
-public:
-    explicit ChipStrip(QWidget* content, QWidget* parent)
-        : QScrollArea(parent)
-        , leading_(new EdgeFade(Qt::LeftEdge, this))
-        , trailing_(new EdgeFade(Qt::RightEdge, this))
-    {
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWidgetResizable(true);
-        setWidget(content);
-        viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ChipStrip::placeFades);
-        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ChipStrip::placeFades);
-    }
-
-    QSize sizeHint() const override { return widget()->sizeHint(); }
-    QSize minimumSizeHint() const override { return { 80, widget()->sizeHint().height() }; }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        const QPoint delta = event->angleDelta();
-        const int step = delta.x() != 0 ? delta.x() : delta.y();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step);
-        event->accept();
-    }
-
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QScrollArea::resizeEvent(event);
-        placeFades();
-    }
-
-private:
-    void placeFades()
-    {
-        const QScrollBar* bar = horizontalScrollBar();
-        leading_->setGeometry(0, 0, leading_->width(), height());
-        trailing_->setGeometry(width() - trailing_->width(), 0, trailing_->width(), height());
-        leading_->setVisible(bar->value() > bar->minimum());
-        trailing_->setVisible(bar->value() < bar->maximum());
-        leading_->raise();
-        trailing_->raise();
-    }
-
-    EdgeFade* leading_;
-    EdgeFade* trailing_;
-};
 
 WindowCard::Whereabouts whereaboutsOf(const CaptureWindow& window)
 {
@@ -209,7 +123,7 @@ QWidget* WindowPickerStep::buildHeader()
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new ChipStrip(chipRow, header), 1);
+    row->addWidget(new ui::ChipStrip(chipRow, header), 1);
     search_ = new ui::SearchField(texts::searchWindows, 150, header);
     search_->setObjectName(QStringLiteral("windowPicker.search"));
     row->addWidget(search_, 0, Qt::AlignVCenter);

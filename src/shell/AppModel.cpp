@@ -5,7 +5,9 @@
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "platform/x11/XcbHotKeyGrabber.h"
+#include "shell/DesktopUrlOpener.h"
 #include "shell/HotKeyService.h"
+#include "ui/CountdownOverlay.h"
 #include "workflow/Detach.h"
 #include "workflow/DesktopNotifier.h"
 #include "workflow/EngineAdapters.h"
@@ -26,9 +28,12 @@ AppModel::Services AppModel::Services::forDesktop(SettingsStore& settings, SaveF
     services.crops = &crops;
     services.areaSelection = setup::AreaSelectorServices::forDesktop(crops, std::make_shared<EngineWindowSource>());
     services.grabber = std::make_unique<x11::XcbHotKeyGrabber>();
-    services.makePermissions = [requestQuit = std::move(requestQuit)] { return PermissionService::forDesktop(requestQuit); };
+    services.makePermissions = [requestQuit = std::move(requestQuit)] {
+        return PermissionService::forDesktop(std::make_shared<shell::DesktopUrlOpener>(), requestQuit);
+    };
     services.recorderSeams = [&settings, &crops, &saveFolder, &notifications] {
         RecorderSeams seams = RecorderSeams::forDesktop(settings, crops, saveFolder);
+        seams.countdown = std::make_shared<CountdownOverlay>();
         seams.notifier = std::make_shared<DesktopNotifier>(notifications);
         return seams;
     };

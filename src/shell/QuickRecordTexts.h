@@ -39,8 +39,6 @@ inline QString audioHelp(AudioMode mode)
 }
 inline const QString microphone = QStringLiteral("Microphone");
 inline const QString webcam = QStringLiteral("Webcam bubble");
-inline const QString on = QStringLiteral("On");
-inline const QString off = QStringLiteral("Off");
 inline const QString record = QStringLiteral("Record");
 
 // ---- Countdown, starting, saving ----

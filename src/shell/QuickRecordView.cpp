@@ -12,14 +12,15 @@
 #include "shell/QuickRecordTexts.h"
 #include "ui/AppCategoryLook.h"
 #include "ui/AppIconCache.h"
-#include "ui/FocusRing.h"
+#include "ui/Divider.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
-#include "ui/KitAccessibility.h"
 #include "ui/LevelMeter.h"
+#include "ui/MenuButton.h"
 #include "ui/MenuText.h"
 #include "ui/PlainText.h"
 #include "ui/PulsingDot.h"
+#include "ui/QuickToggle.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/Shadows.h"
 #include "ui/Spinner.h"
@@ -44,85 +45,12 @@ namespace bastovin::shell {
 namespace qt = quicktexts;
 using Kind = RecorderState::Kind;
 
-// A round on/off button of the bar (microphone, webcam): the symbol on a quiet circle when
-// off, in white on the accent when on. Checkable, so assistive technology hears its state; its
-// description says "On" or "Off".
-class QuickToggle : public QAbstractButton {
-public:
-    QuickToggle(ui::Icon on, ui::Icon off, const QString& name, QWidget* parent)
-        : QAbstractButton(parent)
-        , on_(on)
-        , off_(off)
-        , ring_(new ui::focus::RingTracker(this))
-    {
-        ui::accessibility::install();
-        setCheckable(true);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setAccessibleName(name);
-        setToolTip(name);
-        connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
-            setAccessibleDescription(checked ? qt::on : qt::off);
-        });
-        setAccessibleDescription(qt::off);
-    }
-
-    QSize sizeHint() const override { return { side, side }; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPalette& colours = palette();
-        const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = isChecked() ? ui::theme::accent(colours) : ui::theme::withOpacity(ui::theme::primary(colours), 0.08);
-        if (isDown())
-            fill = isChecked() ? fill.darker(115) : ui::theme::withOpacity(ui::theme::primary(colours), 0.16);
-        else if (underMouse())
-            fill = isChecked() ? fill.lighter(108) : ui::theme::withOpacity(ui::theme::primary(colours), 0.12);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawEllipse(circle);
-        const QColor ink = isChecked() ? QColor(Qt::white) : ui::theme::secondary(colours);
-        const qreal symbol = 15;
-        ui::icons::paint(painter, isChecked() ? on_ : off_,
-            QRectF(circle.center() - QPointF(symbol / 2, symbol / 2), QSizeF(symbol, symbol)), ink);
-        if (ring_->shown())
-            ui::focus::paintRing(painter, circle, side / 2.0, colours);
-    }
-
-private:
-    static constexpr int side = 28;
-    ui::Icon on_;
-    ui::Icon off_;
-    ui::focus::RingTracker* ring_;
-};
-
 namespace {
 
 constexpr int kShadowRoom = 24;
 constexpr int kDividerHeight = 26;
 constexpr int kTitleWidth = 200;
 const ui::shadows::Shadow kCardShadow { QColor(0, 0, 0, qRound(0.28 * 255)), 18, { 0, 8 } };
-
-// The thin upright line between groups of the idle controls.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(1, kDividerHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), ui::theme::withOpacity(ui::theme::primary(palette()), 0.14));
-    }
-};
 
 QHBoxLayout* rowLayout(QWidget* row, int spacing)
 {
@@ -131,68 +59,6 @@ QHBoxLayout* rowLayout(QWidget* row, int spacing)
     layout->setSpacing(spacing);
     return layout;
 }
-
-// A menu button without a frame of its own, as the bar's window and audio menus are: its
-// symbol, its text when it has one and a small chevron, on a quiet face under the pointer and
-// while its menu is open.
-class MenuButton : public QToolButton {
-public:
-    MenuButton(QMenu* menu, const QString& name, QWidget* parent)
-        : QToolButton(parent)
-        , ring_(new ui::focus::RingTracker(this))
-    {
-        ui::accessibility::install();
-        setObjectName(name);
-        setMenu(menu);
-        setPopupMode(QToolButton::InstantPopup);
-        setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override
-    {
-        int width = kInset + iconSize().width() + kGap + kChevron + kInset;
-        if (!text().isEmpty())
-            width += QFontMetrics(font()).horizontalAdvance(text()) + kGap;
-        return { width, std::max(iconSize().height(), QFontMetrics(font()).height()) + 10 };
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPalette& colours = palette();
-        const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (isDown() || underMouse()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(ui::theme::withOpacity(ui::theme::primary(colours), isDown() ? 0.12 : 0.07));
-            painter.drawRoundedRect(face, 7, 7);
-        }
-        qreal x = kInset;
-        const QSize symbol = iconSize();
-        icon().paint(&painter, QRect(QPoint(int(x), (height() - symbol.height()) / 2), symbol));
-        x += symbol.width() + kGap;
-        if (!text().isEmpty()) {
-            const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
-            painter.setPen(colours.color(QPalette::WindowText));
-            painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-            x += textWidth + kGap;
-        }
-        ui::icons::paint(painter, ui::Icon::chevronDown,
-            QRectF(x, (height() - kChevron) / 2.0 + 1, kChevron, kChevron), ui::theme::secondary(colours));
-        if (ring_->shown())
-            ui::focus::paintRing(painter, face, 7, colours);
-    }
-
-private:
-    static constexpr int kInset = 6;
-    static constexpr int kGap = 6;
-    static constexpr int kChevron = 9;
-    ui::focus::RingTracker* ring_;
-};
 
 QCoro::Task<> askForMicrophone(QPointer<AppModel> model)
 {
@@ -236,11 +102,11 @@ QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* par
     close_->setToolTip(qt::closeHelp);
     close_->setAccessibleName(qt::closeName);
     idle->addWidget(close_);
-    idle->addWidget(new Divider(idleRow_));
+    idle->addWidget(new ui::Divider(kDividerHeight, idleRow_));
 
     windowMenu_ = new QMenu(this);
     windowMenu_->setObjectName(QStringLiteral("quick.windowMenu"));
-    window_ = new MenuButton(windowMenu_, QStringLiteral("quick.window"), idleRow_);
+    window_ = new ui::MenuButton(windowMenu_, QStringLiteral("quick.window"), idleRow_);
     window_->setIconSize(QSize(20, 20));
     window_->setAccessibleDescription(qt::windowMenuName);
     idle->addWidget(window_);
@@ -252,7 +118,7 @@ QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* par
     area_->setAccessibleName(qt::area);
     area_->setFixedWidth(170);
     idle->addWidget(area_);
-    idle->addWidget(new Divider(idleRow_));
+    idle->addWidget(new ui::Divider(kDividerHeight, idleRow_));
 
     audioMenu_ = new QMenu(this);
     audioMenu_->setObjectName(QStringLiteral("quick.audioMenu"));
@@ -268,15 +134,15 @@ QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* par
             settings_.set(bastovin::keys::audioMode, rawValue(mode));
         });
     }
-    audio_ = new MenuButton(audioMenu_, QStringLiteral("quick.audio"), idleRow_);
+    audio_ = new ui::MenuButton(audioMenu_, QStringLiteral("quick.audio"), idleRow_);
     audio_->setIconSize(QSize(16, 16));
     idle->addWidget(audio_);
 
-    microphone_ = new QuickToggle(ui::Icon::micFill, ui::Icon::micSlash, qt::microphone, idleRow_);
+    microphone_ = new ui::QuickToggle(ui::Icon::micFill, ui::Icon::micSlash, qt::microphone, idleRow_);
     microphone_->setObjectName(QStringLiteral("quick.microphone"));
     bindSetting(settings_, bastovin::keys::micEnabled, microphone_, "checked");
     idle->addWidget(microphone_);
-    webcam_ = new QuickToggle(ui::Icon::webCameraFill, ui::Icon::webCamera, qt::webcam, idleRow_);
+    webcam_ = new ui::QuickToggle(ui::Icon::webCameraFill, ui::Icon::webCamera, qt::webcam, idleRow_);
     webcam_->setObjectName(QStringLiteral("quick.webcam"));
     bindSetting(settings_, bastovin::keys::webcamEnabled, webcam_, "checked");
     idle->addWidget(webcam_);

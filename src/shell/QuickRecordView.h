@@ -20,6 +20,7 @@ class SettingsStore;
 namespace bastovin::ui {
 class LevelMeter;
 class PulsingDot;
+class QuickToggle;
 class SegmentedPicker;
 class SymbolButton;
 } // namespace bastovin::ui
@@ -28,7 +29,6 @@ namespace bastovin::shell {
 
 class ProminentButton;
 class QuickRecordController;
-class QuickToggle;
 
 // The quick-record bar: one row whose controls follow the recorder. Idle: close, the window to
 // record, Full window or Area, audio, microphone, webcam and Record; during the countdown the
@@ -86,8 +86,8 @@ private:
     ui::SegmentedPicker* area_;
     QToolButton* audio_;
     QMenu* audioMenu_;
-    QuickToggle* microphone_;
-    QuickToggle* webcam_;
+    ui::QuickToggle* microphone_;
+    ui::QuickToggle* webcam_;
     ProminentButton* record_;
 
     QWidget* countdownRow_;

@@ -1,9 +1,9 @@
 #include "shell/ShellPages.h"
 
-#include "library/PlayerSheet.h"
 #include "library/RecordingsView.h"
 #include "library/RecordingsViewModel.h"
 #include "model/BackgroundImageStore.h"
+#include "player/PlayerSheet.h"
 #include "setup/ImageFileChooser.h"
 #include "setup/RecordStepView.h"
 #include "setup/RecordingPage.h"

@@ -8,6 +8,10 @@ namespace bastovin::ui::texts {
 
 // Every text of the shared controls, in one place.
 
+// A round on/off toggle's state, for assistive technology.
+inline const QString on = QStringLiteral("On");
+inline const QString off = QStringLiteral("Off");
+
 // Notice banner.
 inline const QString showInFolder = QStringLiteral("Show in Folder");
 inline const QString play = QStringLiteral("Play");

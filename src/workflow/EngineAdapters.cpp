@@ -1,6 +1,6 @@
 #include "workflow/EngineAdapters.h"
 
-#include "engine/DetachedWork.h"
+#include "platform/DetachedWork.h"
 
 namespace bastovin {
 

@@ -88,10 +88,11 @@ PermissionService::PermissionService(std::shared_ptr<IPermissionProbes> probes,
     refresh(Scope::everything);
 }
 
-std::unique_ptr<PermissionService> PermissionService::forDesktop(std::function<void()> requestQuit, QObject* parent)
+std::unique_ptr<PermissionService> PermissionService::forDesktop(
+    std::shared_ptr<IUrlOpener> opener, std::function<void()> requestQuit, QObject* parent)
 {
     return std::make_unique<PermissionService>(std::make_shared<SystemPermissionProbes>(),
-        std::make_shared<DesktopUrlOpener>(), std::make_shared<ProcessRelauncher>(std::move(requestQuit)), parent);
+        std::move(opener), std::make_shared<ProcessRelauncher>(std::move(requestQuit)), parent);
 }
 
 void PermissionService::setScreenGranted(bool granted)

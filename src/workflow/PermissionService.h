@@ -38,9 +38,10 @@ public:
     // Starts reading every state.
     PermissionService(std::shared_ptr<IPermissionProbes> probes, std::shared_ptr<IUrlOpener> opener,
         std::shared_ptr<IRelauncher> relauncher, QObject* parent = nullptr);
-    // The desktop's probes, opener and relauncher; `requestQuit` is the shell's quit path.
+    // The desktop's probes and relauncher, and the program's `opener`; `requestQuit` is the
+    // shell's quit path.
     static std::unique_ptr<PermissionService> forDesktop(
-        std::function<void()> requestQuit = {}, QObject* parent = nullptr);
+        std::shared_ptr<IUrlOpener> opener, std::function<void()> requestQuit = {}, QObject* parent = nullptr);
 
     bool screenGranted() const { return screenGranted_; }
     // The last window listing was refused for lack of permission. Set and cleared only by the

@@ -25,7 +25,6 @@ RecorderSeams RecorderSeams::forDesktop(
     seams.windowSource = std::make_shared<EngineWindowSource>();
     seams.devices = std::make_shared<EngineDeviceCatalog>();
     seams.tabs = std::make_shared<browser::ChromeTabService>();
-    seams.countdown = std::make_shared<CountdownOverlay>();
     seams.categoryOf = &cachedAppCategory;
     seams.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     seams.diskSpace = &diskSpaceFor;

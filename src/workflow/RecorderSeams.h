@@ -4,8 +4,8 @@
 #include "model/DiskSpace.h"
 #include "platform/browser/ITabService.h"
 #include "workflow/Clock.h"
-#include "workflow/CountdownOverlay.h"
 #include "workflow/DesktopActions.h"
+#include "workflow/ICountdownOverlay.h"
 #include "workflow/RecordingParts.h"
 #include "workflow/WindowSource.h"
 
@@ -61,7 +61,8 @@ struct RecorderSeams {
 
     // The real desktop: the X server, the sound server, the video devices, the engine, the
     // clipboard. The saved-recording notification goes through `notifications`, the program's
-    // one center (whoever listens to its clicks opens the file); none posts nothing.
+    // one center (whoever listens to its clicks opens the file); none posts nothing. The
+    // countdown badge is a screen: the program hands it in.
     static RecorderSeams forDesktop(SettingsStore& settings, CropMemory& crops, SaveFolder& saveFolder,
         NotificationCenter* notifications = nullptr);
 };

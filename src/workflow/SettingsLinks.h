@@ -43,7 +43,8 @@ const std::vector<SettingsLink>& settingsLinks();
 // The entry for a link; nullptr for anything that is not one of them.
 const SettingsLink* settingsLinkFor(const QString& key);
 
-// Opening things on the desktop, for the permission service; tests record the calls.
+// Opening things on the desktop, for the permission service: the program hands in the
+// desktop's (shell/DesktopUrlOpener), tests one that records the calls.
 class IUrlOpener {
 public:
     virtual ~IUrlOpener() = default;
@@ -55,14 +56,6 @@ public:
     virtual bool startProgram(const QString& path, const QStringList& arguments) = 0;
     // Shows a help text in a dialog of ours (its text can be selected and copied).
     virtual void showHelp(const QString& title, const QString& text) = 0;
-};
-
-class DesktopUrlOpener final : public IUrlOpener {
-public:
-    void openUrl(const QUrl& url) override;
-    QString findProgram(const QString& name) override;
-    bool startProgram(const QString& path, const QStringList& arguments) override;
-    void showHelp(const QString& title, const QString& text) override;
 };
 
 } // namespace bastovin

@@ -34,7 +34,7 @@ TEST(RecorderOnTheDesktop, FollowsTheFixtureWindows)
     CropMemory crops(settings);
     PathBookmarks bookmarks;
     SaveFolder saveFolder(settings, bookmarks, folder.filePath(u"Recordings"_s), folder.path());
-    auto permissions = PermissionService::forDesktop();
+    auto permissions = PermissionService::forDesktop(std::make_shared<FakeOpener>());
     RecorderViewModel model(*permissions, RecorderSeams::forDesktop(settings, crops, saveFolder));
 
     auto indexOf = [&](quint32 id) {
