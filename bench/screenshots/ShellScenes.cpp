@@ -11,6 +11,7 @@
 #include "platform/desktop/PathBookmarks.h"
 #include "shell/AppModel.h"
 #include "shell/BastovinApp.h"
+#include "shell/DesktopUrlOpener.h"
 #include "shell/FeedUpdater.h"
 #include "shell/MainWindow.h"
 #include "shell/QuickRecordController.h"
@@ -73,7 +74,7 @@ struct Gallery {
         services.crops = &crops;
         services.areaSelection = setup::AreaSelectorServices::forDesktop(crops, std::make_shared<EngineWindowSource>());
         services.grabber = std::make_unique<NoGrabs>();
-        services.makePermissions = [] { return PermissionService::forDesktop(); };
+        services.makePermissions = [] { return PermissionService::forDesktop(std::make_shared<shell::DesktopUrlOpener>()); };
         services.recorderSeams = [this] { return RecorderSeams::forDesktop(settings, crops, saveFolder); };
         model = std::make_unique<shell::AppModel>(std::move(services));
 
