@@ -313,7 +313,7 @@ TEST(AppDelegate, QuittingDuringAnExportLeavesNoPartialFile)
 
     h.delegate->requestQuit();
     ASSERT_TRUE(waitUntil([&] { return h.exits == 1; }, 60000));
-    EXPECT_EQ(folder.entryList(QDir::Files), QStringList { u"clip.mp4"_s }) << "when the exit is asked for";
+    EXPECT_EQ(folder.entryList(QDir::Files).join(u", "_s).toStdString(), "clip.mp4") << "when the exit is asked for";
     EXPECT_EQ(QFileInfo(clip).size(), clipSize);
     EXPECT_EQ(h.exitsAtOnce, 0);
 }
