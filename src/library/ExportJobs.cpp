@@ -23,6 +23,15 @@ ExportJobs::Job& ExportJobs::Job::operator=(Job&& other) noexcept
     return *this;
 }
 
+void ExportJobs::Job::writes(const ExportFile& file)
+{
+    if (!jobs_)
+        return;
+    const auto running = jobs_->running_.find(id_);
+    if (running != jobs_->running_.end())
+        running->second.file = file;
+}
+
 void ExportJobs::Job::end()
 {
     if (jobs_ && id_ != 0)
@@ -31,12 +40,12 @@ void ExportJobs::Job::end()
     id_ = 0;
 }
 
-ExportJobs::Job ExportJobs::begin(std::stop_source stop, ExportFile file)
+ExportJobs::Job ExportJobs::begin(std::stop_source stop)
 {
     if (stopping_)
         stop.request_stop();
     const quint64 id = ++lastId_;
-    running_.emplace(id, Running { std::move(stop), std::move(file) });
+    running_.emplace(id, Running { std::move(stop), std::nullopt });
     Job job;
     job.jobs_ = this;
     job.id_ = id;
@@ -70,7 +79,8 @@ QCoro::Task<> ExportJobs::removeUnfinished(QPointer<ExportJobs> jobs, std::chron
         co_return;
     std::vector<ExportFile> files;
     for (const auto& [id, job] : jobs->running_)
-        files.push_back(job.file);
+        if (job.file)
+            files.push_back(*job.file);
     if (files.empty())
         co_return;
     QFutureWatcher<void> watcher;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <stop_token>
 
@@ -26,6 +27,8 @@ public:
         Job(const Job&) = delete;
         Job& operator=(const Job&) = delete;
         ~Job() { end(); }
+        // The export made its file, which it now writes.
+        void writes(const ExportFile& file);
         // The export is over and whatever it leaves is settled: saved, or its file removed.
         void end();
 
@@ -37,8 +40,9 @@ public:
 
     using QObject::QObject;
 
-    // Counts an export under way, writing `file`. Once stopAll() was called it is stopped at once.
-    [[nodiscard]] Job begin(std::stop_source stop, ExportFile file);
+    // Counts an export under way from before its file is made. Once stopAll() was called it is
+    // stopped at once.
+    [[nodiscard]] Job begin(std::stop_source stop);
     int count() const { return int(running_.size()); }
 
     // Every export under way stops, and every later one as soon as it begins.
@@ -56,7 +60,7 @@ signals:
 private:
     struct Running {
         std::stop_source stop;
-        ExportFile file;
+        std::optional<ExportFile> file;
     };
     void end(quint64 id);
 

@@ -222,7 +222,10 @@ QCoro::Task<> PlayerSheetModel::runJob(
 {
     QPointer<PlayerSheetModel> self(this);
     const std::stop_token stop = stopSource.get_token();
-    const QPointer<ExportJobs> jobs = environment_.jobs;
+    // Counted from the start until its file is settled, so a quit stops it and waits for it.
+    ExportJobs::Job counted;
+    if (environment_.jobs)
+        counted = environment_.jobs->begin(stopSource);
     // The export's file is made off the main thread (a slow disk may keep the call waiting),
     // once and exclusively: a name taken meanwhile is passed over, never replaced.
     // (Made before the co_await: GCC 12 destroys a closure made inside a co_await expression
@@ -233,10 +236,8 @@ QCoro::Task<> PlayerSheetModel::runJob(
             return createUniqueDestination(source, tag, extension, &refused);
         });
     const std::optional<ExportFile> file = co_await creating;
-    // Counted from its file on until that file is settled, so a quit waits for it (and stops it).
-    ExportJobs::Job counted;
-    if (file && jobs)
-        counted = jobs->begin(stopSource, *file);
+    if (file)
+        counted.writes(*file);
     bool saved = false;
     QString failure;
     if (!file) {
