@@ -185,7 +185,7 @@ void PlayerSheetModel::startExport(const ExportChoice& choice)
     setResult({});
     setErrorText({});
     exporting_ = std::stop_source();
-    detach(runJob(job, choice, range, exporting_.get_token()));
+    detach(runJob(job, choice, range, exporting_));
 }
 
 void PlayerSheetModel::cancelExport()
@@ -217,9 +217,15 @@ void PlayerSheetModel::applyProgress(quint64 job, double fraction)
         setWork(ExportWork { job, work_->label, fraction });
 }
 
-QCoro::Task<> PlayerSheetModel::runJob(quint64 job, ExportChoice choice, media::TimeRange range, std::stop_token stop)
+QCoro::Task<> PlayerSheetModel::runJob(
+    quint64 job, ExportChoice choice, media::TimeRange range, std::stop_source stopSource)
 {
     QPointer<PlayerSheetModel> self(this);
+    const std::stop_token stop = stopSource.get_token();
+    // Counted from the start until its file is settled, so a quit stops it and waits for it.
+    ExportJobs::Job counted;
+    if (environment_.jobs)
+        counted = environment_.jobs->begin(stopSource);
     // The export's file is made off the main thread (a slow disk may keep the call waiting),
     // once and exclusively: a name taken meanwhile is passed over, never replaced.
     // (Made before the co_await: GCC 12 destroys a closure made inside a co_await expression
@@ -230,6 +236,8 @@ QCoro::Task<> PlayerSheetModel::runJob(quint64 job, ExportChoice choice, media::
             return createUniqueDestination(source, tag, extension, &refused);
         });
     const std::optional<ExportFile> file = co_await creating;
+    if (file)
+        counted.writes(*file);
     bool saved = false;
     QString failure;
     if (!file) {
@@ -254,6 +262,7 @@ QCoro::Task<> PlayerSheetModel::runJob(quint64 job, ExportChoice choice, media::
     // Whatever is left of this job's own file goes; a newer file that took its name stays.
     if (file && !saved)
         file->remove();
+    counted.end();
     if (!self)
         co_return;
     if (saved) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exports/ExportJobs.h"
 #include "player/ExportChoices.h"
 #include "player/PlayerMedia.h"
 #include "player/VideoPlayer.h"
@@ -57,6 +58,8 @@ public:
         ExportRunner exporter;
         // Reads the library again after an export saved a file; awaited before the bar says so.
         std::function<QCoro::Task<>()> reloadLibrary;
+        // The process's exports under way, which a quit stops; none: this sheet's are not counted.
+        QPointer<ExportJobs> jobs;
     };
 
     PlayerSheetModel(QString path, VideoPlayer* player, Environment environment, QObject* parent = nullptr);
@@ -121,7 +124,7 @@ signals:
     void playbackErrorChanged();
 
 private:
-    QCoro::Task<> runJob(quint64 job, ExportChoice choice, media::TimeRange range, std::stop_token stop);
+    QCoro::Task<> runJob(quint64 job, ExportChoice choice, media::TimeRange range, std::stop_source stopSource);
     std::function<void(double)> progressFor(quint64 job);
     void applyProgress(quint64 job, double fraction);
     void waitAtStart();

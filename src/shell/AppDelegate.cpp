@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "exports/ExportJobs.h"
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/NotificationCenter.h"
@@ -138,7 +139,16 @@ void AppDelegate::exit(bool atOnce)
 QCoro::Task<> AppDelegate::finishThenQuit(QPointer<AppModel> model)
 {
     QPointer<AppDelegate> self(this);
+    const std::chrono::milliseconds exportLimit = environment_.exportLimit;
+    // The exports stop while the recording is finished; each removes its own file as it ends.
+    QPointer<ExportJobs> exports = model ? &model->exports() : nullptr;
+    if (exports)
+        exports->stopAll();
     const bool settled = model ? co_await finishRecording(&model->recorder(), environment_.transitionLimit) : true;
+    if (exports && !co_await ExportJobs::waitForAll(exports, exportLimit)) {
+        qCWarning(shellLog) << "exports were still under way at the quit; their files are removed";
+        co_await ExportJobs::removeUnfinished(exports, exportLimit);
+    }
     if (self && !exiting_)
         exit(!settled);
 }

@@ -22,7 +22,7 @@ class AppModel;
 // Quitting has exactly one path, requestQuit(): the Quit command, the tray's Quit, closing the
 // window without a tray, a relaunch, SIGTERM/SIGINT/SIGHUP and the desktop session's end (its
 // save request and the Quit event Qt turns its "die" into) all take it. A recording is finished
-// before the process exits.
+// before the process exits, and an export under way is stopped and its file removed.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +37,9 @@ public:
         // How long a quit waits for a recording that is being started to get there, and then
         // for its file to be finished.
         std::chrono::milliseconds transitionLimit = std::chrono::seconds(30);
+        // How long a quit waits for the exports under way to stop and take their files away;
+        // the files of those still going then are removed all the same.
+        std::chrono::milliseconds exportLimit = std::chrono::seconds(5);
         // Runs once launching has finished (the update checker, when there is one).
         std::function<void()> startUpdates;
 
@@ -64,9 +67,11 @@ public:
     // While recording or paused, the recording is stopped and its file finished first; while a
     // recording is being started or saved, the quit waits for the next state. Each wait lasts
     // at most transitionLimit; a recording that does not get there is left as written and the
-    // process ends at once. Otherwise the program exits at once. A second request while one
-    // waits ends the process at once (a stop that hangs can be escaped); once the exit has
-    // been asked for, requests do nothing.
+    // process ends at once. Exports under way are stopped meanwhile and waited for (at most
+    // exportLimit), so none leaves a partial file. Otherwise the program exits at once. A
+    // second request while one waits ends the process at once (a stop that hangs can be
+    // escaped, and then an export that has not ended yet may leave its file); once the exit
+    // has been asked for, requests do nothing.
     void requestQuit();
     bool isQuitPending() const { return quitPending_; }
 

@@ -1,5 +1,6 @@
 #include "shell/AppModel.h"
 
+#include "exports/ExportJobs.h"
 #include "library/RecordingsViewModel.h"
 #include "model/RecordingOptions.h"
 #include "model/SettingsKeys.h"
@@ -53,6 +54,7 @@ AppModel::AppModel(Services services, QObject* parent)
     // 1. The page, the player item and the problem texts start as the members say.
     // 2. The library of the save folder as it is known now.
     recordings_ = std::make_unique<RecordingsViewModel>(saveFolder_);
+    exports_ = std::make_unique<ExportJobs>();
     // 3. Both hot keys, without an action or a registration yet.
     hotKey_ = std::make_unique<HotKeyService>(1, grabber_.get());
     quickHotKey_ = std::make_unique<HotKeyService>(2, grabber_.get());

@@ -16,6 +16,7 @@
 
 namespace bastovin {
 class CropMemory;
+class ExportJobs;
 class NotificationCenter;
 class PermissionService;
 class RecorderViewModel;
@@ -30,10 +31,10 @@ namespace bastovin::shell {
 class HotKeyService;
 
 // The one model of the process: it owns the permission service, the recorder, the recordings
-// library, the two global hot keys and the quick-record bar's controller, wires them together,
-// and keeps what the main window shows (its page and the recording in the player sheet) and why
-// a hot key could not be registered. Main thread only; created before the main window and kept
-// until the process ends.
+// library and its exports under way, the two global hot keys and the quick-record bar's
+// controller, wires them together, and keeps what the main window shows (its page and the
+// recording in the player sheet) and why a hot key could not be registered. Main thread only;
+// created before the main window and kept until the process ends.
 //
 // The pages reach the shell through it: set `selection` to change the page, set the player
 // item and then call showMainWindow() to play a recording.
@@ -95,6 +96,8 @@ public:
     PermissionService& permissions() const { return *permissions_; }
     RecorderViewModel& recorder() const { return *recorder_; }
     RecordingsViewModel& recordings() const { return *recordings_; }
+    // The exports under way, whichever player sheet started them.
+    ExportJobs& exports() const { return *exports_; }
     HotKeyService& hotKey() const { return *hotKey_; }
     HotKeyService& quickHotKey() const { return *quickHotKey_; }
     // None until the quick-record bar exists.
@@ -143,6 +146,7 @@ private:
 
     std::unique_ptr<x11::HotKeyGrabber> grabber_;
     std::unique_ptr<RecordingsViewModel> recordings_;
+    std::unique_ptr<ExportJobs> exports_;
     std::unique_ptr<HotKeyService> hotKey_;
     std::unique_ptr<HotKeyService> quickHotKey_;
     std::unique_ptr<PermissionService> permissions_;

@@ -2,7 +2,6 @@
 
 #include "model/SettingsStore.h"
 #include "platform/desktop/DesktopIdentity.h"
-#include "platform/desktop/ShowInFolder.h"
 #include "platform/desktop/SingleInstance.h"
 #include "setup/SelectorPanel.h"
 #include "shell/AppModel.h"
@@ -13,7 +12,6 @@
 #include "shell/TrayItem.h"
 #include "shell/UpdateManager.h"
 #include "ui/Appearance.h"
-#include "workflow/Detach.h"
 #include "workflow/EngineAdapters.h"
 #include "workflow/Relaunch.h"
 
@@ -30,15 +28,6 @@ static void initAppResources()
 }
 
 namespace bastovin::shell {
-
-namespace {
-
-QCoro::Task<> revealInFolder(QString path)
-{
-    co_await showInFolder(path);
-}
-
-} // namespace
 
 void BastovinApp::describeApplication()
 {
@@ -103,11 +92,7 @@ BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObj
                 updates_->checkForUpdates();
         };
     model_->setMainWindowPresenter([this] { showMainWindow(); });
-    tray_ = std::make_unique<TrayItem>(*model_,
-        TrayPanel::Actions {
-            [this] { delegate_.requestQuit(); },
-            [](const QString& path) { detach(revealInFolder(path)); },
-        });
+    tray_ = std::make_unique<TrayItem>(*model_, TrayPanel::Actions::forDesktop([this] { delegate_.requestQuit(); }));
 
     if (instance)
         connect(instance, &SingleInstance::activateRequested, &delegate_, &AppDelegate::activate);

@@ -1,5 +1,6 @@
 #include "shell/ShellPages.h"
 
+#include "exports/ExportJobs.h"
 #include "library/RecordingsView.h"
 #include "library/RecordingsViewModel.h"
 #include "model/BackgroundImageStore.h"
@@ -76,14 +77,22 @@ PageFactories PageFactories::standard()
     pages.settings = [](AppModel& model, QWidget* parent) {
         return new SettingsPage(model, UpdateManager::shared(), SettingsPage::Environment::standard(), parent);
     };
-    pages.playerSheet = [](AppModel& model, const PlayerItem& item, RevealFile reveal, QWidget* parent) -> QWidget* {
+    pages.playerSheet = playerSheetExportingWith({});
+    return pages;
+}
+
+PageFactories::PlayerSheet PageFactories::playerSheetExportingWith(ExportRunner exporter)
+{
+    return [exporter = std::move(exporter)](
+               AppModel& model, const PlayerItem& item, RevealFile reveal, QWidget* parent) -> QWidget* {
         bastovin::PlayerSheet::Environment environment;
         environment.reveal = std::move(reveal);
         environment.play = [&model](const QString& path) { model.setPlayerItem(PlayerItem::forFile(path)); };
         environment.model.reloadLibrary = [&model] { return model.recordings().reload(); };
+        environment.model.exporter = exporter;
+        environment.model.jobs = &model.exports();
         return new bastovin::PlayerSheet(item.url, std::move(environment), parent);
     };
-    return pages;
 }
 
 } // namespace bastovin::shell

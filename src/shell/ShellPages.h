@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/ExportChoices.h"
 #include "model/PlayerItem.h"
 
 #include <QString>
@@ -30,6 +31,8 @@ struct PageFactories {
 
     // The program's screens.
     static PageFactories standard();
+    // The program's player, its exports run by `exporter` (empty: the real ones).
+    static PlayerSheet playerSheetExportingWith(ExportRunner exporter);
 };
 
 } // namespace bastovin::shell

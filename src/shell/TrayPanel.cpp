@@ -1,6 +1,7 @@
 #include "shell/TrayPanel.h"
 
 #include "model/Formatting.h"
+#include "platform/desktop/ShowInFolder.h"
 #include "shell/AppModel.h"
 #include "shell/ProminentButton.h"
 #include "shell/ShellTexts.h"
@@ -39,7 +40,17 @@ QToolButton* link(const QString& text, const QString& name, QWidget* parent)
     return button;
 }
 
+QCoro::Task<> revealInFolder(QString path, QDBusConnection bus)
+{
+    co_await showInFolder(std::move(path), {}, std::move(bus));
+}
+
 } // namespace
+
+TrayPanel::Actions TrayPanel::Actions::forDesktop(std::function<void()> quit, QDBusConnection bus)
+{
+    return { std::move(quit), [bus = std::move(bus)](const QString& path) { detach(revealInFolder(path, bus)); } };
+}
 
 TrayPanel::TrayPanel(AppModel& model, Actions actions, QWidget* parent)
     : QWidget(parent)

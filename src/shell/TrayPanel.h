@@ -2,6 +2,7 @@
 
 #include "workflow/RecorderState.h"
 
+#include <QDBusConnection>
 #include <QWidget>
 #include <functional>
 
@@ -29,6 +30,10 @@ public:
         std::function<void()> quit;
         // Selects a file in the file manager.
         std::function<void(const QString& path)> reveal;
+
+        // The desktop's: `quit`, and the file manager on `bus` (its folder opened the ordinary
+        // way when no file manager answers).
+        static Actions forDesktop(std::function<void()> quit, QDBusConnection bus = QDBusConnection::sessionBus());
     };
 
     TrayPanel(AppModel& model, Actions actions, QWidget* parent = nullptr);

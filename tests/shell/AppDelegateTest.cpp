@@ -4,13 +4,23 @@
 #include "common/AwaitTask.h"
 #include "common/FakeNotificationServer.h"
 #include "common/Fixtures.h"
+#include "common/MediaFixtures.h"
 #include "common/PrivateBus.h"
+#include "player/PlayerSheet.h"
 #include "platform/desktop/NotificationCenter.h"
 #include "shell/AppDelegate.h"
+#include "shell/ContentView.h"
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace bastovin::shell {
 namespace {
@@ -25,9 +35,10 @@ struct DelegateHarness : AppHarness {
     bool trayAvailable = true;
     std::unique_ptr<AppDelegate> delegate;
 
-    explicit DelegateHarness(std::chrono::milliseconds transitionLimit = std::chrono::seconds(30), bool realWindow = false)
+    explicit DelegateHarness(std::chrono::milliseconds transitionLimit = std::chrono::seconds(30), bool realWindow = false,
+        MainWindow::Parts parts = {})
     {
-        start(nullptr, realWindow);
+        start(nullptr, realWindow, std::move(parts));
         AppDelegate::Environment environment;
         environment.exit = [this](int code) {
             EXPECT_EQ(code, 0);
@@ -249,6 +260,62 @@ TEST(AppDelegate, AClickOnTheSavedNotificationOpensThatRecordingInTheMainWindow)
     ASSERT_TRUE(waitUntil([&] { return h.model->playerItem().has_value(); }));
     EXPECT_EQ(h.model->playerItem(), PlayerItem::forFile(path));
     EXPECT_TRUE(MainWindow::shared()->isVisible());
+}
+
+// A real export that, once it has begun writing, holds at its next progress report until it
+// is asked to stop (or a minute has passed), as a long one would still be running.
+struct HeldExport {
+    std::atomic<bool> writing = false;
+    std::mutex mutex;
+    std::condition_variable_any wake;
+
+    ExportRunner runner()
+    {
+        return [this](ExportChoice choice, QString source, media::TimeRange range, QString dest, std::stop_token stop,
+                   std::function<void(double)> progress) {
+            return runExportChoice(std::move(choice), std::move(source), range, std::move(dest), stop,
+                [this, stop, progress = std::move(progress)](double fraction) {
+                    progress(fraction);
+                    writing = true;
+                    std::unique_lock lock(mutex);
+                    wake.wait_for(lock, stop, std::chrono::minutes(1), [] { return false; });
+                });
+        };
+    }
+};
+
+// A quit while an export is under way: the export stops and its file is gone before the
+// program exits; the recording it was made from stays as it was.
+TEST(AppDelegate, QuittingDuringAnExportLeavesNoPartialFile)
+{
+    HeldExport held;
+    MainWindow::Parts parts;
+    parts.pages.playerSheet = PageFactories::playerSheetExportingWith(held.runner());
+    DelegateHarness h(std::chrono::seconds(30), true, std::move(parts));
+    const QDir folder(h.saveFolder.defaultFolder());
+    const QString clip = test::makeSource(folder.filePath(u"clip.mp4"_s), {});
+    ASSERT_FALSE(clip.isEmpty());
+    const qint64 clipSize = QFileInfo(clip).size();
+    h.delegate->didFinishLaunching(nullptr);
+    h.model->setPlayerItem(PlayerItem::forFile(clip));
+    QDialog* sheet = MainWindow::shared()->content()->playerSheet();
+    ASSERT_NE(sheet, nullptr);
+    QPointer<PlayerSheet> content = sheet->findChild<PlayerSheet*>();
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(waitUntil([&] { return content->model().canExport(); }, 60000));
+
+    const auto precise = std::find_if(exportChoices().begin(), exportChoices().end(),
+        [](const ExportChoice& choice) { return choice.kind == ExportKind::PreciseTrim; });
+    content->model().startExport(*precise);
+    ASSERT_TRUE(waitUntil([&] { return held.writing.load(); }, 60000));
+    const QStringList files = folder.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2) << files.join(u", "_s).toStdString();
+
+    h.delegate->requestQuit();
+    ASSERT_TRUE(waitUntil([&] { return h.exits == 1; }, 60000));
+    EXPECT_EQ(folder.entryList(QDir::Files).join(u", "_s).toStdString(), "clip.mp4") << "when the exit is asked for";
+    EXPECT_EQ(QFileInfo(clip).size(), clipSize);
+    EXPECT_EQ(h.exitsAtOnce, 0);
 }
 
 } // namespace

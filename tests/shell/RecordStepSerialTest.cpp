@@ -14,6 +14,9 @@
 #include "model/SettingsStore.h"
 #include "platform/desktop/NotificationCenter.h"
 #include "platform/desktop/PathBookmarks.h"
+#include "setup/AreaTab.h"
+#include "setup/CropEditorSheet.h"
+#include "setup/OptionTabBar.h"
 #include "setup/OptionsPanel.h"
 #include "setup/PreviewCard.h"
 #include "setup/RecordBar.h"
@@ -30,6 +33,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,19 +100,13 @@ bool near(QColor a, QColor b)
         && std::abs(a.blue() - b.blue()) < 24;
 }
 
-TEST(RecordStep, RecordsTheChosenWindowFromThePreviewToItsRow)
+// The window step lists the window titled `title`; a click on its card leads to the record
+// step, which comes on screen.
+void chooseOnTheWindowStep(const Program& program, const QString& title, setup::RecordStepView** shown)
 {
-    // To the right of the main window, which the window manager centres on the 1920-wide screen.
-    const QString title = uniqueTitle(u"Record step"_s);
-    const QColor colour(0x20, 0xA0, 0x60);
-    FixtureWindow target({ u"--title"_s, title, u"--color"_s, u"20A060"_s, u"--size"_s, u"300x200"_s, u"--pos"_s,
-        u"1600,820"_s });
-    Program program;
     RecorderViewModel& recorder = program.recorder();
     auto* page = program.find<setup::RecordingPage>();
     ASSERT_TRUE(page);
-
-    // The window step lists the window; a click on its card leads to the record step.
     ASSERT_TRUE(waitUntil([&] { return listed(recorder, title).has_value(); }, kStartMs));
     ui::WindowCard* card = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -120,6 +118,20 @@ TEST(RecordStep, RecordsTheChosenWindowFromThePreviewToItsRow)
     auto* step = qobject_cast<setup::RecordStepView*>(page->recordStep());
     ASSERT_TRUE(step);
     ASSERT_TRUE(waitUntil([&] { return step->isVisible(); }, kTickMs));
+    *shown = step;
+}
+
+TEST(RecordStep, RecordsTheChosenWindowFromThePreviewToItsRow)
+{
+    // To the right of the main window, which the window manager centres on the 1920-wide screen.
+    const QString title = uniqueTitle(u"Record step"_s);
+    const QColor colour(0x20, 0xA0, 0x60);
+    FixtureWindow target({ u"--title"_s, title, u"--color"_s, u"20A060"_s, u"--size"_s, u"300x200"_s, u"--pos"_s,
+        u"1600,820"_s });
+    Program program;
+    RecorderViewModel& recorder = program.recorder();
+    setup::RecordStepView* step = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseOnTheWindowStep(program, title, &step));
 
     // The preview draws the window's own picture.
     setup::PreviewCard* preview = step->previewCard();
@@ -188,6 +200,50 @@ TEST(RecordStep, RecordsTheChosenWindowFromThePreviewToItsRow)
     }, kTickMs)) << size.toStdString();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->accessibleName(), QFileInfo(path).completeBaseName());
+}
+
+// The Area tab's "Editor" opens the program's crop editor over the chosen window; its 16:9
+// preset and "Apply Crop" make that the crop in force.
+TEST(RecordStep, TheAreaTabsEditorStoresTheCropItApplies)
+{
+    const QString title = uniqueTitle(u"Crop editor"_s);
+    FixtureWindow target({ u"--title"_s, title, u"--size"_s, u"400x400"_s, u"--pos"_s, u"1500,600"_s });
+    Program program;
+    setup::RecordStepView* step = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseOnTheWindowStep(program, title, &step));
+    ASSERT_TRUE(isFullCrop(program.crops.currentCrop(400)));
+
+    setup::OptionsPanel* options = step->optionsPanel();
+    QTest::mouseClick(options->tabBar()->button(setup::OptionTab::area), Qt::LeftButton);
+    auto* editorButton = options->areaTab()->findChild<QPushButton*>(u"area.editor"_s);
+    ASSERT_TRUE(editorButton);
+    ASSERT_TRUE(waitUntil([&] { return editorButton->isVisible() && editorButton->isEnabled(); }, kTickMs));
+    QTest::mouseClick(editorButton, Qt::LeftButton);
+
+    QPointer<setup::CropEditorSheet> editor;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = shell::MainWindow::shared()->findChild<setup::CropEditorSheet*>();
+        return editor && editor->isVisible();
+    }, kTickMs));
+    QPushButton* wide = nullptr;
+    QPushButton* apply = nullptr;
+    for (QPushButton* button : editor->findChildren<QPushButton*>()) {
+        if (button->text() == u"16:9"_s)
+            wide = button;
+        if (button->text() == u"Apply Crop"_s)
+            apply = button;
+    }
+    ASSERT_TRUE(wide && apply);
+    QTest::mouseClick(wide, Qt::LeftButton);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return editor.isNull(); }, kTickMs)) << "the editor closes once applied";
+
+    EXPECT_TRUE(program.settings.boolValue(keys::customCropEnabled));
+    const RectD crop = program.crops.currentCrop(400);
+    ASSERT_GT(crop.h, 0.0);
+    // A square window: the widest 16:9 box spans it and is 9/16 of it high.
+    EXPECT_NEAR(crop.w / crop.h, 16.0 / 9.0, 0.02) << crop.w << " x " << crop.h;
+    EXPECT_FALSE(isFullCrop(crop));
 }
 
 } // namespace

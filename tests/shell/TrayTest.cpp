@@ -1,7 +1,11 @@
 // The tray item offscreen: the panel's contents over every state, with and without a chosen
-// window and a last recording; its links; the icon's tooltip and presence.
+// window and a last recording; its links, the file manager's through the bus; the icon's tooltip
+// and presence.
 #include "ShellHarness.h"
+#include "common/AwaitTask.h"
+#include "common/FakeFileManager.h"
 #include "common/Fixtures.h"
+#include "common/PrivateBus.h"
 #include "model/Formatting.h"
 #include "model/SettingsKeys.h"
 #include "shell/ShellTexts.h"
@@ -9,8 +13,10 @@
 #include "shell/TrayPanel.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace bastovin::shell {
@@ -136,6 +142,32 @@ TEST(TrayPanel, LinksReachTheBarTheWindowTheFileAndTheQuitPath)
     part<QAbstractButton>(panel, u"tray.quit"_s)->click();
     EXPECT_EQ(h.quits, 1);
     EXPECT_EQ(closes, 4);
+}
+
+// The desktop's "Show Last in Folder": once a recording is saved, the panel's link asks the file
+// manager on the bus to show that very file.
+TEST(TrayItem, ShowLastInFolderAsksTheFileManagerForTheLastRecording)
+{
+    test::PrivateBus bus;
+    test::FakeFileManager fileManager(bus.address());
+    ASSERT_TRUE(fileManager.registered());
+    TrayHarness h;
+    int quits = 0;
+    TrayItem tray(*h.model, TrayPanel::Actions::forDesktop([&] { ++quits; }, bus.connect()));
+
+    WriterConfiguration configuration;
+    configuration.outputURL = QDir(h.saveFolder.defaultFolder()).filePath(u"Recording 2025-03-05 14.07.09.mp4"_s);
+    RecorderTestAccess::recordingBegan(h.recorder(), std::make_shared<test::FakeRecordingSession>(configuration));
+    test::await(h.recorder().stop());
+    ASSERT_EQ(h.recorder().lastRecording(), configuration.outputURL);
+
+    tray.togglePanel();
+    ASSERT_TRUE(tray.panel());
+    part<QAbstractButton>(*tray.panel(), u"tray.reveal"_s)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !fileManager.shownItems().isEmpty(); }));
+    EXPECT_EQ(fileManager.shownItems(),
+        QList<QStringList> { { QString::fromUtf8(QUrl::fromLocalFile(configuration.outputURL).toEncoded()) } });
+    EXPECT_EQ(quits, 0);
 }
 
 TEST(TrayItem, ToolTipIconAndPresenceFollowTheRecorderAndTheSetting)
