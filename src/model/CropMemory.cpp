@@ -98,6 +98,15 @@ void CropMemory::saveCustomCrop(const RectD& crop)
     store_.set(keys::cropByApp, byApp);
 }
 
+bool CropMemory::saveCustomCrop(const QString& applicationId, const RectD& crop)
+{
+    // A window without an application id never loads a crop of its own: nothing to compare.
+    if (!applicationId.isEmpty() && lastCropApp_ != applicationId)
+        return false;
+    saveCustomCrop(crop);
+    return true;
+}
+
 void CropMemory::setCropMargin(CropEdge edge, double points, double windowWidth, double windowHeight)
 {
     if (!(windowWidth > 1) || !(windowHeight > 1))

@@ -37,6 +37,11 @@ public:
     // Makes this the crop in force (turning the toolbar cut off) and the remembered crop of
     // the application whose crop was last restored; a full crop forgets it.
     void saveCustomCrop(const RectD& crop);
+    // The same for a crop chosen on a window of `applicationId`, stored only while that
+    // application's crop is the one loaded: a crop that comes back after the user chose a
+    // window of another application is dropped (an empty id compares with nothing). True when
+    // it was stored.
+    bool saveCustomCrop(const QString& applicationId, const RectD& crop);
 
     // Moves one edge of the crop in force to a margin of `points` from that side of a window
     // of W × H points, keeping 6 % of the window between opposite edges.

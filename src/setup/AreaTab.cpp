@@ -197,9 +197,13 @@ QCoro::Task<> AreaTab::selectAreaOnScreen(RecordStepServices services)
     const std::optional<CaptureWindow> window = recorder->selectedWindow();
     if (!window || !recorder->state().is(RecorderState::Kind::idle) || !services.selectArea)
         co_return;
+    QPointer<RecorderViewModel> alive(recorder);
     const std::optional<RectD> area = co_await services.selectArea(*window);
-    if (area)
-        services.crops->saveCustomCrop(*area);
+    if (!alive)
+        co_return;
+    // An area drawn on the window chosen before is not the crop of the window chosen now.
+    if (area && recorder->selectedWindowID() == window->id)
+        services.crops->saveCustomCrop(window->bundleID, *area);
     recorder->bringAppToFront();
 }
 

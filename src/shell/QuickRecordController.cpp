@@ -66,7 +66,8 @@ QuickRecordController::Environment QuickRecordController::Environment::forDeskto
     };
     environment.isComposited = composited;
     environment.selectArea = setup::areaSelection(selector);
-    environment.saveCustomCrop = [&crops](const RectD& crop) { crops.saveCustomCrop(crop); };
+    environment.saveCustomCrop
+        = [&crops](const QString& applicationId, const RectD& crop) { crops.saveCustomCrop(applicationId, crop); };
     return environment;
 }
 

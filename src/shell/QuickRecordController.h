@@ -49,7 +49,7 @@ public:
         // Lets the user draw the recorded area over a window; none when cancelled.
         std::function<QCoro::Task<std::optional<RectD>>(const CaptureWindow& window)> selectArea;
         // Makes `crop` the recorded area.
-        std::function<void(const RectD& crop)> saveCustomCrop;
+        std::function<void(const QString& applicationId, const RectD& crop)> saveCustomCrop;
 
         // The X desktop: the active window, the stacking order, the compositing manager, the
         // program's area selector and crop memory (both outlive the controller).

@@ -395,17 +395,20 @@ QCoro::Task<> QuickRecordView::runRecord(
         std::optional<RectD> crop;
         if (environment.selectArea)
             crop = co_await environment.selectArea(window);
-        if (crop && environment.saveCustomCrop)
-            environment.saveCustomCrop(*crop);
+        // The area and the start are for the window the user pressed Record on: when another
+        // one is chosen by the time the area comes back, both are dropped.
+        const bool stillChosen = recorder && recorder->selectedWindowID() == window.id;
+        if (crop && stillChosen && environment.saveCustomCrop)
+            environment.saveCustomCrop(window.bundleID, *crop);
         if (controller)
             controller->bringBack();
-        if (!crop)
+        if (!crop || !stillChosen)
             co_return;
     } else if (environment.saveCustomCrop) {
-        environment.saveCustomCrop(RectD::unit());
+        environment.saveCustomCrop(window.bundleID, RectD::unit());
     }
     if (recorder)
-        co_await recorder->start();
+        co_await recorder->start(window.id);
 }
 
 void QuickRecordView::paintEvent(QPaintEvent*)

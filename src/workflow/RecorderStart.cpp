@@ -53,13 +53,27 @@ struct RecorderViewModel::PreparingStart {
 
 QCoro::Task<> RecorderViewModel::start()
 {
+    return startFor(std::nullopt);
+}
+
+QCoro::Task<> RecorderViewModel::start(quint32 windowID)
+{
+    return startFor(windowID);
+}
+
+QCoro::Task<> RecorderViewModel::startFor(std::optional<quint32> expected)
+{
     if (!state_.is(Kind::idle) || isPreparingStart_)
         co_return;
+    if (expected && selectedWindowID_ != expected) {
+        qCInfo(workflowLog) << "start dropped: another window is chosen";
+        co_return;
+    }
     isPreparingStart_ = true;
     const PreparingStart preparing { this };
     QPointer<RecorderViewModel> self(this);
 
-    const std::optional<StartChoice> choice = co_await preflightStart();
+    const std::optional<StartChoice> choice = co_await preflightStart(expected);
     if (!self || !choice)
         co_return;
     // Everything after this point reads this snapshot, never the settings again.
@@ -88,7 +102,8 @@ void RecorderViewModel::refuseStart(const Notice& notice)
     bringAppToFront();
 }
 
-QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::preflightStart()
+QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::preflightStart(
+    std::optional<quint32> expected)
 {
     QPointer<RecorderViewModel> self(this);
     setNotice(std::nullopt);
@@ -106,6 +121,10 @@ QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::pr
             refuseStart(Notice::make(Notice::Kind::warning, texts::screenCaptureTitle, texts::screenCaptureMessage));
         else
             refuseStart(Notice::make(Notice::Kind::warning, texts::chooseWindowTitle, texts::chooseWindowMessage));
+        co_return std::nullopt;
+    }
+    if (expected && window->id != *expected) {
+        qCInfo(workflowLog) << "start dropped: another window is chosen";
         co_return std::nullopt;
     }
     const quint32 windowID = window->id;

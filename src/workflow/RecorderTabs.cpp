@@ -252,6 +252,12 @@ QCoro::Task<> RecorderViewModel::captureTabPreviews()
     const int total = int(taken.size());
 
     for (int i = 0; i < total; ++i) {
+        // A recording that starts meanwhile (hot key, tray, quick bar) records the tab in
+        // front: the run switches no further and does not switch back.
+        if (startHasBegun()) {
+            qCInfo(workflowLog) << "tab previews end: a recording is starting";
+            co_return;
+        }
         const Tab& tab = taken[size_t(i)];
         setTabPreviewProgress(TabPreviewProgress { i, total });
         const std::optional<TabError> failure = co_await showTab(tabs, chosen.bundleID, chromeID, tab);
@@ -268,6 +274,8 @@ QCoro::Task<> RecorderViewModel::captureTabPreviews()
             storeTabThumbnail(tab.previewKey(), picture);
     }
 
+    if (startHasBegun())
+        co_return;
     // A way back that fails is left at that: the previews are done either way.
     if (shown) {
         co_await showTab(tabs, chosen.bundleID, chromeID, *shown);
@@ -300,6 +308,10 @@ QCoro::Task<> RecorderViewModel::detectToolbar()
     }
     if (!self)
         co_return;
+    if (selectedWindowID_ != window->id) {
+        setIsDetectingToolbar(false);
+        co_return;
+    }
     if (!shot) {
         setToolbarNote(texts::toolbarSnapshotFailed);
         setIsDetectingToolbar(false);
@@ -309,6 +321,11 @@ QCoro::Task<> RecorderViewModel::detectToolbar()
     const ToolbarDetection found = co_await measuring;
     if (!self)
         co_return;
+    // The measure is of the window chosen when it began: after another choice it is dropped.
+    if (selectedWindowID_ != window->id) {
+        setIsDetectingToolbar(false);
+        co_return;
+    }
     seams_.settings->set(QLatin1String(keys::cropTopPoints), found.heightPoints);
     seams_.crops->setCropMargin(
         CropEdge::top, found.heightPoints, window->frame.width(), window->frame.height());

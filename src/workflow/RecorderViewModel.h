@@ -144,6 +144,10 @@ public:
     void toggleRecording();
     // Only when idle and no other start is being prepared.
     QCoro::Task<> start();
+    // The same for the window `windowID`, chosen before something the start waited for (an
+    // area drawn on screen): nothing happens when another window is chosen by the time the
+    // start would take it.
+    QCoro::Task<> start(quint32 windowID);
     // Only while recording or paused with a writer. Awaitable, so quitting can wait for it: a
     // call while a stop is under way returns when that stop has handled its file.
     QCoro::Task<> stop();
@@ -274,7 +278,12 @@ private:
         quint32 windowID = 0;
     };
     // The start checks, in order; what the start goes on with, or none after a refusal.
-    QCoro::Task<std::optional<StartChoice>> preflightStart();
+    // `expected`: the window the start is for, when the caller chose it; another selected
+    // window ends the start without a word.
+    QCoro::Task<> startFor(std::optional<quint32> expected);
+    QCoro::Task<std::optional<StartChoice>> preflightStart(std::optional<quint32> expected);
+    // A start is being prepared or a recording runs: nothing may change what is in front.
+    bool startHasBegun() const { return isPreparingStart_ || !state_.is(State::Kind::idle); }
     void refuseStart(const Notice& notice);
     // The chosen window as a fresh listing gives it, brought forward from another workspace;
     // none ends the start.

@@ -186,6 +186,26 @@ TEST(AreaTab, ChoosingAreaRunsTheSelectionAndStoresNothingOnCancel)
     EXPECT_EQ(p.broughtToFront, 2);
 }
 
+// An area drawn on the window chosen before is dropped when the user chose another window while
+// drawing: it is neither the crop in force nor remembered for either application.
+TEST(AreaTab, AnAreaDrawnForAWindowNoLongerChosenIsDropped)
+{
+    Panel p;
+    p.selector.answer = RectD { 0.1, 0.1, 0.5, 0.5 };
+    p.selector.hold = true;
+    p.area().selectButton()->click();
+    drainEvents();
+    ASSERT_EQ(p.selector.calls, QStringList { QStringLiteral("Window 1") });
+    p.h.choose(2);
+    const RectD chosenNow = p.h.crops.currentCrop(900);
+    p.selector.gate.open();
+    drainEvents();
+
+    EXPECT_EQ(p.h.crops.currentCrop(900), chosenNow);
+    EXPECT_TRUE(p.h.settings.objectValue(keys::cropByApp).isEmpty());
+    EXPECT_EQ(p.broughtToFront, 1) << "the program comes back all the same";
+}
+
 TEST(AreaTab, MarginSliderWritesOnlyWhatTheUserDoes)
 {
     Panel p;

@@ -16,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -44,10 +46,19 @@ QCoro::Task<std::optional<RectD>> answer(std::optional<RectD> crop)
     co_return crop;
 }
 
+QCoro::Task<std::optional<RectD>> answerWhenOpened(test::Gate* gate, std::optional<RectD> crop)
+{
+    co_await qCoro(gate, &test::Gate::opened);
+    co_return crop;
+}
+
 // The application model over fakes with a bar controller of its own on a 1920 × 1080 screen.
 struct BarHarness : test::AppHarness {
     std::optional<qint64> front;
     std::optional<RectD> chosenArea;
+    // Hold the area until the gate opens.
+    bool holdArea = false;
+    test::Gate areaGate;
     int selections = 0;
     bool shownWhileSelecting = true;
     std::unique_ptr<QuickRecordController> controller;
@@ -63,9 +74,10 @@ struct BarHarness : test::AppHarness {
         environment.selectArea = [this](const CaptureWindow&) {
             ++selections;
             shownWhileSelecting = controller->panel() && controller->panel()->isVisible();
-            return answer(chosenArea);
+            return holdArea ? answerWhenOpened(&areaGate, chosenArea) : answer(chosenArea);
         };
-        environment.saveCustomCrop = [this](const RectD& crop) { crops.saveCustomCrop(crop); };
+        environment.saveCustomCrop
+            = [this](const QString& applicationId, const RectD& crop) { crops.saveCustomCrop(applicationId, crop); };
         controller = std::make_unique<QuickRecordController>(*model, std::move(environment));
     }
 
@@ -483,6 +495,39 @@ TEST(QuickRecordView, RecordStoresTheAreaThenStarts)
         }
         h.recorder().toggleRecording();
     }
+}
+
+// The user chose another window while drawing the area: neither the area nor a start lands on
+// the window chosen now.
+TEST(QuickRecordView, AnAreaForAWindowNoLongerChosenNeitherCropsNorStarts)
+{
+    const RectD area { 0.1, 0.2, 0.5, 0.4 };
+    const RectD earlier { 0.2, 0.2, 0.3, 0.3 };
+    BarHarness h;
+    h.settings.set(bastovin::keys::countdownEnabled, false);
+    h.source->windows = { window(7, u"org.example.Editor"_s, 700), window(8, u"org.example.Viewer"_s, 800) };
+    h.list({ h.source->windows[0], h.source->windows[1] }, 7);
+    h.crops.saveCustomCrop(earlier);
+    h.chosenArea = area;
+    h.holdArea = true;
+    h.controller->present();
+    part<ui::SegmentedPicker>(h.view(), u"quick.area"_s)->setCurrentIndex(1);
+    part<QAbstractButton>(h.view(), u"quick.record"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return h.selections == 1; }));
+
+    h.recorder().selectWindow(h.source->windows[1]);
+    const RectD viewerCrop = h.crops.currentCrop(480);
+    h.areaGate.open();
+    ASSERT_TRUE(waitUntil([&] { return h.shown(); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(h.recorder().state().is(Kind::idle));
+    EXPECT_FALSE(RecorderTestAccess::isPreparingStart(h.recorder()));
+    EXPECT_TRUE(h.sessions.empty());
+    EXPECT_EQ(h.crops.currentCrop(480), viewerCrop);
+    const QJsonObject remembered = h.settings.objectValue(bastovin::keys::cropByApp);
+    EXPECT_FALSE(remembered.contains(u"org.example.Viewer"_s));
+    EXPECT_EQ(remembered.value(u"org.example.Editor"_s).toArray().at(0).toDouble(), earlier.x);
 }
 
 TEST(QuickRecordView, CloseAndCancel)

@@ -177,7 +177,7 @@ TEST(WindowText, TitlesNamesAndPageTextsShowAsTheyStand)
     environment.availableArea = []() -> std::optional<QRect> { return QRect(0, 0, 1920, 1080); };
     environment.isComposited = [] { return false; };
     environment.selectArea = [](const CaptureWindow&) -> QCoro::Task<std::optional<RectD>> { co_return std::nullopt; };
-    environment.saveCustomCrop = [](const RectD&) { };
+    environment.saveCustomCrop = [](const QString&, const RectD&) { };
     QuickRecordController controller(*h.model, std::move(environment));
     controller.present();
     drainEvents();

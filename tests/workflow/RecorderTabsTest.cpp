@@ -297,6 +297,32 @@ TEST(RecorderTabs, PreviewsWhoseFirstSwitchFailsOnlyReturnToTheShownTab)
     EXPECT_EQ(h.tabs->windowsCalls, tabListings + 2);
 }
 
+// A recording started while the previews flip through the tabs (the hot key, the tray, the
+// quick bar) records the tab in front: the run switches no further and does not switch back.
+TEST(RecorderTabs, PreviewsStopSwitchingOnceARecordingStarts)
+{
+    TabsHarness h({ fakeBrowserWindow(11, 6, 2, kChosenFrame) });
+    h.set(keys::countdownEnabled, false);
+    bool finished = false;
+    QCoro::connect(h.model->captureTabPreviews(), h.model.get(), [&] { finished = true; });
+    h.runUntil([&] { return h.tabs->switches.size() >= 2; });
+    ASSERT_EQ(h.tabs->switches.size(), 2u);
+    ASSERT_FALSE(finished);
+
+    detach(h.model->start());
+    drainEvents();
+    const auto inFront = h.tabs->shownTab.value(11);
+    h.runUntil([&] { return finished; });
+    ASSERT_TRUE(finished);
+
+    EXPECT_EQ(h.tabs->switches.size(), 2u) << "no switch after the start";
+    EXPECT_EQ(h.tabs->shownTab.value(11), inFront) << "the browser is left on the tab being recorded";
+    EXPECT_FALSE(h.model->isCapturingTabPreviews());
+    EXPECT_FALSE(h.model->tabPreviewProgress());
+    EXPECT_FALSE(h.model->state().is(RecorderState::Kind::idle));
+    EXPECT_EQ(h.sessions.size(), 1u);
+}
+
 TEST(RecorderTabs, PreviewsOnlyWhileIdle)
 {
     TabsHarness h({ fakeBrowserWindow(11, 3, 2, kChosenFrame) });

@@ -1,3 +1,4 @@
+#include "common/Fixtures.h"
 #include "common/WorkflowFakes.h"
 
 #include "workflow/Detach.h"
@@ -618,6 +619,19 @@ TEST(RecorderViewModel, LiveUpdatesRefreshOnlyWhileIdleOnTheWindowStepAndActive)
     EXPECT_FALSE(RecorderTestAccess::livePass(*h.model));
 }
 
+// A grey toolbar 88 rows high ending in a darker line, over a white page.
+QImage toolbarPicture()
+{
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 87; ++y)
+        for (int x = 0; x < 800; ++x)
+            picture.setPixel(x, y, qRgb(0xde, 0xe1, 0xe6));
+    for (int x = 0; x < 800; ++x)
+        picture.setPixel(x, 87, qRgb(0x9a, 0xa0, 0xa6));
+    return picture;
+}
+
 TEST(RecorderViewModel, ToolbarMeasuredOnASnapshotMovesTheCropTop)
 {
     RecorderHarness h;
@@ -628,20 +642,43 @@ TEST(RecorderViewModel, ToolbarMeasuredOnASnapshotMovesTheCropTop)
     h.model->selectWindow(browser);
     drainEvents();
 
-    // A grey toolbar 88 rows high ending in a darker line, over a white page.
-    QImage picture(800, 600, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    for (int y = 0; y < 87; ++y)
-        for (int x = 0; x < 800; ++x)
-            picture.setPixel(x, y, qRgb(0xde, 0xe1, 0xe6));
-    for (int x = 0; x < 800; ++x)
-        picture.setPixel(x, 87, qRgb(0x9a, 0xa0, 0xa6));
-    h.source->screenshot = CaptureService::Screenshot { picture, 1.0 };
+    h.source->screenshot = CaptureService::Screenshot { toolbarPicture(), 1.0 };
 
     test::await(h.model->detectToolbar());
     EXPECT_DOUBLE_EQ(h.settings.doubleValue(QLatin1String(keys::cropTopPoints)), 88.0);
     EXPECT_EQ(h.model->toolbarNote(), u"Detected 88 pt of browser toolbar."_s);
     EXPECT_NEAR(h.crops.currentCrop(600).y, 88.0 / 600, 1e-6);
+}
+
+// A measure that comes back after the user chose another window, of another application or
+// of the same browser, moves no crop and says nothing.
+TEST(RecorderViewModel, AToolbarMeasuredForAWindowNoLongerChosenIsDropped)
+{
+    for (const QString& otherApp : { u"org.example.Editor"_s, u"chromium"_s }) {
+        RecorderHarness h;
+        CaptureWindow browser = fakeWindow(1, u"chromium"_s);
+        CaptureWindow other = fakeWindow(2, otherApp);
+        browser.frame = other.frame = { 0, 0, 800, 600 };
+        h.source->windows = { browser, other };
+        h.refresh();
+        h.model->selectWindow(browser);
+        h.set(keys::cropTopPoints, 42.0);
+        h.source->screenshot = CaptureService::Screenshot { toolbarPicture(), 1.0 };
+        h.source->holdSnapshots = true;
+
+        bool finished = false;
+        QCoro::connect(h.model->detectToolbar(), h.model.get(), [&] { finished = true; });
+        ASSERT_TRUE(h.model->isDetectingToolbar());
+        h.model->selectWindow(other);
+        const RectD otherCrop = h.crops.currentCrop(600);
+        h.source->snapshotGate.open();
+        ASSERT_TRUE(waitUntil([&] { return finished; })) << otherApp.toStdString();
+
+        EXPECT_FALSE(h.model->isDetectingToolbar());
+        EXPECT_FALSE(h.model->toolbarNote()) << otherApp.toStdString();
+        EXPECT_DOUBLE_EQ(h.settings.doubleValue(QLatin1String(keys::cropTopPoints)), 42.0) << otherApp.toStdString();
+        EXPECT_EQ(h.crops.currentCrop(600), otherCrop) << otherApp.toStdString();
+    }
 }
 
 } // namespace
