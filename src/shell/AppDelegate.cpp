@@ -35,25 +35,30 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
 {
 }
 
+void AppDelegate::setModel(AppModel& model)
+{
+    model_ = &model;
+}
+
 void AppDelegate::didFinishLaunching(NotificationCenter* notifications)
 {
     if (notifications)
         connect(notifications, &NotificationCenter::activated, this, &AppDelegate::openRecording);
     if (environment_.startUpdates)
         environment_.startUpdates();
-    if (AppModel* model = AppModel::shared())
+    if (AppModel* model = model_.data())
         model->showMainWindow();
 }
 
 void AppDelegate::activate()
 {
-    if (AppModel* model = AppModel::shared())
+    if (AppModel* model = model_.data())
         model->showMainWindow();
 }
 
 void AppDelegate::openRecording(const QString& path)
 {
-    AppModel* model = AppModel::shared();
+    AppModel* model = model_.data();
     if (!model || path.isEmpty())
         return;
     model->setPlayerItem(PlayerItem::forFile(path));
@@ -62,7 +67,7 @@ void AppDelegate::openRecording(const QString& path)
 
 bool AppDelegate::quitsWhenMainWindowCloses() const
 {
-    const AppModel* model = AppModel::shared();
+    const AppModel* model = model_.data();
     if (!model)
         return true;
     if (!model->settings().boolValue(bastovin::keys::showMenuBarItem))
@@ -74,7 +79,7 @@ void AppDelegate::mainWindowClosed()
 {
     if (!quitsWhenMainWindowCloses())
         return;
-    const AppModel* model = AppModel::shared();
+    const AppModel* model = model_.data();
     if (model && !model->recorder().state().is(RecorderState::Kind::idle)) {
         qCInfo(shellLog) << "the main window was closed during a recording, which goes on";
         return;
@@ -93,7 +98,7 @@ void AppDelegate::requestQuit()
         return;
     }
     quitPending_ = true;
-    AppModel* model = AppModel::shared();
+    AppModel* model = model_.data();
     if (!model) {
         exit(false);
         return;
@@ -111,7 +116,7 @@ void AppDelegate::sessionQuitRequested()
 
 void AppDelegate::sessionSaveRequested()
 {
-    const AppModel* model = AppModel::shared();
+    const AppModel* model = model_.data();
     if (!model || model->recorder().state().is(RecorderState::Kind::idle))
         return;
     sessionQuitRequested();

@@ -7,7 +7,6 @@
 #include "platform/x11/XcbHotKeyGrabber.h"
 #include "shell/HotKeyService.h"
 #include "workflow/Detach.h"
-#include "workflow/DesktopNotifier.h"
 #include "workflow/EngineAdapters.h"
 #include "workflow/ObservedProperty.h"
 #include "workflow/PermissionService.h"
@@ -18,7 +17,7 @@ namespace bastovin::shell {
 QPointer<AppModel> AppModel::shared_;
 
 AppModel::Services AppModel::Services::forDesktop(SettingsStore& settings, SaveFolder& saveFolder, CropMemory& crops,
-    NotificationCenter& notifications, std::function<void()> requestQuit)
+    NotificationCenter& notifications, std::function<void()> requestQuit, SingleInstance* instance)
 {
     Services services;
     services.settings = &settings;
@@ -26,11 +25,11 @@ AppModel::Services AppModel::Services::forDesktop(SettingsStore& settings, SaveF
     services.crops = &crops;
     services.areaSelection = setup::AreaSelectorServices::forDesktop(crops, std::make_shared<EngineWindowSource>());
     services.grabber = std::make_unique<x11::XcbHotKeyGrabber>();
-    services.makePermissions = [requestQuit = std::move(requestQuit)] { return PermissionService::forDesktop(requestQuit); };
+    services.makePermissions = [instance, requestQuit = std::move(requestQuit)] {
+        return PermissionService::forDesktop(instance, requestQuit);
+    };
     services.recorderSeams = [&settings, &crops, &saveFolder, &notifications] {
-        RecorderSeams seams = RecorderSeams::forDesktop(settings, crops, saveFolder);
-        seams.notifier = std::make_shared<DesktopNotifier>(notifications);
-        return seams;
+        return RecorderSeams::forDesktop(settings, crops, saveFolder, &notifications);
     };
     return services;
 }

@@ -61,7 +61,7 @@ QWidget* recordingPage(AppModel& model, QWidget* parent)
 
 } // namespace
 
-PageFactories PageFactories::standard()
+PageFactories PageFactories::standard(UpdateManager* updates)
 {
     PageFactories pages;
     pages.windows = &recordingPage;
@@ -73,8 +73,8 @@ PageFactories PageFactories::standard()
         services.chooseWindow = [&model] { model.setSelection(SidebarItem::windows); };
         return new RecordingsView(std::move(services), parent);
     };
-    pages.settings = [](AppModel& model, QWidget* parent) {
-        return new SettingsPage(model, UpdateManager::shared(), SettingsPage::Environment::standard(), parent);
+    pages.settings = [updates](AppModel& model, QWidget* parent) {
+        return new SettingsPage(model, updates, SettingsPage::Environment::standard(), parent);
     };
     pages.playerSheet = [](AppModel& model, const PlayerItem& item, RevealFile reveal, QWidget* parent) -> QWidget* {
         bastovin::PlayerSheet::Environment environment;

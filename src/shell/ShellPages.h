@@ -10,6 +10,7 @@ class QWidget;
 namespace bastovin::shell {
 
 class AppModel;
+class UpdateManager;
 
 // What the main window shows: one page per sidebar entry, and the player sheet. Each page
 // belongs to its own screen; this is the one place that says which screen fills which page.
@@ -28,8 +29,9 @@ struct PageFactories {
     // None: no player can be shown yet, and a player item waits.
     PlayerSheet playerSheet;
 
-    // The program's screens.
-    static PageFactories standard();
+    // The program's screens; the Settings page shows `updates`, the program's update checker
+    // (none: a program without one), which outlives the pages.
+    static PageFactories standard(UpdateManager* updates = nullptr);
 };
 
 } // namespace bastovin::shell
