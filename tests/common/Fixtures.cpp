@@ -121,7 +121,7 @@ FixtureWindow::FixtureWindow(const QStringList& arguments)
                 line = process_->readLine();
             return !line.isEmpty() || process_->state() != QProcess::Running;
         },
-        15000);
+        kFixtureAnswerMs);
     if (!announced || !line.startsWith("window ")) {
         ADD_FAILURE() << "fixture_window did not show its window: "
                       << process_->readAllStandardError().toStdString();
@@ -138,7 +138,7 @@ FixtureWindow::FixtureWindow(const QStringList& arguments)
                     return true;
             return false;
         },
-        10000);
+        kFixtureAnswerMs);
     if (!managed)
         ADD_FAILURE() << "the window manager did not take fixture window " << hexId().toStdString();
 }

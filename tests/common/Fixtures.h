@@ -27,6 +27,10 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
 // when it fails.
 QString run(const QString& program, const QStringList& arguments);
 
+// How long a fixture program may take to answer: its answer is sure to come, and a wait ends
+// as soon as it does, but a sanitized program starting on a loaded machine can take long.
+inline constexpr int kFixtureAnswerMs = 120000;
+
 // A fixture program from bin/fixtures, ended when this object goes.
 class FixtureProcess {
 public:
@@ -43,11 +47,11 @@ public:
 
     // For programs that report line by line and take commands on their input: the next line
     // printed (trimmed), empty when none came within the wait; a command; the program's end.
-    QString nextLine(int timeoutMs = 20000);
+    QString nextLine(int timeoutMs = kFixtureAnswerMs);
     void send(const QByteArray& line);
     // Closes its standard input: the program reads the end of it.
     void closeInput();
-    bool exitsCleanly(int timeoutMs = 20000);
+    bool exitsCleanly(int timeoutMs = kFixtureAnswerMs);
 
 protected:
     std::unique_ptr<QProcess> process_;

@@ -75,7 +75,7 @@ TEST(SingleInstance, ARelaunchedInstanceWaitsUntilItsPredecessorHasGone)
 
     // The predecessor's name is held by this very process.
     SingleInstance successor(bus.connect());
-    auto claim = successor.claim(QCoreApplication::applicationPid(), std::chrono::seconds(60));
+    auto claim = successor.claim(QCoreApplication::applicationPid(), std::chrono::minutes(10));
     ASSERT_TRUE(waitUntil([&] { return queuedOwners(probe).size() == 2; }));
     EXPECT_FALSE(claim.isReady());
     EXPECT_EQ(activated.size(), 0);
