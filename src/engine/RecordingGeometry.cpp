@@ -92,7 +92,7 @@ WriterConfiguration writerConfiguration(const RecordingOptions& options, const C
     config.style = options.style;
     if (options.style.enabled && options.style.background == BackgroundPreset::image)
         config.backgroundPicture = backgroundPicture;
-    config.windowTitle = window.title.isEmpty() ? window.appName : window.title;
+    config.windowTitle = window.displayTitle();
     config.customCrop = options.customCrop;
     config.fps = options.fps;
     config.videoBitrate = options.videoBitrate(config.layout.canvas.w, config.layout.canvas.h);

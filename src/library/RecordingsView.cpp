@@ -39,11 +39,6 @@ namespace {
 constexpr int sideMargin = 20;
 constexpr int headerHeight = 54;
 
-QCoro::Task<> showFileInFolder(QString path, FolderOpener opener, QDBusConnection bus)
-{
-    co_await showInFolder(std::move(path), std::move(opener), std::move(bus));
-}
-
 // The line under the header bar, half as strong as a card's border.
 class Divider : public QWidget {
 public:
@@ -508,7 +503,7 @@ void RecordingsView::reveal(const QString& url)
         open(folder);
         return true;
     };
-    detach(showFileInFolder(url, opener, services_.bus.value_or(QDBusConnection::sessionBus())));
+    detach(showInFolder(url, opener, services_.bus.value_or(QDBusConnection::sessionBus())));
 }
 
 void RecordingsView::deleteSelected()

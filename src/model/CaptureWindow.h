@@ -35,6 +35,8 @@ struct CaptureWindow {
 
     // "1440 × 900": the frame's width and height truncated towards zero.
     QString sizeLabel() const;
+    // The title, or the application's name when the window has none.
+    QString displayTitle() const { return title.isEmpty() ? appName : title; }
 
     // Every field equal. Plain equality leaves out the on-screen flag and the application
     // fields, so a window list must be compared with this before it is kept as it is:

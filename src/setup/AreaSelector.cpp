@@ -2,10 +2,10 @@
 
 #include "model/CropMemory.h"
 #include "platform/x11/CompositingManager.h"
-#include "platform/x11/WindowActivation.h"
 #include "setup/CropGeometry.h"
 #include "setup/CropLog.h"
 #include "setup/SelectorPanel.h"
+#include "workflow/DesktopWindowActivator.h"
 #include "workflow/ScreenPixels.h"
 #include "workflow/WindowSource.h"
 
@@ -35,39 +35,13 @@ struct AreaSelector::Selecting {
     QPointer<AreaSelector> owner;
 };
 
-namespace {
-
-void activateOnDesktop(const CaptureWindow& window)
-{
-    try {
-        x11::Connection connection;
-        if (!x11::activateWindow(connection, window.id))
-            qCInfo(lcCrop) << "the X server refused to pass on the activation of window" << window.id;
-    } catch (const std::exception& error) {
-        qCInfo(lcCrop) << "cannot bring window" << window.id << "forward:" << error.what();
-    }
-}
-
-bool compositingOnDesktop()
-{
-    try {
-        x11::Connection connection;
-        return x11::hasCompositingManager(connection);
-    } catch (const std::exception& error) {
-        qCInfo(lcCrop) << "cannot ask for a compositing manager:" << error.what();
-        return false;
-    }
-}
-
-} // namespace
-
 AreaSelectorServices AreaSelectorServices::forDesktop(CropMemory& crops, std::shared_ptr<IWindowSource> windows)
 {
     AreaSelectorServices services;
     services.crops = &crops;
     services.windows = std::move(windows);
-    services.activate = activateOnDesktop;
-    services.isComposited = compositingOnDesktop;
+    services.activate = [](const CaptureWindow& window) { DesktopWindowActivator().activate(window); };
+    services.isComposited = [] { return x11::hasCompositingManager(); };
     return services;
 }
 

@@ -33,16 +33,6 @@ namespace {
 
 namespace rt = recordtexts;
 
-QCoro::Task<> askForMicrophone(PermissionService* permissions)
-{
-    co_await permissions->requestMicrophone(); // refused: the option stays on
-}
-
-QCoro::Task<> askForCamera(PermissionService* permissions)
-{
-    co_await permissions->requestCamera(); // refused: the option stays on
-}
-
 // Calls `onTrue` when the key's value turns true, from whichever control or screen wrote it.
 template <typename F> void whenTurnedOn(SettingsStore& settings, QLatin1StringView key, QObject* context, F onTrue)
 {
@@ -152,7 +142,7 @@ CaptureTab::CaptureTab(RecordStepServices services, QWidget* parent)
         [permissions] { permissions->openSettings(settingslinks::inputMonitoring); });
     whenTurnedOn(settings, keys::micEnabled, this, [this, permissions] {
         listMicrophones();
-        detach(askForMicrophone(permissions));
+        detach(permissions->requestMicrophone()); // refused: the option stays on
     });
     // Whether keys can be seen is read again; it tells only when the answer changes.
     whenTurnedOn(settings, keys::showKeystrokes, this, [permissions] {
@@ -263,7 +253,7 @@ CameraTab::CameraTab(RecordStepServices services, QWidget* parent)
 
     whenTurnedOn(settings, keys::webcamEnabled, this, [this, permissions] {
         listCameras();
-        detach(askForCamera(permissions));
+        detach(permissions->requestCamera()); // refused: the option stays on
     });
     connect(&settings, &SettingsStore::changed, this, [this](const QString& key) {
         if (key == keys::webcamEnabled || key == keys::webcamCorner)

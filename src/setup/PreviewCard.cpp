@@ -58,11 +58,6 @@ private:
     qreal radius_;
 };
 
-QString displayNameOf(const CaptureWindow& window)
-{
-    return window.title.isEmpty() ? window.appName : window.title;
-}
-
 } // namespace
 
 PreviewCard::PreviewCard(RecordStepServices services, QWidget* parent)
@@ -217,7 +212,7 @@ void PreviewCard::refresh()
         inputs.thumbnail = thumbnail;
         inputs.window = { window->frame.w, window->frame.h };
         inputs.options = options;
-        inputs.title = displayNameOf(*window);
+        inputs.title = window->displayTitle();
         if (services_.backgroundImages && options.style.background == BackgroundPreset::image)
             inputs.backgroundPicture = services_.backgroundImages->cachedImage(options.style.imageVersion);
         styled_->setInputs(inputs);
@@ -227,7 +222,7 @@ void PreviewCard::refresh()
     }
 
     icon_->setPixmap(ui::AppIconCache::shared().icon(*window).pixmap(20, 20));
-    name_->setFullText(displayNameOf(*window));
+    name_->setFullText(window->displayTitle());
     // The engine's own pixels per point for this window, whatever the screen's scale.
     output_->setFullText(outputLine(options, { window->frame.w, window->frame.h }, captureTarget(*window).scale));
     const bool idle = state.is(Kind::idle);

@@ -28,11 +28,6 @@ namespace bastovin::setup {
 
 namespace {
 
-QCoro::Task<> showFile(QString path)
-{
-    co_await showInFolder(std::move(path));
-}
-
 // Asks for window capture, then lists the windows again.
 QCoro::Task<> askForCapture(QPointer<RecorderViewModel> recorder)
 {
@@ -50,7 +45,7 @@ RecordingPage::RecordingPage(
     , recorder_(recorder)
     , settings_(settings)
     , shell_(shell)
-    , reveal_([](const QString& path) { detach(showFile(path)); })
+    , reveal_([](const QString& path) { detach(showInFolder(path)); })
 {
     setObjectName(QStringLiteral("recordingPage"));
     auto* column = new QVBoxLayout(this);

@@ -342,7 +342,7 @@ void TabStepView::refreshHeader()
         return;
     picture_->setPicture(recorder_.thumbnails().value(window->id));
     appIcon_->setPixmap(AppIconCache::shared().icon(*window).pixmap(QSize(16, 16), devicePixelRatioF()));
-    const QString name = displayTitle(*window);
+    const QString name = window->displayTitle();
     windowName_->setText(name);
     windowName_->setToolTip(ui::plainToolTip(name));
 }

@@ -37,11 +37,6 @@ QList<CaptureWindow> filterWindows(const QList<CaptureWindow>& windows, const QS
     return kept;
 }
 
-QString displayTitle(const CaptureWindow& window)
-{
-    return window.title.isEmpty() ? window.appName : window.title;
-}
-
 namespace {
 
 // Insertion sort: each window goes after every one that does not come after it. The order
@@ -73,7 +68,7 @@ std::vector<WindowSection> windowSections(
         // same name goes on to the titles.
         if (a.appName != b.appName)
             return collator.compare(a.appName, b.appName) < 0;
-        return collator.compare(displayTitle(a), displayTitle(b)) < 0;
+        return collator.compare(a.displayTitle(), b.displayTitle()) < 0;
     };
 
     std::vector<WindowSection> sections;

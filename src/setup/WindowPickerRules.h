@@ -23,9 +23,6 @@ QString trimmedSearch(const QString& search);
 // of them when the trimmed search is empty. The order is kept.
 QList<CaptureWindow> filterWindows(const QList<CaptureWindow>& windows, const QString& search);
 
-// The window's title, or its application's name when it has none.
-QString displayTitle(const CaptureWindow& window);
-
 // One section of the picker: the windows of one category.
 struct WindowSection {
     AppCategory category = AppCategory::other;

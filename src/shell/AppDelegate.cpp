@@ -36,25 +36,30 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
 {
 }
 
+void AppDelegate::setModel(AppModel& model)
+{
+    model_ = &model;
+}
+
 void AppDelegate::didFinishLaunching(NotificationCenter* notifications)
 {
     if (notifications)
         connect(notifications, &NotificationCenter::activated, this, &AppDelegate::openRecording);
     if (environment_.startUpdates)
         environment_.startUpdates();
-    if (AppModel* model = AppModel::shared())
+    if (AppModel* model = model_.data())
         model->showMainWindow();
 }
 
 void AppDelegate::activate()
 {
-    if (AppModel* model = AppModel::shared())
+    if (AppModel* model = model_.data())
         model->showMainWindow();
 }
 
 void AppDelegate::openRecording(const QString& path)
 {
-    AppModel* model = AppModel::shared();
+    AppModel* model = model_.data();
     if (!model || path.isEmpty())
         return;
     model->setPlayerItem(PlayerItem::forFile(path));
@@ -63,7 +68,7 @@ void AppDelegate::openRecording(const QString& path)
 
 bool AppDelegate::quitsWhenMainWindowCloses() const
 {
-    const AppModel* model = AppModel::shared();
+    const AppModel* model = model_.data();
     if (!model)
         return true;
     if (!model->settings().boolValue(bastovin::keys::showMenuBarItem))
@@ -75,7 +80,7 @@ void AppDelegate::mainWindowClosed()
 {
     if (!quitsWhenMainWindowCloses())
         return;
-    const AppModel* model = AppModel::shared();
+    const AppModel* model = model_.data();
     if (model && !model->recorder().state().is(RecorderState::Kind::idle)) {
         qCInfo(shellLog) << "the main window was closed during a recording, which goes on";
         return;
@@ -94,7 +99,7 @@ void AppDelegate::requestQuit()
         return;
     }
     quitPending_ = true;
-    AppModel* model = AppModel::shared();
+    AppModel* model = model_.data();
     if (!model) {
         exit(false);
         return;
@@ -112,7 +117,7 @@ void AppDelegate::sessionQuitRequested()
 
 void AppDelegate::sessionSaveRequested()
 {
-    const AppModel* model = AppModel::shared();
+    const AppModel* model = model_.data();
     if (!model || model->recorder().state().is(RecorderState::Kind::idle))
         return;
     sessionQuitRequested();

@@ -16,8 +16,9 @@ namespace bastovin::shell {
 class AppModel;
 
 // What happens when launching ends, when the program is asked for again, when the main window
-// closes and when anything asks the program to quit. It reaches the model through
-// AppModel::shared() and keeps no state beyond a pending quit.
+// closes and when anything asks the program to quit. It is made before the model (so the
+// model's quit path is the delegate's), is handed the model once that exists, and keeps no
+// state beyond a pending quit.
 //
 // Quitting has exactly one path, requestQuit(): the Quit command, the tray's Quit, closing the
 // window without a tray, a relaunch, SIGTERM/SIGINT/SIGHUP and the desktop session's end (its
@@ -47,6 +48,10 @@ public:
     };
 
     explicit AppDelegate(Environment environment = Environment::standard(), QObject* parent = nullptr);
+
+    // The program's model, once it is built; until then (and once it is gone) the delegate
+    // acts as for a program without one.
+    void setModel(AppModel& model);
 
     // Launching has finished: listen to clicks on the program's notifications, start the
     // update checker, show the main window.
@@ -92,6 +97,7 @@ private:
     void exit(bool atOnce);
 
     Environment environment_;
+    QPointer<AppModel> model_;
     bool quitPending_ = false;
     bool exiting_ = false;
 };

@@ -10,7 +10,6 @@
 #include "shell/HotKeyService.h"
 #include "ui/CountdownOverlay.h"
 #include "workflow/Detach.h"
-#include "workflow/DesktopNotifier.h"
 #include "workflow/EngineAdapters.h"
 #include "workflow/ObservedProperty.h"
 #include "workflow/PermissionService.h"
@@ -21,7 +20,7 @@ namespace bastovin::shell {
 QPointer<AppModel> AppModel::shared_;
 
 AppModel::Services AppModel::Services::forDesktop(SettingsStore& settings, SaveFolder& saveFolder, CropMemory& crops,
-    NotificationCenter& notifications, std::function<void()> requestQuit)
+    NotificationCenter& notifications, std::function<void()> requestQuit, SingleInstance* instance)
 {
     Services services;
     services.settings = &settings;
@@ -29,13 +28,12 @@ AppModel::Services AppModel::Services::forDesktop(SettingsStore& settings, SaveF
     services.crops = &crops;
     services.areaSelection = setup::AreaSelectorServices::forDesktop(crops, std::make_shared<EngineWindowSource>());
     services.grabber = std::make_unique<x11::XcbHotKeyGrabber>();
-    services.makePermissions = [requestQuit = std::move(requestQuit)] {
-        return PermissionService::forDesktop(std::make_shared<shell::DesktopUrlOpener>(), requestQuit);
+    services.makePermissions = [instance, requestQuit = std::move(requestQuit)] {
+        return PermissionService::forDesktop(std::make_shared<shell::DesktopUrlOpener>(), instance, requestQuit);
     };
     services.recorderSeams = [&settings, &crops, &saveFolder, &notifications] {
-        RecorderSeams seams = RecorderSeams::forDesktop(settings, crops, saveFolder);
+        RecorderSeams seams = RecorderSeams::forDesktop(settings, crops, saveFolder, &notifications);
         seams.countdown = std::make_shared<CountdownOverlay>();
-        seams.notifier = std::make_shared<DesktopNotifier>(notifications);
         return seams;
     };
     return services;

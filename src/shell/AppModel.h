@@ -23,6 +23,7 @@ class RecorderViewModel;
 class RecordingsViewModel;
 class SaveFolder;
 class SettingsStore;
+class SingleInstance;
 struct RecorderSeams;
 } // namespace bastovin
 
@@ -63,10 +64,11 @@ public:
         std::function<std::unique_ptr<IQuickRecord>(AppModel&)> makeQuickRecord;
 
         // The desktop: the X server's grabs, the permission probes and the recorder's engine
-        // and desktop seams. `requestQuit` is the one quit path (for a relaunch); the
-        // notification center posts the saved-recording notification.
+        // and desktop seams. A relaunch hands over from `instance` (none: it cannot relaunch)
+        // and quits through `requestQuit`, the one quit path; the notification center posts
+        // the saved-recording notification.
         static Services forDesktop(SettingsStore& settings, SaveFolder& saveFolder, CropMemory& crops,
-            NotificationCenter& notifications, std::function<void()> requestQuit);
+            NotificationCenter& notifications, std::function<void()> requestQuit, SingleInstance* instance = nullptr);
     };
 
     explicit AppModel(Services services, QObject* parent = nullptr);

@@ -13,7 +13,6 @@
 #include "shell/UpdateManager.h"
 #include "ui/Appearance.h"
 #include "workflow/EngineAdapters.h"
-#include "workflow/Relaunch.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -46,10 +45,7 @@ int BastovinApp::exec(const std::function<void(BastovinApp&)>& started)
 {
     // A relaunch waits until the instance it replaces has gone.
     SingleInstance instance;
-    const QStringList arguments = QCoreApplication::arguments();
-    std::optional<qint64> predecessor = SingleInstance::relaunchedFrom(arguments);
-    if (!predecessor)
-        predecessor = relaunch::predecessor(arguments);
+    const std::optional<qint64> predecessor = SingleInstance::relaunchedFrom(QCoreApplication::arguments());
     if (QCoro::waitFor(instance.claim(predecessor)) == SingleInstance::Outcome::handedOver) {
         qCInfo(shellLog) << "Bastovin already runs; it was brought to the front";
         return 0;
@@ -77,12 +73,13 @@ BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObj
     // The delegate exists before the model, so the model's relaunch and every other quit go
     // through the delegate's one quit path.
     AppModel::Services services = AppModel::Services::forDesktop(
-        settings_, saveFolder_, crops_, notifications_, [this] { delegate_.requestQuit(); });
+        settings_, saveFolder_, crops_, notifications_, [this] { delegate_.requestQuit(); }, instance);
     services.makeQuickRecord = [](AppModel& model) {
         return std::make_unique<QuickRecordController>(
             model, QuickRecordController::Environment::forDesktop(model.crops(), model.areaSelector()));
     };
     model_ = std::make_unique<AppModel>(std::move(services));
+    delegate_.setModel(*model_);
 
     windowParts_.commands.quit = [this] { delegate_.requestQuit(); };
     // A build without an update feed shows "Check for Updates…" turned off.
@@ -125,10 +122,10 @@ void BastovinApp::startUpdates()
     environment.makeUpdater = [this, running](UpdaterDelegate& delegate) {
         return std::make_unique<FeedUpdater>(settings_, delegate, running);
     };
-    environment.recorder = [] { return AppModel::shared() ? &AppModel::shared()->recorder() : nullptr; };
-    environment.requestQuit = [this] { delegate_.requestQuit(); };
     updates_ = std::make_unique<UpdateManager>(
         UpdateChannelPreference(settings_, UpdateChannelPreference::buildBase()), std::move(environment));
+    // Made before the main window's first show (launching ends with it).
+    windowParts_.pages = PageFactories::standard(updates_.get());
 }
 
 void BastovinApp::didFinishLaunching()

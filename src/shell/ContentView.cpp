@@ -25,11 +25,6 @@ namespace {
 constexpr ui::Spring kSidebarSpring { 0.25, 1.0 };
 constexpr int kPageFadeMs = 180;
 
-QCoro::Task<> reveal(QString path)
-{
-    co_await showInFolder(std::move(path));
-}
-
 // The line between the sidebar and the page, one pixel wide and as quiet as a card's border;
 // it is still the handle that resizes the sidebar.
 class Hairline : public QSplitterHandle {
@@ -187,7 +182,7 @@ void ContentView::presentPlayer()
     }
     // Another item replaces the content of the open sheet.
     dropSheetContent();
-    QWidget* content = factories_.playerSheet(model_, *item, [](const QString& path) { detach(reveal(path)); }, sheet_);
+    QWidget* content = factories_.playerSheet(model_, *item, [](const QString& path) { detach(showInFolder(path)); }, sheet_);
     sheet_->layout()->addWidget(content);
     sheet_->setWindowTitle(content->windowTitle()); // also its name for assistive technology
     if (!sheet_->isVisible())

@@ -10,6 +10,7 @@
 #include "ui/PageTitle.h"
 #include "ui/Theme.h"
 #include "ui/ToneLabel.h"
+#include "workflow/PermissionService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -146,6 +148,8 @@ MainWindow::MainWindow(AppModel& model, Parts parts, QWidget* parent)
     setCentralWidget(content_);
     placePageTools(*toolbar, *content_, model_);
     connect(toggleSidebar_, &QAction::triggered, content_, &ContentView::toggleSidebar);
+    // Every relaunch button (the permission banner's, the Settings page's) is in this window.
+    connect(&model_.permissions(), &PermissionService::relaunchFailed, this, &MainWindow::showRelaunchFailure);
 
     restoreFrame();
     saveTimer_.setSingleShot(true);
@@ -158,6 +162,16 @@ MainWindow::~MainWindow()
 {
     if (saveTimer_.isActive())
         saveFrame();
+}
+
+void MainWindow::showRelaunchFailure(const QString& title, const QString& message)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("relaunchFailed"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::bringToFront()

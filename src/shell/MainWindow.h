@@ -61,6 +61,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A relaunch the user asked for did not happen: this instance keeps running.
+    void showRelaunchFailure(const QString& title, const QString& message);
     void restoreFrame();
     void saveFrame();
 

@@ -3,7 +3,7 @@
 #include "model/CropMemory.h"
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
-#include "platform/browser/ChromeTabService.h"
+#include "platform/x11/StackingOrder.h"
 #include "platform/x11/CompositingManager.h"
 #include "platform/x11/Windows.h"
 #include "setup/AreaSelector.h"
@@ -39,16 +39,6 @@ std::optional<qint64> activeProcess()
     }
 }
 
-bool composited()
-{
-    try {
-        x11::Connection connection;
-        return x11::hasCompositingManager(connection);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 } // namespace
 
 QuickRecordController::Environment QuickRecordController::Environment::forDesktop(
@@ -56,15 +46,13 @@ QuickRecordController::Environment QuickRecordController::Environment::forDeskto
 {
     Environment environment;
     environment.frontProcess = activeProcess;
-    // The stacking order as the browser tabs' window matching reads it.
-    auto tabs = std::make_shared<browser::ChromeTabService>();
-    environment.stacking = [tabs] { return tabs->windowOrder(); };
+    environment.stacking = &x11::stackingOrder;
     environment.availableArea = []() -> std::optional<QRect> {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             return screen->availableGeometry();
         return std::nullopt;
     };
-    environment.isComposited = composited;
+    environment.isComposited = [] { return x11::hasCompositingManager(); };
     environment.selectArea = setup::areaSelection(selector);
     environment.saveCustomCrop
         = [&crops](const QString& applicationId, const RectD& crop) { crops.saveCustomCrop(applicationId, crop); };

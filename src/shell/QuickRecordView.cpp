@@ -60,23 +60,6 @@ QHBoxLayout* rowLayout(QWidget* row, int spacing)
     return layout;
 }
 
-QCoro::Task<> askForMicrophone(QPointer<AppModel> model)
-{
-    if (model)
-        co_await model->permissions().requestMicrophone(); // refused: the toggle stays on
-}
-
-QCoro::Task<> askForCamera(QPointer<AppModel> model)
-{
-    if (model)
-        co_await model->permissions().requestCamera(); // refused: the toggle stays on
-}
-
-// The window's title, or its application's name when it has none.
-QString displayTitle(const CaptureWindow& window)
-{
-    return window.title.isEmpty() ? window.appName : window.title;
-}
 
 } // namespace
 
@@ -222,12 +205,12 @@ QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* par
     });
     const QPointer<AppModel> model(&controller_.model());
     connect(microphone_, &QAbstractButton::clicked, this, [model](bool on) {
-        if (on)
-            detach(askForMicrophone(model));
+        if (on && model)
+            detach(model->permissions().requestMicrophone()); // refused: the toggle stays on
     });
     connect(webcam_, &QAbstractButton::clicked, this, [model](bool on) {
-        if (on)
-            detach(askForCamera(model));
+        if (on && model)
+            detach(model->permissions().requestCamera()); // refused: the toggle stays on
     });
     connect(record_, &QAbstractButton::clicked, this, &QuickRecordView::record);
     connect(cancel_, &QAbstractButton::clicked, this, [this] { recorder_.toggleRecording(); });
@@ -323,7 +306,7 @@ void QuickRecordView::renderWindowButton()
         if (icon.isNull())
             icon = ui::icons::icon(ui::Icon::macwindow, ui::theme::secondary(palette()));
         window_->setIcon(icon);
-        const QString title = displayTitle(*window);
+        const QString title = window->displayTitle();
         window_->setText(ui::menuText(QFontMetrics(window_->font()).elidedText(title, Qt::ElideRight, kTitleWidth)));
         window_->setAccessibleName(title);
         window_->setToolTip(ui::plainToolTip(title));
@@ -346,7 +329,7 @@ void QuickRecordView::rebuildWindowMenu()
             continue;
         windowMenu_->addSection(ui::lookOf(category).title);
         for (const CaptureWindow& window : windows) {
-            QAction* item = windowMenu_->addAction(ui::menuText(qt::windowItem(displayTitle(window), window.appName)));
+            QAction* item = windowMenu_->addAction(ui::menuText(qt::windowItem(window.displayTitle(), window.appName)));
             connect(item, &QAction::triggered, this, [this, window] { recorder_.selectWindow(window); });
         }
     }

@@ -101,22 +101,10 @@ QWidget* stacked(QWidget* top, std::initializer_list<QWidget*> below)
     return group;
 }
 
-QCoro::Task<> askMicrophone(QPointer<PermissionService> service)
-{
-    if (service)
-        co_await service->requestMicrophone();
-}
-
 QCoro::Task<> askForScreen(QPointer<PermissionService> service)
 {
     if (service)
         co_await service->requestScreenAccess();
-}
-
-QCoro::Task<> askCamera(QPointer<PermissionService> service)
-{
-    if (service)
-        co_await service->requestCamera();
 }
 
 QCoro::Task<> reloadLibrary(QPointer<RecordingsViewModel> recordings)
@@ -162,10 +150,10 @@ public:
                 detach(askForScreen(target));
                 break;
             case PermissionRow::Kind::microphone:
-                detach(askMicrophone(target));
+                detach(target->requestMicrophone());
                 break;
             case PermissionRow::Kind::camera:
-                detach(askCamera(target));
+                detach(target->requestCamera());
                 break;
             case PermissionRow::Kind::inputMonitoring:
                 // Input monitoring is never asked for here: reading it again is the request.

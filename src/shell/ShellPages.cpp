@@ -62,7 +62,7 @@ QWidget* recordingPage(AppModel& model, QWidget* parent)
 
 } // namespace
 
-PageFactories PageFactories::standard()
+PageFactories PageFactories::standard(UpdateManager* updates)
 {
     PageFactories pages;
     pages.windows = &recordingPage;
@@ -74,8 +74,8 @@ PageFactories PageFactories::standard()
         services.chooseWindow = [&model] { model.setSelection(SidebarItem::windows); };
         return new RecordingsView(std::move(services), parent);
     };
-    pages.settings = [](AppModel& model, QWidget* parent) {
-        return new SettingsPage(model, UpdateManager::shared(), SettingsPage::Environment::standard(), parent);
+    pages.settings = [updates](AppModel& model, QWidget* parent) {
+        return new SettingsPage(model, updates, SettingsPage::Environment::standard(), parent);
     };
     pages.playerSheet = playerSheetExportingWith({});
     return pages;

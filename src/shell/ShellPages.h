@@ -11,6 +11,7 @@ class QWidget;
 namespace bastovin::shell {
 
 class AppModel;
+class UpdateManager;
 
 // What the main window shows: one page per sidebar entry, and the player sheet. Each page
 // belongs to its own screen; this is the one place that says which screen fills which page.
@@ -29,8 +30,9 @@ struct PageFactories {
     // None: no player can be shown yet, and a player item waits.
     PlayerSheet playerSheet;
 
-    // The program's screens.
-    static PageFactories standard();
+    // The program's screens; the Settings page shows `updates`, the program's update checker
+    // (none: a program without one), which outlives the pages.
+    static PageFactories standard(UpdateManager* updates = nullptr);
     // The program's player, its exports run by `exporter` (empty: the real ones).
     static PlayerSheet playerSheetExportingWith(ExportRunner exporter);
 };

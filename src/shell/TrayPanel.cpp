@@ -179,7 +179,7 @@ QString TrayPanel::captionText() const
     if (recorder.state().isRunning())
         return formatDuration(recorder.elapsed()) + texts::elapsedAndSize + formatByteCount(recorder.fileSize());
     if (const std::optional<CaptureWindow> window = recorder.selectedWindow())
-        return window->title.isEmpty() ? window->appName : window->title;
+        return window->displayTitle();
     return texts::noWindowSelected;
 }
 

@@ -1,34 +1,8 @@
 #include "shell/UpdateManager.h"
 
-#include "shell/RecordingFinish.h"
 #include "shell/ShellLog.h"
-#include "workflow/Detach.h"
-#include "workflow/RecorderViewModel.h"
-
-#include <QApplication>
-#include <QDialog>
-#include <QTimer>
 
 namespace bastovin::shell {
-
-namespace {
-
-// Built outside the coroutine.
-QCoro::Task<> finishThenRelaunch(
-    QPointer<RecorderViewModel> recorder, std::chrono::milliseconds limit, std::function<void()> relaunch)
-{
-    co_await finishRecording(recorder, limit);
-    relaunch();
-}
-
-} // namespace
-
-QPointer<UpdateManager> UpdateManager::shared_;
-
-UpdateManager* UpdateManager::shared()
-{
-    return shared_;
-}
 
 UpdateManager::UpdateManager(UpdateChannelPreference preference, Environment environment, QObject* parent)
     : QObject(parent)
@@ -40,7 +14,6 @@ UpdateManager::UpdateManager(UpdateChannelPreference preference, Environment env
     bindUpdater();
     updater_->start();
     refreshFromUpdater();
-    shared_ = this;
 }
 
 UpdateManager::~UpdateManager() = default;
@@ -135,32 +108,6 @@ void UpdateManager::didFinishUpdateCycle(const std::optional<QString>& error)
     if (error)
         qCInfo(shellLog) << "update cycle ended with:" << *error;
     setLastUpdateCheckDate(updater_->lastUpdateCheckDate());
-}
-
-bool UpdateManager::shouldPostponeRelaunch(std::function<void()> relaunch)
-{
-    RecorderViewModel* recorder = environment_.recorder ? environment_.recorder() : nullptr;
-    if (!recorder)
-        return false;
-    const RecorderState state = recorder->state();
-    if (state.is(RecorderState::Kind::idle) || state.is(RecorderState::Kind::countdown))
-        return false;
-    // Recording, paused, or a file being made or finished: the relaunch waits for the file.
-    detach(finishThenRelaunch(recorder, environment_.transitionLimit, std::move(relaunch)));
-    return true;
-}
-
-void UpdateManager::willRelaunch()
-{
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
-            dialog->reject();
-    }
-    QTimer::singleShot(environment_.quitDelay, this, [this] {
-        if (environment_.requestQuit)
-            environment_.requestQuit();
-    });
 }
 
 } // namespace bastovin::shell

@@ -5,21 +5,15 @@
 #include "shell/Updater.h"
 
 #include <QObject>
-#include <QPointer>
-#include <chrono>
+#include <functional>
 #include <memory>
-
-namespace bastovin {
-class RecorderViewModel;
-}
 
 namespace bastovin::shell {
 
 // The update checker as the screens see it: a mirror of the checker's state, each field
 // following the checker's change signal (and read once at start), plus the chosen channel.
 // The toggles write to the checker only; the mirror follows when the checker tells. It is the
-// checker's delegate: it names the feed and the channels, notes each finished check, and
-// keeps a recording from being cut off by a relaunch.
+// checker's delegate: it names the feed and the channels and notes each finished check.
 class UpdateManager : public QObject, public UpdaterDelegate {
     Q_OBJECT
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
@@ -32,21 +26,11 @@ public:
     struct Environment {
         // The checker, made with this manager as its delegate.
         std::function<std::unique_ptr<Updater>(UpdaterDelegate& delegate)> makeUpdater;
-        // The recorder a relaunch must wait for; none when there is no model.
-        std::function<RecorderViewModel*()> recorder;
-        // The one quit path.
-        std::function<void()> requestQuit;
-        std::chrono::milliseconds quitDelay = std::chrono::seconds(4);
-        std::chrono::milliseconds transitionLimit = std::chrono::seconds(30);
         AppVersion version = AppVersion::current();
     };
 
     UpdateManager(UpdateChannelPreference preference, Environment environment, QObject* parent = nullptr);
     ~UpdateManager() override;
-
-    // The manager of the process (the last one made and still alive), none before launching
-    // has finished.
-    static UpdateManager* shared();
 
     bool canCheckForUpdates() const { return canCheckForUpdates_; }
     bool automaticallyChecksForUpdates() const { return automaticallyChecksForUpdates_; }
@@ -71,8 +55,6 @@ public:
     QString feedURLString() const override;
     QSet<QString> allowedChannels() const override;
     void didFinishUpdateCycle(const std::optional<QString>& error) override;
-    bool shouldPostponeRelaunch(std::function<void()> relaunch) override;
-    void willRelaunch() override;
 
 signals:
     void canCheckForUpdatesChanged();
@@ -97,7 +79,6 @@ private:
     std::optional<QDateTime> lastUpdateCheckDate_;
     UpdateChannel channel_ = UpdateChannel::stable;
     std::unique_ptr<Updater> updater_;
-    static QPointer<UpdateManager> shared_;
 };
 
 } // namespace bastovin::shell

@@ -19,11 +19,6 @@ public:
     virtual QSet<QString> allowedChannels() const = 0;
     // A check ended, with the error's text when it failed.
     virtual void didFinishUpdateCycle(const std::optional<QString>& error) = 0;
-    // Before relaunching into an installed update: true when the program will call `relaunch`
-    // itself once it is ready.
-    virtual bool shouldPostponeRelaunch(std::function<void()> relaunch) = 0;
-    // The relaunch is about to happen.
-    virtual void willRelaunch() = 0;
 };
 
 // An update checker. Every property tells its change only when it really changed.

@@ -67,7 +67,7 @@ WindowCard::WindowCard(QWidget* parent)
 void WindowCard::setWindow(const CaptureWindow& window)
 {
     windowId_ = window.id;
-    title_ = window.title.isEmpty() ? window.appName : window.title;
+    title_ = window.displayTitle();
     caption_ = texts::windowCaption(window.appName, window.sizeLabel());
     if (window.isOnScreen != onScreen_) {
         onScreen_ = window.isOnScreen;

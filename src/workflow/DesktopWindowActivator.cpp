@@ -1,8 +1,9 @@
 #include "workflow/DesktopWindowActivator.h"
 
-#include "platform/PlatformError.h"
 #include "platform/x11/WindowActivation.h"
 #include "workflow/WorkflowLog.h"
+
+#include <exception>
 
 namespace bastovin {
 
@@ -12,8 +13,8 @@ void DesktopWindowActivator::activate(const CaptureWindow& window)
         x11::Connection connection;
         if (!x11::activateWindow(connection, window.id))
             qCInfo(workflowLog) << "the X server refused to bring window" << window.id << "forward";
-    } catch (const PlatformError& e) {
-        qCInfo(workflowLog) << "no window brought forward:" << e.message();
+    } catch (const std::exception& e) {
+        qCInfo(workflowLog) << "no window brought forward:" << e.what();
     }
 }
 

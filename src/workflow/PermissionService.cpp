@@ -89,10 +89,10 @@ PermissionService::PermissionService(std::shared_ptr<IPermissionProbes> probes,
 }
 
 std::unique_ptr<PermissionService> PermissionService::forDesktop(
-    std::shared_ptr<IUrlOpener> opener, std::function<void()> requestQuit, QObject* parent)
+    std::shared_ptr<IUrlOpener> opener, SingleInstance* instance, std::function<void()> requestQuit, QObject* parent)
 {
-    return std::make_unique<PermissionService>(std::make_shared<SystemPermissionProbes>(),
-        std::move(opener), std::make_shared<ProcessRelauncher>(std::move(requestQuit)), parent);
+    return std::make_unique<PermissionService>(std::make_shared<SystemPermissionProbes>(), std::move(opener),
+        std::make_shared<SuccessorRelauncher>(instance, std::move(requestQuit)), parent);
 }
 
 void PermissionService::setScreenGranted(bool granted)
@@ -218,13 +218,27 @@ void PermissionService::openSettings(const QString& urlString)
 
 void PermissionService::relaunch()
 {
-    QString error;
-    if (!relauncher_->startNewInstance(error)) {
-        qCWarning(workflowLog) << "could not start a new instance:" << error;
-        emit relaunchFailed(texts::relaunchFailedTitle, texts::relaunchFailedMessage(error));
+    // A second press while the new instance comes up starts no second one.
+    if (relaunching_)
         return;
+    relaunching_ = true;
+    detach(startSuccessorThenQuit());
+}
+
+QCoro::Task<> PermissionService::startSuccessorThenQuit()
+{
+    const QPointer<PermissionService> self(this);
+    const std::shared_ptr<IRelauncher> relauncher = relauncher_;
+    const bool started = co_await relauncher->startNewInstance();
+    if (!self)
+        co_return;
+    self->relaunching_ = false;
+    if (!started) {
+        qCWarning(workflowLog) << "the new instance did not start; this one keeps running";
+        emit self->relaunchFailed(texts::relaunchFailedTitle, texts::relaunchFailedMessage);
+        co_return;
     }
-    post(this, [relauncher = relauncher_] { relauncher->requestQuit(); });
+    post(self.data(), [relauncher] { relauncher->requestQuit(); });
 }
 
 } // namespace bastovin

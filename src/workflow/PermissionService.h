@@ -38,10 +38,10 @@ public:
     // Starts reading every state.
     PermissionService(std::shared_ptr<IPermissionProbes> probes, std::shared_ptr<IUrlOpener> opener,
         std::shared_ptr<IRelauncher> relauncher, QObject* parent = nullptr);
-    // The desktop's probes and relauncher, and the program's `opener`; `requestQuit` is the
-    // shell's quit path.
-    static std::unique_ptr<PermissionService> forDesktop(
-        std::shared_ptr<IUrlOpener> opener, std::function<void()> requestQuit = {}, QObject* parent = nullptr);
+    // The desktop's probes and relauncher, and the program's `opener`; a relaunch hands over from
+    // `instance` (none: it fails) and quits through `requestQuit`, the shell's quit path.
+    static std::unique_ptr<PermissionService> forDesktop(std::shared_ptr<IUrlOpener> opener,
+        SingleInstance* instance = nullptr, std::function<void()> requestQuit = {}, QObject* parent = nullptr);
 
     bool screenGranted() const { return screenGranted_; }
     // The last window listing was refused for lack of permission. Set and cleared only by the
@@ -75,8 +75,9 @@ public:
     // does nothing.
     void openSettings(const QString& urlString);
 
-    // Starts a new instance of the program and then quits this one. When the new one cannot be
-    // started this one keeps running and tells relaunchFailed.
+    // Starts a new instance of the program and, once it runs, quits this one. When the new one
+    // cannot be started or does not come up, this one keeps running and tells relaunchFailed.
+    // Returns at once; a press while a relaunch is under way does nothing.
     void relaunch();
 
 signals:
@@ -103,7 +104,10 @@ private:
 
     std::shared_ptr<IPermissionProbes> probes_;
     std::shared_ptr<IUrlOpener> opener_;
+    QCoro::Task<> startSuccessorThenQuit();
+
     std::shared_ptr<IRelauncher> relauncher_;
+    bool relaunching_ = false;
 
     bool screenGranted_ = true;
     bool captureDenied_ = false;

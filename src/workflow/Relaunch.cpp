@@ -1,78 +1,36 @@
 #include "workflow/Relaunch.h"
 
+#include "platform/desktop/SingleInstance.h"
+#include "workflow/WorkflowLog.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QProcess>
-#include <cerrno>
-#include <csignal>
-#include <thread>
 
 namespace bastovin {
 
-ProcessRelauncher::ProcessRelauncher(std::function<void()> requestQuit, QString program)
-    : requestQuit_(std::move(requestQuit))
+SuccessorRelauncher::SuccessorRelauncher(SingleInstance* instance, std::function<void()> requestQuit, QString program)
+    : instance_(instance)
+    , requestQuit_(std::move(requestQuit))
     , program_(std::move(program))
 {
 }
 
-bool ProcessRelauncher::startNewInstance(QString& error)
+QCoro::Task<bool> SuccessorRelauncher::startNewInstance()
 {
+    if (!instance_) {
+        qCWarning(workflowLog) << "no single instance to hand over from; not relaunching";
+        co_return false;
+    }
     const QString program = program_.isEmpty() ? QCoreApplication::applicationFilePath() : program_;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(relaunch::argumentsFor(
-        QCoreApplication::arguments().mid(1), QCoreApplication::applicationPid()));
-    if (process.startDetached())
-        return true;
-    error = process.errorString();
-    return false;
+    co_return co_await instance_->startSuccessor(program, QCoreApplication::arguments().mid(1));
 }
 
-void ProcessRelauncher::requestQuit()
+void SuccessorRelauncher::requestQuit()
 {
     if (requestQuit_)
         requestQuit_();
     else if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
-
-namespace relaunch {
-
-QStringList argumentsFor(const QStringList& current, qint64 pid)
-{
-    QStringList arguments;
-    for (const QString& argument : current)
-        if (!argument.startsWith(QLatin1String(afterOption)))
-            arguments << argument;
-    arguments << QLatin1String(afterOption) + QString::number(pid);
-    return arguments;
-}
-
-std::optional<qint64> predecessor(const QStringList& arguments)
-{
-    std::optional<qint64> pid;
-    for (const QString& argument : arguments) {
-        if (!argument.startsWith(QLatin1String(afterOption)))
-            continue;
-        bool ok = false;
-        const qint64 value = argument.mid(qsizetype(sizeof(afterOption) - 1)).toLongLong(&ok);
-        pid = ok && value > 0 ? std::optional<qint64>(value) : std::nullopt;
-    }
-    return pid;
-}
-
-bool waitUntilGone(qint64 pid, std::chrono::milliseconds limit)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            return true;
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
-} // namespace relaunch
 
 } // namespace bastovin

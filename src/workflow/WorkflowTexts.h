@@ -152,10 +152,7 @@ inline const QString browserHelpTitle = QStringLiteral("Browser tabs");
 
 // ---- Relaunch ----
 inline const QString relaunchFailedTitle = QStringLiteral("Couldn't relaunch Bastovin");
-inline QString relaunchFailedMessage(const QString& reason)
-{
-    return QStringLiteral("A new Bastovin couldn't be started (") + reason
-        + QStringLiteral("), so this one keeps running. Quit Bastovin and open it again.");
-}
+inline const QString relaunchFailedMessage = QStringLiteral(
+    "A new Bastovin couldn't be started, so this one keeps running. Quit Bastovin and open it again.");
 
 } // namespace bastovin::workflow::texts

@@ -614,14 +614,17 @@ public:
 class FakeRelauncher final : public IRelauncher {
 public:
     bool canStart = true;
+    // The new instance comes up (or fails to) only when the test opens the gate.
+    bool holdStart = false;
+    test::Gate startGate;
     QStringList calls;
 
-    bool startNewInstance(QString& error) override
+    QCoro::Task<bool> startNewInstance() override
     {
         calls << QStringLiteral("start");
-        if (!canStart)
-            error = QStringLiteral("No such file or directory");
-        return canStart;
+        if (holdStart)
+            co_await qCoro(&startGate, &test::Gate::opened);
+        co_return canStart;
     }
     void requestQuit() override { calls << QStringLiteral("quit"); }
 };
@@ -670,9 +673,11 @@ struct RecorderFakes {
     std::vector<std::pair<quint32, AudioMode>> earlySoundAsked;
     std::vector<std::shared_ptr<EarlySound>> earlySounds;
 
+    std::shared_ptr<FakeRelauncher> relauncher = std::make_shared<FakeRelauncher>();
+
     std::unique_ptr<PermissionService> makePermissions()
     {
-        return std::make_unique<PermissionService>(probes, opener, std::make_shared<FakeRelauncher>());
+        return std::make_unique<PermissionService>(probes, opener, relauncher);
     }
     // Waits for what the service reads when it is made (a read queued behind it), then forgets
     // the calls, so a test starts from the states it arranged.

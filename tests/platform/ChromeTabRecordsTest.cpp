@@ -1,4 +1,4 @@
-// The browser listing's record text, its reader, and the texts a tab shows.
+// The browser listing as windows of tabs, and the texts a tab shows.
 #include "platform/browser/BrowserFamily.h"
 #include "platform/browser/TabError.h"
 #include "platform/browser/TabOrder.h"
@@ -8,15 +8,6 @@
 
 namespace bastovin::browser {
 namespace {
-
-// Record text written readably: '|' separates fields, '\n' ends a record.
-QString records(const char* text)
-{
-    QString out = QString::fromUtf8(text);
-    out.replace(QLatin1Char('|'), kFieldSeparator);
-    out.replace(QLatin1Char('\n'), kRecordSeparator);
-    return out;
-}
 
 // "12[Two]:12-1,12-2*" per window, ';' between windows; '*' flags the active tab and
 // "=target" follows a tab's target id.
@@ -33,91 +24,41 @@ std::string summary(const std::vector<ChromeWindow>& windows)
     return parts.join(QLatin1Char(';')).toStdString();
 }
 
-TEST(TabRecords, ReadsWhatIsWellFormedAndSkipsTheRest)
+TEST(TabRecords, TheListingBecomesWindowsOfTabs)
 {
-    struct Case {
-        const char* name;
-        const char* input;
-        const char* expected;
-    } cases[] = {
-        { "the sample", "W|12|2|Two\nT|12|1|One|https://one/\nT|12|2|Two|https://two/\n",
-            "12[Two]:12-1,12-2*" },
-        { "empty", "", "" },
-        { "only separators", "\n\n\n", "" },
-        { "orphan tab", "T|5|1|One|u\nW|12|1|One\nT|12|1|One|u\n", "12[One]:12-1*" },
-        { "tab with four fields", "W|12|1|One\nT|12|1|One\nT|12|2|Two|u\n", "12[One]:12-2" },
-        { "window id not a number", "W|x12|1|One\nT|x12|1|One|u\nW|7|1|A\nT|7|1|A|u\n", "7[A]:7-1*" },
-        { "window with three fields", "W|12|1\nT|12|1|One|u\n", "" },
-        { "signed numbers", "W|+12|+07|Seven\nT|12|+7|Seven|u\nT|+12|3|Three|u\n", "12[Seven]:12-7*,12-3" },
-        { "negative ids", "W|-3|1|Neg\nT|-3|1|Neg|u\n", "-3[Neg]:-3-1*" },
-        { "beyond 64 bits", "W|9223372036854775808|1|Big\nT|9223372036854775808|1|Big|u\n", "" },
-        { "at the 64-bit limit", "W|9223372036854775807|1|Max\nT|9223372036854775807|1|Max|u\n",
-            "9223372036854775807[Max]:9223372036854775807-1*" },
-        { "spaces around a number", "W| 12|1|One\nW|12 |1|One\nT|12|1|One|u\n", "" },
-        { "non-ASCII digits", "W|\xd9\xa1\xd9\xa2|1|One\nT|\xd9\xa1\xd9\xa2|1|One|u\n", "" },
-        { "duplicate window ids", "W|4|1|First\nT|4|1|First|u\nW|4|2|Second\nT|4|1|A|u\nT|4|2|B|u\n",
-            "4[First]:4-1*;4[Second]:4-1,4-2*" },
-        { "empty fields kept", "W|3|1|\nT|3|1||\n", "3[]:3-1*" },
-        { "extra fields", "W|3|1|A|x|y\nT|3|1|A|u|tid9|more\n", "3[A]:3-1*=tid9" },
-        { "target id", "W|3|2|B\nT|3|1|A|u|AB12_cd-EF\nT|3|2|B|u|0F\n", "3[B]:3-1=AB12_cd-EF,3-2*=0F" },
-        { "unfit target id", "W|3|1|A\nT|3|1|A|u|../json/new?x\nT|3|2|B|u|\n", "3[A]:3-1*,3-2" },
-        { "other records", "X|1|2|3|4\nw|1|1|a\nW|1|1|a\n", "1[a]:" },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(summary(parseTabRecords(records(c.input))), c.expected) << c.name;
-    // A line feed after the digits is not a number either.
-    EXPECT_TRUE(parseTabRecords(QStringLiteral("W") + kFieldSeparator + QStringLiteral("12\n")
-        + kFieldSeparator + QStringLiteral("1") + kFieldSeparator + QStringLiteral("A") + kRecordSeparator)
-                    .empty());
-}
-
-TEST(TabRecords, TheSampleInFull)
-{
-    const auto windows
-        = parseTabRecords(records("W|12|2|Two\nT|12|1|One|https://one/\nT|12|2|Two|https://two/\n"));
-    ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0].chromeID, 12);
-    EXPECT_EQ(windows[0].activeTitle, QStringLiteral("Two"));
-    ASSERT_EQ(windows[0].tabs.size(), 2u);
-    const Tab& first = windows[0].tabs[0];
-    EXPECT_EQ(first.id, QStringLiteral("12-1"));
-    EXPECT_EQ(first.index, 1);
-    EXPECT_EQ(first.title, QStringLiteral("One"));
-    EXPECT_EQ(first.url, QStringLiteral("https://one/"));
-    EXPECT_FALSE(first.isActive);
-    EXPECT_TRUE(windows[0].tabs[1].isActive);
-    EXPECT_TRUE(windows[0].bounds.isEmpty());
-}
-
-TEST(TabRecords, HostileTitlesAndAddressesRoundTripAsOneTabEach)
-{
-    const QString forged = QStringLiteral("Inbox") + kRecordSeparator + QStringLiteral("W") + kFieldSeparator
-        + QStringLiteral("666") + kFieldSeparator + QStringLiteral("1") + kFieldSeparator
-        + QStringLiteral("Evil") + kRecordSeparator + QStringLiteral("T") + kFieldSeparator
-        + QStringLiteral("666");
     const QString controls = QStringLiteral("a") + QChar(0) + QStringLiteral("b\tc\nd") + QChar(0x7F)
         + QStringLiteral("e") + QChar(0x85) + QStringLiteral("f ü ✓");
-    const QString url = QStringLiteral("https://example.com/?q=") + kFieldSeparator + QStringLiteral("x");
 
     ListedWindow window;
     window.windowId = 1742;
     window.bounds = QRect(10, 20, 1050, 780);
     window.activeTab = 1;
-    window.tabs = { { QStringLiteral("T1"), forged, url },
-        { QStringLiteral("T2"), controls, QStringLiteral("about:blank") },
+    window.tabs = { { QStringLiteral("T1"), QStringLiteral("Inbox"), QStringLiteral("https://one/") },
+        { QStringLiteral("T2"), controls, QStringLiteral("about:blank\n") },
         { QStringLiteral("bad id"), QStringLiteral("Plain"), QString() } };
     ListedWindow second;
     second.windowId = 7;
+    second.bounds = QRect(0, 0, 1 << 21, 600); // wider than any screen
     second.tabs = { { QStringLiteral("T3"), QString(), QString() } };
+    ListedWindow noActive;
+    noActive.windowId = -3;
+    noActive.activeTab = 5;
+    noActive.tabs = { { QStringLiteral("T4"), QStringLiteral("Four"), QString() } };
 
-    const auto windows = parseTabRecords(buildTabRecords({ window, second }));
-    EXPECT_EQ(summary(windows), std::string("1742[a b c d e f ü ✓]:1742-1=T1,1742-2*=T2,1742-3;7[]:7-1*=T3"));
-    ASSERT_EQ(windows.size(), 2u);
+    const auto windows = chromeWindows({ window, second, noActive });
+    EXPECT_EQ(summary(windows),
+        std::string("1742[a b c d e f ü ✓]:1742-1=T1,1742-2*=T2,1742-3;7[]:7-1*=T3;-3[]:-3-1=T4"));
+    ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(windows[0].bounds, QRect(10, 20, 1050, 780));
     EXPECT_TRUE(windows[1].bounds.isEmpty());
-    EXPECT_EQ(windows[0].tabs[0].title, withoutControlCharacters(forged));
-    EXPECT_EQ(windows[0].tabs[0].url, QStringLiteral("https://example.com/?q= x"));
+    const Tab& first = windows[0].tabs[0];
+    EXPECT_EQ(first.index, 1);
+    EXPECT_EQ(first.title, QStringLiteral("Inbox"));
+    EXPECT_EQ(first.url, QStringLiteral("https://one/"));
     EXPECT_EQ(windows[0].tabs[1].title, QStringLiteral("a b c d e f ü ✓"));
+    EXPECT_EQ(windows[0].tabs[1].url, QStringLiteral("about:blank "));
+    EXPECT_EQ(windows[0].tabs[2].index, 3);
+    EXPECT_TRUE(chromeWindows({}).empty());
 }
 
 TEST(TabRecords, TargetIds)

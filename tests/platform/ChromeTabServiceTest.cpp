@@ -103,7 +103,7 @@ TEST_F(ChromeTabServiceFake, TargetIdsAreCheckedBeforeTheyGoIntoAnAddress)
     for (const char* bad : { "../version", "AB/../../json/new", "a b", "A?x=1", "A#f", "A%2F", "\xc3\xa9" }) {
         const TabError error = tabFailure(service.switchTab(chromium, 1, 1, QString::fromUtf8(bad)));
         EXPECT_EQ(error.kind(), TabError::Kind::failed) << bad;
-        EXPECT_EQ(error.description(), QStringLiteral("Couldn't build the script.")) << bad;
+        EXPECT_EQ(error.description(), QStringLiteral("Couldn't find that tab. Press refresh.")) << bad;
     }
     EXPECT_TRUE(endpoint.log.isEmpty()) << endpoint.log.join(QLatin1Char(',')).toStdString();
 

@@ -5,6 +5,7 @@
 #include "platform/media/InputFile.h"
 #include "platform/media/Mp4Fragments.h"
 #include "platform/media/PictureSampler.h"
+#include "platform/media/Scaler.h"
 #include "platform/media/Thumbnail.h"
 
 #include <QFile>
@@ -353,5 +354,27 @@ TEST(PictureSampler, TakesThePictureOnScreenAtEachTime)
         for (auto [at, number] : std::vector<std::pair<int, int>> {
                  { 0, 0 }, { 10, 0 }, { 25, 2 }, { 30, 3 }, { 45, 3 }, { 50, 5 } })
             EXPECT_EQ(pictureAt(sampler, at), number) << at;
+    }
+}
+
+// A setting libswscale refuses gives no scaler, not one that quietly keeps its default.
+TEST(Scaler, ASettingThatIsNotTakenGivesNoScaler)
+{
+    const Colours hd;
+    struct Case {
+        const char* name;
+        int fromWidth;
+        int threads;
+        bool made;
+    } cases[] = {
+        { "all taken", 64, 1, true },
+        { "several threads", 64, 4, true },
+        { "a negative thread count", 64, -1, false },
+        { "a negative width", -64, 1, false },
+    };
+    for (const Case& c : cases) {
+        const SwsPtr scaler = makeScaler(
+            c.fromWidth, 48, AV_PIX_FMT_BGR0, { AVCOL_SPC_BT709, true }, 32, 24, AV_PIX_FMT_YUV420P, hd, SWS_BILINEAR, c.threads);
+        EXPECT_EQ(scaler != nullptr, c.made) << c.name;
     }
 }

@@ -80,7 +80,7 @@ TEST(WindowPickerRules, SectionsFollowTheCategoriesOrderAndSortStably)
     const auto one = windowSections(same, [](const CaptureWindow&) { return AppCategory::developer; });
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(ids(one[0].windows), (QList<quint32> { 12, 11, 10 })) << "bash, Term, zsh";
-    EXPECT_EQ(displayTitle(same[1]), QStringLiteral("Term"));
+    EXPECT_EQ(same[1].displayTitle(), QStringLiteral("Term"));
 
     EXPECT_TRUE(windowSections({}, categoryOf).empty());
 }

@@ -51,6 +51,7 @@ struct DelegateHarness : AppHarness {
         environment.systemTrayAvailable = [this] { return trayAvailable; };
         environment.transitionLimit = transitionLimit;
         delegate = std::make_unique<AppDelegate>(environment);
+        delegate->setModel(*model);
     }
 
     // A recording that runs; with `holdFinish` its file is finished once its finishGate opens.

@@ -89,8 +89,6 @@ struct Delegate : UpdaterDelegate {
     QString feedURLString() const override { return feed; }
     QSet<QString> allowedChannels() const override { return channels; }
     void didFinishUpdateCycle(const std::optional<QString>& error) override { cycles.append(error); }
-    bool shouldPostponeRelaunch(std::function<void()>) override { return false; }
-    void willRelaunch() override { }
 };
 
 struct UpdaterHarness {

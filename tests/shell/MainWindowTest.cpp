@@ -9,6 +9,7 @@
 #include "shell/RecordingStatusPill.h"
 #include "shell/SidebarView.h"
 #include "ui/Motion.h"
+#include "ui/PermissionBanner.h"
 #include "ui/PulsingDot.h"
 #include "ui/RenderSupport.h"
 #include "ui/Reveal.h"
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QToolBar>
@@ -245,6 +247,26 @@ TEST(MainWindow, PauseResumeIsOnlyForARunningRecordingAndStartStopLeavesThePage)
     menu.startStopRecording()->trigger();
     ASSERT_TRUE(waitUntil([&] { return h.recorder().state() == RecorderState::countdown(3); }));
     EXPECT_EQ(h.model->selection(), SidebarItem::recordings);
+}
+
+TEST(MainWindow, ARelaunchThatFailsIsToldAndTheProgramKeepsRunning)
+{
+    WindowHarness h;
+    h.relauncher->canStart = false;
+    h.probes->screen = false;
+    h.model->permissions().refresh();
+    MainWindow& window = h.show();
+    auto* page = window.findChild<setup::RecordingPage*>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->permissionBanner()->isVisible(); }));
+    QTest::mouseClick(page->permissionBanner()->relaunchButton(), Qt::LeftButton);
+
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = window.findChild<QMessageBox*>(u"relaunchFailed"_s)) && box->isVisible(); }));
+    EXPECT_EQ(box->text(), u"Couldn't relaunch Bastovin"_s);
+    EXPECT_TRUE(box->informativeText().contains(u"this one keeps running"_s)) << box->informativeText().toStdString();
+    EXPECT_EQ(h.relauncher->calls, QStringList { u"start"_s });
+    box->accept();
 }
 
 TEST(MainWindow, TheUpdateCommandAsksTheChecker)

@@ -1,12 +1,11 @@
 // The update manager over a fake checker: the feed and channel it names, the mirror of the
-// checker's state, the channel choice, and a relaunch that must not cut a recording off.
+// checker's state and the channel choice.
 #include "FakeUpdater.h"
 #include "ShellHarness.h"
 #include "common/Fixtures.h"
 #include "model/SettingsKeys.h"
 #include "shell/UpdateManager.h"
 
-#include <QMessageBox>
 #include <gtest/gtest.h>
 
 namespace bastovin::shell {
@@ -17,7 +16,6 @@ using test::waitUntil;
 
 struct ManagerHarness : test::AppHarness {
     test::FakeUpdater* updater = nullptr;
-    int quits = 0;
     std::unique_ptr<UpdateManager> manager;
 
     explicit ManagerHarness(bool withModel = true, QString base = u"https://example.org/bastovin"_s)
@@ -30,9 +28,6 @@ struct ManagerHarness : test::AppHarness {
             updater = fake.get();
             return fake;
         };
-        environment.recorder = [this]() -> RecorderViewModel* { return model ? &model->recorder() : nullptr; };
-        environment.requestQuit = [this] { ++quits; };
-        environment.quitDelay = std::chrono::milliseconds(10);
         environment.version = AppVersion { u"2.0"_s, u"7"_s };
         manager = std::make_unique<UpdateManager>(UpdateChannelPreference(settings, base), environment);
     }
@@ -102,49 +97,6 @@ TEST(UpdateManager, AnotherChannelIsStoredAndCheckedOnce)
     EXPECT_EQ(h.updater->backgroundChecks, 1);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(h.manager->feedURLString(), u"https://example.org/bastovin/appcast.xml"_s);
-}
-
-TEST(UpdateManager, ARelaunchWaitsForARunningRecording)
-{
-    {
-        ManagerHarness h;
-        auto writer = std::make_shared<test::FakeRecordingSession>();
-        writer->holdFinish = true;
-        RecorderTestAccess::recordingBegan(h.recorder(), writer);
-        int relaunches = 0;
-        EXPECT_TRUE(h.manager->shouldPostponeRelaunch([&] {
-            // Only once the file is finished.
-            EXPECT_EQ(writer->calls.count(u"finish"_s), 1);
-            EXPECT_TRUE(h.recorder().state().is(RecorderState::Kind::idle));
-            ++relaunches;
-        }));
-        EXPECT_EQ(relaunches, 0);
-        writer->finishGate.open();
-        EXPECT_TRUE(waitUntil([&] { return relaunches == 1; }));
-        test::drainEvents();
-        EXPECT_EQ(relaunches, 1);
-        EXPECT_EQ(writer->calls.count(u"finish"_s), 1);
-    }
-    for (const RecorderState state : { RecorderState::idle(), RecorderState::countdown(3) }) {
-        ManagerHarness h;
-        RecorderTestAccess::setState(h.recorder(), state);
-        EXPECT_FALSE(h.manager->shouldPostponeRelaunch([] { ADD_FAILURE() << "no relaunch of its own"; }));
-        RecorderTestAccess::setState(h.recorder(), RecorderState::idle());
-    }
-    ManagerHarness noModel(false);
-    EXPECT_FALSE(noModel.manager->shouldPostponeRelaunch([] { ADD_FAILURE() << "no relaunch of its own"; }));
-}
-
-TEST(UpdateManager, WillRelaunchClosesDialogsAndQuitsThroughTheQuitPath)
-{
-    ManagerHarness h;
-    auto* dialog = new QMessageBox(QMessageBox::Information, u"t"_s, u"x"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<QMessageBox> open(dialog);
-    dialog->show();
-    h.manager->willRelaunch();
-    EXPECT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
-    EXPECT_TRUE(waitUntil([&] { return h.quits == 1; }));
 }
 
 } // namespace

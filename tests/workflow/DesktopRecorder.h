@@ -36,7 +36,7 @@ struct DesktopRecorder {
     // answer: on a loaded machine it may take more than the program's second.
     std::unique_ptr<PermissionService> permissions = std::make_unique<PermissionService>(
         std::make_shared<SystemPermissionProbes>(QStringLiteral("/dev"), std::chrono::seconds(60)),
-        std::make_shared<FakeOpener>(), std::make_shared<ProcessRelauncher>());
+        std::make_shared<FakeOpener>(), std::make_shared<SuccessorRelauncher>(nullptr));
     std::unique_ptr<RecorderViewModel> model;
     int finishedHooks = 0;
 

@@ -3,9 +3,7 @@
 #include "common/Fixtures.h"
 #include "workflow/WorkflowTexts.h"
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace bastovin::test {
@@ -163,9 +161,13 @@ TEST(PermissionService, RelaunchQuitsOnlyOnceTheNewInstanceRuns)
 {
     {
         PermissionHarness h;
+        h.relauncher->holdStart = true;
         h.service->relaunch();
-        EXPECT_EQ(h.relauncher->calls, QStringList { u"start"_s }) << "the quit comes after relaunch returns";
+        h.service->relaunch(); // a second press while the new one comes up
         drainEvents();
+        EXPECT_EQ(h.relauncher->calls, QStringList { u"start"_s }) << "no quit before the new instance runs";
+        h.relauncher->startGate.open();
+        EXPECT_TRUE(waitUntil([&] { return h.relauncher->calls.size() == 2; }));
         EXPECT_EQ(h.relauncher->calls, (QStringList { u"start"_s, u"quit"_s }));
     }
     {
@@ -173,44 +175,23 @@ TEST(PermissionService, RelaunchQuitsOnlyOnceTheNewInstanceRuns)
         h.relauncher->canStart = false;
         QSignalSpy failed(h.service.get(), &PermissionService::relaunchFailed);
         h.service->relaunch();
+        EXPECT_TRUE(waitUntil([&] { return failed.count() == 1; }));
         drainEvents();
         EXPECT_EQ(h.relauncher->calls, QStringList { u"start"_s }) << "this instance keeps running";
-        ASSERT_EQ(failed.count(), 1);
         EXPECT_EQ(failed.at(0).at(0).toString(), texts::relaunchFailedTitle);
-        EXPECT_EQ(failed.at(0).at(1).toString(), texts::relaunchFailedMessage(u"No such file or directory"_s));
+        EXPECT_EQ(failed.at(0).at(1).toString(), texts::relaunchFailedMessage);
+        // It can be tried again.
+        h.relauncher->canStart = true;
+        h.service->relaunch();
+        EXPECT_TRUE(waitUntil([&] { return h.relauncher->calls.size() == 3; }));
+        EXPECT_EQ(h.relauncher->calls, (QStringList { u"start"_s, u"start"_s, u"quit"_s }));
     }
 }
 
-TEST(Relaunch, TheNewInstanceLearnsWhomToWaitFor)
+TEST(Relaunch, WithoutTheOneInstanceNothingIsStarted)
 {
-    EXPECT_EQ(relaunch::argumentsFor({}, 42), QStringList { u"--after-pid=42"_s });
-    EXPECT_EQ(relaunch::argumentsFor({ u"--verbose"_s, u"--after-pid=7"_s }, 42),
-        (QStringList { u"--verbose"_s, u"--after-pid=42"_s }))
-        << "an earlier wait is replaced";
-    EXPECT_EQ(relaunch::predecessor({ u"/usr/bin/bastovin"_s, u"--after-pid=1234"_s }), 1234);
-    EXPECT_FALSE(relaunch::predecessor({ u"/usr/bin/bastovin"_s }));
-    EXPECT_FALSE(relaunch::predecessor({ u"--after-pid=abc"_s }));
-    EXPECT_FALSE(relaunch::predecessor({ u"--after-pid=-5"_s }));
-}
-
-TEST(Relaunch, WaitsUntilThePredecessorHasGone)
-{
-    QProcess sleeper;
-    sleeper.start(u"sleep"_s, { u"30"_s });
-    ASSERT_TRUE(sleeper.waitForStarted());
-    const qint64 pid = sleeper.processId();
-    EXPECT_FALSE(relaunch::waitUntilGone(pid, std::chrono::milliseconds(200)));
-    sleeper.kill();
-    sleeper.waitForFinished();
-    EXPECT_TRUE(relaunch::waitUntilGone(pid, std::chrono::seconds(10)));
-}
-
-TEST(Relaunch, AProgramThatCannotStartIsReported)
-{
-    ProcessRelauncher relauncher({}, u"/nonexistent/bastovin"_s);
-    QString error;
-    EXPECT_FALSE(relauncher.startNewInstance(error));
-    EXPECT_FALSE(error.isEmpty());
+    SuccessorRelauncher relauncher(nullptr, [] { ADD_FAILURE() << "no quit"; });
+    EXPECT_FALSE(QCoro::waitFor(relauncher.startNewInstance()));
 }
 
 TEST(PermissionProbes, CameraStatusFromTheDeviceNodes)

@@ -18,7 +18,6 @@ constexpr std::array kTexts {
     Entry { BrowserText::UnmatchedWindow, "Couldn't tell which browser window this is. Press refresh.",
         "Couldn't tell which Chrome window this is. Press refresh." },
     Entry { BrowserText::TimedOut, "The browser didn't answer in time.", nullptr },
-    Entry { BrowserText::ScriptNotBuilt, "Couldn't build the script.", nullptr },
     Entry { BrowserText::UnknownError, "Unknown error", nullptr },
     Entry { BrowserText::TabNotFound, "Couldn't find that tab. Press refresh.", nullptr },
     Entry { BrowserText::Untitled, "Untitled", nullptr },

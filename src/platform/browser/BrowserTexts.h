@@ -14,7 +14,6 @@ enum class BrowserText {
     NotRunning,
     UnmatchedWindow, // the recorder could not tell which browser window the chosen window is
     TimedOut,
-    ScriptNotBuilt, // a request that could not be built from what the browser gave
     UnknownError,
     TabNotFound, // a switch named a tab the last listing did not have
     Untitled,

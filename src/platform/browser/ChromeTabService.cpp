@@ -4,8 +4,7 @@
 #include "platform/browser/DevToolsClient.h"
 #include "platform/browser/TabOrder.h"
 #include "platform/browser/TabRecords.h"
-#include "platform/x11/Connection.h"
-#include "platform/x11/Windows.h"
+#include "platform/x11/StackingOrder.h"
 
 #include <QFuture>
 #include <QJsonArray>
@@ -29,7 +28,7 @@ namespace {
 
 // What a job hands back to the task that waits for it.
 struct JobOutcome {
-    QString text;
+    std::vector<ChromeWindow> windows;
     std::optional<TabError> error;
 };
 
@@ -163,7 +162,7 @@ std::vector<PageInWindow> pagesOf(const QByteArray& listing)
     return pages;
 }
 
-QString listTabs(const BrowserLocator& locator, const QString& applicationId)
+std::vector<ChromeWindow> listTabs(const BrowserLocator& locator, const QString& applicationId)
 {
     const LocatedBrowser browser = locateReachable(locator, applicationId);
     try {
@@ -194,7 +193,7 @@ QString listTabs(const BrowserLocator& locator, const QString& applicationId)
                 bounds.value(QStringLiteral("height")).toInt());
             placed.push_back(std::move(page));
         }
-        return buildTabRecords(tabOrders().forRun(runKey(browser)).arrange(placed));
+        return chromeWindows(tabOrders().forRun(runKey(browser)).arrange(placed));
     } catch (const DevToolsFailure& failure) {
         throw tabError(failure, locator, browser, browserNaming(applicationId));
     }
@@ -209,7 +208,7 @@ void activateTab(const BrowserLocator& locator, const QString& applicationId, qi
     if (targetId.isEmpty())
         throw TabError::failed(browserText(BrowserText::TabNotFound));
     if (!isValidTargetId(targetId))
-        throw TabError::failed(browserText(BrowserText::ScriptNotBuilt));
+        throw TabError::failed(browserText(BrowserText::TabNotFound)); // no tab the browser could have
     try {
         DevToolsClient client(*browser.port, QDeadlineTimer(ChromeTabService::kCallMs));
         expectOk(client.get(
@@ -227,10 +226,10 @@ template <typename Job> QFuture<JobOutcome> post(Job job)
         try {
             return { job(), std::nullopt };
         } catch (const TabError& error) {
-            return { QString(), error };
+            return { {}, error };
         } catch (const std::exception& error) {
             qCWarning(lcBrowserTabs) << "browser call failed:" << error.what();
-            return { QString(), TabError::failed(browserText(BrowserText::UnknownError)) };
+            return { {}, TabError::failed(browserText(BrowserText::UnknownError)) };
         }
     });
 }
@@ -248,27 +247,8 @@ QFuture<JobOutcome> postSwitch(std::shared_ptr<const BrowserLocator> locator, QS
     return post([locator = std::move(locator), applicationId = std::move(applicationId), windowId, tabIndex,
                     targetId = std::move(targetId)] {
         activateTab(*locator, applicationId, windowId, tabIndex, targetId);
-        return QString();
+        return std::vector<ChromeWindow>();
     });
-}
-
-// The X server's stacking order; a round trip per window, so never on the main thread.
-QHash<quint32, int> readWindowOrder()
-{
-    QHash<quint32, int> order;
-    try {
-        x11::Connection c;
-        const std::vector<x11::ClientWindow> stack = x11::listClientWindows(c);
-        int position = 0;
-        // The list runs bottom to top.
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-            if (it->onScreen)
-                order.insert(it->id, position++);
-    } catch (const std::exception& error) {
-        qCInfo(lcBrowserTabs) << "no window order:" << error.what();
-        return {};
-    }
-    return order;
 }
 
 } // namespace
@@ -283,7 +263,7 @@ QCoro::Task<std::vector<ChromeWindow>> ChromeTabService::windows(QString applica
     const JobOutcome outcome = co_await postListing(locator_, std::move(applicationId));
     if (outcome.error)
         throw *outcome.error;
-    co_return parseTabRecords(outcome.text);
+    co_return outcome.windows;
 }
 
 QCoro::Task<> ChromeTabService::switchTab(
@@ -297,13 +277,7 @@ QCoro::Task<> ChromeTabService::switchTab(
 
 QCoro::Task<QHash<quint32, int>> ChromeTabService::windowOrder()
 {
-    auto reading = QtConcurrent::run(&readWindowOrder);
-    co_return co_await reading;
-}
-
-std::vector<ChromeWindow> ChromeTabService::parse(const QString& output)
-{
-    return parseTabRecords(output);
+    return x11::stackingOrder();
 }
 
 } // namespace bastovin::browser

@@ -27,9 +27,6 @@ public:
         QString applicationId, qint64 windowId, qint64 tabIndex, QString targetId) override;
     QCoro::Task<QHash<quint32, int>> windowOrder() override;
 
-    // Reads the listing's record text (TabRecords.h).
-    static std::vector<ChromeWindow> parse(const QString& output);
-
     static constexpr int kCallMs = 3000;
 
 private:

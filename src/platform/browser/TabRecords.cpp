@@ -1,47 +1,19 @@
 #include "platform/browser/TabRecords.h"
 
 #include <QRegularExpression>
-#include <algorithm>
-#include <optional>
 
 namespace bastovin::browser {
 namespace {
 
-// An optional sign and ASCII digits, within the range of a signed 64-bit integer.
-std::optional<qint64> decimal(const QString& field)
+// The bounds the browser gave, when they are a real place on a screen; else unknown.
+QRect plausible(const QRect& bounds)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
-    if (!pattern.match(field).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = field.toLongLong(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
-struct Builder {
-    qint64 id = 0;
-    qint64 active = 0;
-    QString title;
-    QRect bounds;
-    std::vector<Tab> tabs;
-};
-
-QRect boundsFrom(const QStringList& fields)
-{
-    if (fields.size() < 8)
+    constexpr int limit = 1 << 20;
+    auto within = [](int v, int low) { return v >= low && v <= limit; };
+    if (!bounds.isValid() || !within(bounds.x(), -limit) || !within(bounds.y(), -limit)
+        || !within(bounds.width(), 1) || !within(bounds.height(), 1))
         return {};
-    const auto left = decimal(fields[4]);
-    const auto top = decimal(fields[5]);
-    const auto width = decimal(fields[6]);
-    const auto height = decimal(fields[7]);
-    constexpr qint64 limit = 1 << 20;
-    auto fits = [](const std::optional<qint64>& v, qint64 low) { return v && *v >= low && *v <= limit; };
-    if (!fits(left, -limit) || !fits(top, -limit) || !fits(width, 1) || !fits(height, 1))
-        return {};
-    return QRect(int(*left), int(*top), int(*width), int(*height));
+    return bounds;
 }
 
 } // namespace
@@ -62,79 +34,33 @@ bool isValidTargetId(const QString& targetId)
     return pattern.match(targetId).hasMatch();
 }
 
-QString buildTabRecords(const std::vector<ListedWindow>& windows)
+std::vector<ChromeWindow> chromeWindows(const std::vector<ListedWindow>& windows)
 {
-    QString out;
-    auto field = [&out](const QString& value) {
-        out += kFieldSeparator;
-        out += value;
-    };
-    for (const ListedWindow& window : windows) {
-        const QString id = QString::number(window.windowId);
-        const bool hasActive = window.activeTab >= 0 && window.activeTab < qsizetype(window.tabs.size());
-        out += QLatin1Char('W');
-        field(id);
-        field(QString::number(hasActive ? window.activeTab + 1 : 0));
-        field(hasActive ? withoutControlCharacters(window.tabs[size_t(window.activeTab)].title) : QString());
-        if (window.bounds.isValid()) {
-            field(QString::number(window.bounds.x()));
-            field(QString::number(window.bounds.y()));
-            field(QString::number(window.bounds.width()));
-            field(QString::number(window.bounds.height()));
+    std::vector<ChromeWindow> out;
+    out.reserve(windows.size());
+    for (const ListedWindow& listed : windows) {
+        ChromeWindow window;
+        window.chromeID = listed.windowId;
+        window.bounds = plausible(listed.bounds);
+        const bool hasActive = listed.activeTab >= 0 && listed.activeTab < qsizetype(listed.tabs.size());
+        if (hasActive)
+            window.activeTitle = withoutControlCharacters(listed.tabs[size_t(listed.activeTab)].title);
+        window.tabs.reserve(listed.tabs.size());
+        for (size_t i = 0; i < listed.tabs.size(); ++i) {
+            const ListedTab& from = listed.tabs[i];
+            Tab tab;
+            tab.index = qint64(i) + 1;
+            tab.id = QString::number(listed.windowId) + QLatin1Char('-') + QString::number(tab.index);
+            tab.title = withoutControlCharacters(from.title);
+            tab.url = withoutControlCharacters(from.url);
+            tab.isActive = hasActive && qsizetype(i) == listed.activeTab;
+            if (isValidTargetId(from.targetId))
+                tab.targetId = from.targetId;
+            window.tabs.push_back(std::move(tab));
         }
-        out += kRecordSeparator;
-        for (size_t i = 0; i < window.tabs.size(); ++i) {
-            const ListedTab& tab = window.tabs[i];
-            out += QLatin1Char('T');
-            field(id);
-            field(QString::number(i + 1));
-            field(withoutControlCharacters(tab.title));
-            field(withoutControlCharacters(tab.url));
-            if (isValidTargetId(tab.targetId))
-                field(tab.targetId);
-            out += kRecordSeparator;
-        }
+        out.push_back(std::move(window));
     }
     return out;
-}
-
-std::vector<ChromeWindow> parseTabRecords(const QString& output)
-{
-    std::vector<Builder> builders;
-    for (const QString& record : output.split(kRecordSeparator, Qt::SkipEmptyParts)) {
-        const QStringList fields = record.split(kFieldSeparator, Qt::KeepEmptyParts);
-        if (fields[0] == QLatin1String("W") && fields.size() >= 4) {
-            const auto id = decimal(fields[1]);
-            const auto active = decimal(fields[2]);
-            if (!id || !active)
-                continue;
-            builders.push_back({ *id, *active, fields[3], boundsFrom(fields), {} });
-        } else if (fields[0] == QLatin1String("T") && fields.size() >= 5) {
-            const auto windowId = decimal(fields[1]);
-            const auto position = decimal(fields[2]);
-            if (!windowId || !position)
-                continue;
-            // The latest window with that id takes the tab.
-            auto owner = std::find_if(
-                builders.rbegin(), builders.rend(), [&](const Builder& b) { return b.id == *windowId; });
-            if (owner == builders.rend())
-                continue;
-            Tab tab;
-            tab.id = QString::number(*windowId) + QLatin1Char('-') + QString::number(*position);
-            tab.index = *position;
-            tab.title = fields[3];
-            tab.url = fields[4];
-            tab.isActive = *position == owner->active;
-            if (fields.size() >= 6 && isValidTargetId(fields[5]))
-                tab.targetId = fields[5];
-            owner->tabs.push_back(std::move(tab));
-        }
-    }
-    std::vector<ChromeWindow> windows;
-    windows.reserve(builders.size());
-    for (Builder& b : builders)
-        windows.push_back({ b.id, std::move(b.title), std::move(b.tabs), b.bounds });
-    return windows;
 }
 
 } // namespace bastovin::browser

@@ -69,6 +69,9 @@ void Mp4Output::start()
     const int r = avformat_write_header(format_.get(), &options.d);
     if (r < 0 || file_->io()->error < 0)
         fail(r);
+    // A flag not taken would give a file that plays only once downloaded in full.
+    if (const std::string left = options.left(); !left.empty())
+        throw MediaError("the muxer did not take: " + left);
 }
 
 void Mp4Output::write(AVPacket* packet)

@@ -1,5 +1,8 @@
 #include "platform/media/Scaler.h"
 
+#include <cstdint>
+#include <utility>
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -25,18 +28,27 @@ SwsPtr makeScaler(int fromWidth, int fromHeight, AVPixelFormat from, Colours fro
     SwsPtr c(sws_alloc_context());
     if (!c)
         return nullptr;
-    av_opt_set_int(c.get(), "srcw", fromWidth, 0);
-    av_opt_set_int(c.get(), "srch", fromHeight, 0);
-    av_opt_set_int(c.get(), "src_format", from, 0);
-    av_opt_set_int(c.get(), "dstw", toWidth, 0);
-    av_opt_set_int(c.get(), "dsth", toHeight, 0);
-    av_opt_set_int(c.get(), "dst_format", to, 0);
-    av_opt_set_int(c.get(), "sws_flags", flags, 0);
-    av_opt_set_int(c.get(), "threads", threads, 0);
+    // An option libswscale does not take would leave its default in place: a scaler of
+    // another size or format than asked for.
+    const std::pair<const char*, int64_t> options[] = {
+        { "srcw", fromWidth },
+        { "srch", fromHeight },
+        { "src_format", from },
+        { "dstw", toWidth },
+        { "dsth", toHeight },
+        { "dst_format", to },
+        { "sws_flags", flags },
+        { "threads", threads },
+    };
+    for (const auto& [name, value] : options)
+        if (av_opt_set_int(c.get(), name, value, 0) < 0)
+            return nullptr;
     if (sws_init_context(c.get(), nullptr, nullptr) < 0)
         return nullptr;
-    sws_setColorspaceDetails(c.get(), sws_getCoefficients(fromColours.matrix), fromColours.fullRange ? 1 : 0,
-        sws_getCoefficients(toColours.matrix), toColours.fullRange ? 1 : 0, 0, 1 << 16, 1 << 16);
+    if (sws_setColorspaceDetails(c.get(), sws_getCoefficients(fromColours.matrix), fromColours.fullRange ? 1 : 0,
+            sws_getCoefficients(toColours.matrix), toColours.fullRange ? 1 : 0, 0, 1 << 16, 1 << 16)
+        < 0)
+        return nullptr;
     return c;
 }
 

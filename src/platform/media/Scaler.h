@@ -15,7 +15,7 @@ struct Colours {
 Colours coloursOf(const AVFrame& frame);
 
 // A scaler between two formats that converts with the given matrices and ranges; null when
-// libswscale refuses the sizes or formats. Left to its defaults libswscale would use BT.601
+// libswscale refuses any of the sizes, formats, flags, thread count or colour details. Left to its defaults libswscale would use BT.601
 // for everything and shift every colour of an HD picture. Only sws_scale_frame uses the
 // threads.
 SwsPtr makeScaler(int fromWidth, int fromHeight, AVPixelFormat from, Colours fromColours, int toWidth,

@@ -237,6 +237,8 @@ void Transcoder::openVideo()
     int r = avcodec_open2(c, codec, &options.d);
     if (r < 0)
         throw MediaError(errorText(r), r);
+    if (const std::string left = options.left(); !left.empty())
+        throw MediaError("the encoder did not take: " + left);
 
     videoOut_ = output_.addStream();
     videoOut_->time_base = c->time_base;

@@ -1,8 +1,13 @@
 #include "platform/x11/CompositingManager.h"
 
+#include <QLoggingCategory>
 #include <string>
 
 namespace bastovin::x11 {
+
+namespace {
+Q_LOGGING_CATEGORY(lcCompositing, "bastovin.x11.compositing")
+}
 
 bool hasCompositingManager(Connection& c)
 {
@@ -12,6 +17,17 @@ bool hasCompositingManager(Connection& c)
     Reply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(c.get(), xcb_get_selection_owner(c.get(), selection), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+bool hasCompositingManager()
+{
+    try {
+        Connection connection;
+        return hasCompositingManager(connection);
+    } catch (const std::exception& error) {
+        qCInfo(lcCompositing) << "cannot ask for a compositing manager:" << error.what();
+        return false;
+    }
 }
 
 } // namespace bastovin::x11
