@@ -5,6 +5,7 @@
 //                 [--fps 30|60] [--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc]
 //                 [--styled] [--audio none|app|system] [--mic none|default|NAME] [--clicks]
 //                 [--cursor] [--keys] [--webcam none|test] [--out FILE] [--cores N] [--peer]
+//                 [--countdown S]
 //
 // Without --window it starts a fixture window of --size (default 1600x900) and records that:
 // the beacon (the default) moves every frame and plays a tone; the square moves a square about
@@ -13,7 +14,8 @@
 // to the writer), written (in the file) and dropped (by the capture and by the writer), the CPU
 // seconds, the peak resident memory and the output path, then `dropped N of M`, M being the
 // frames expected; the last line is `first frame ms: N`, from the start call to the first
-// picture the encoder was given.
+// picture the encoder was given. --countdown S prepares the recording and waits S seconds
+// before that start call, as the recorder does while its countdown runs.
 //
 // --peer (square fixture only) first lets ffmpeg record the fixture's place on the screen for the
 // same time and rate with its own X grabber, converted and encoded as ours is (libx264 with the
@@ -69,6 +71,7 @@ struct Options {
     QString out;
     int cores = 0;
     bool peer = false;
+    double countdown = 0;
 };
 
 [[noreturn]] void usage(const QString& problem)
@@ -79,7 +82,7 @@ struct Options {
         "[--fps 30|60] "
         "[--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled] "
         "[--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys] "
-        "[--webcam none|test] [--out FILE] [--cores N] [--peer]\n",
+        "[--webcam none|test] [--out FILE] [--cores N] [--peer] [--countdown S]\n",
         qPrintable(problem));
     std::exit(2);
 }
@@ -144,6 +147,9 @@ Options parse(const QStringList& args)
             o.out = value();
         } else if (a == QLatin1String("--peer")) {
             o.peer = true;
+        } else if (a == QLatin1String("--countdown")) {
+            o.countdown = value().toDouble(&ok);
+            ok = ok && o.countdown >= 0;
         } else if (a == QLatin1String("--cores")) {
             o.cores = value().toInt(&ok);
             ok = ok && o.cores > 0;
@@ -495,6 +501,10 @@ int main(int argc, char** argv)
     const auto wallBefore = std::chrono::steady_clock::now();
     auto recording = std::make_unique<RecordingSession>(
         std::move(config), RecordingSources::forOptions(r, *window), std::move(environment));
+    if (o.countdown > 0) {
+        recording->prepare();
+        std::this_thread::sleep_for(std::chrono::duration<double>(o.countdown));
+    }
     const std::int64_t startCall = hostclock::nowNs();
     try {
         recording->startNow();
