@@ -3,44 +3,125 @@
 // file's details take (duration and thumbnail), against running ffprobe on each file, and
 // the memory the thumbnails hold.
 //
-//   library_bench [--files N] [--runs N] [--keep DIR]
+// Then the page: --page-files recordings (1,000 by default) shown on the Recordings page on the
+// test desktop, timed until every row has its details and its thumbnail, against the same
+// details loaded by the model alone (no page) just before; and the process's peak resident
+// memory.
+//
+//   library_bench [--files N] [--page-files N] [--runs N] [--keep DIR]
 //
 // Each run uses a new model (an empty cache); the faster run counts, for ours and the peer.
 // The last line is `ratio ours/peer throughput: X.XX` (files a second).
 #include "MediaBenchSupport.h"
+#include "library/RecordingRow.h"
+#include "library/RecordingsView.h"
 #include "library/RecordingsViewModel.h"
+#include "model/PlayerItem.h"
 #include "model/SaveFolder.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/PathBookmarks.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <qcoro/qcorotask.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace bastovin;
 using namespace bastovin::bench;
 
-int main(int argc, char** argv)
+namespace {
+
+// Links to one file: the same bytes for every recording, opened each time as a file of its own.
+bool fillFolder(const QString& folder, const QString& source, int files)
 {
-    QCoreApplication app(argc, argv);
-    const BenchArguments arguments = parseBenchArguments(app.arguments(),
-        "library_bench [--files N] [--runs N] [--keep DIR]", { { QStringLiteral("files"), 300 } });
-    const int files = arguments.numbers.at(QStringLiteral("files")), runs = arguments.runs, peerFiles = 30;
-    const QString base = arguments.folder;
-    const QString folder = base + QStringLiteral("/Recordings");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    const QString source = benchRecording(base, QStringLiteral("recording.mp4"), 1920, 1080, 10);
-    if (source.isEmpty())
-        return 1;
-    // Links to one file: the same bytes for every recording, opened each time as a file of its own.
     for (int i = 0; i < files; ++i) {
-        const QString name = folder + QStringLiteral("/Recording %1.mp4").arg(i, 3, 10, QLatin1Char('0'));
+        const QString name = folder + QStringLiteral("/Recording %1.mp4").arg(i, 4, 10, QLatin1Char('0'));
         if (::link(QFile::encodeName(source).constData(), QFile::encodeName(name).constData()) != 0)
-            return 1;
+            return false;
     }
+    return true;
+}
+
+class NoShell final : public AppShell {
+public:
+    void setPlayerItem(const PlayerItem&) override { }
+    void showMainWindow() override { }
+};
+
+double peakResidentMB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+bool complete(const RecordingItem& item)
+{
+    return item.metadataLoaded && item.thumbnail;
+}
+
+// Seconds until a fresh model has every recording's details, without a page.
+double detailsAlone(SaveFolder& saveFolder, int files)
+{
+    RecordingsViewModel library(saveFolder);
+    const auto start = Clock::now();
+    QCoro::waitFor(library.reload());
+    const double seconds = secondsSince(start);
+    return library.items().size() == files ? seconds : -1;
+}
+
+// Seconds from showing the page over a fresh model until every row shows its details and
+// thumbnail; -1 when that did not happen within ten minutes.
+double pageComplete(SaveFolder& saveFolder, int files)
+{
+    RecordingsViewModel library(saveFolder);
+    NoShell shell;
+    RecordingsView::Services services;
+    services.library = &library;
+    services.saveFolder = &saveFolder;
+    services.shell = &shell;
+    services.openUrl = [](const QUrl&) { };
+    RecordingsView page(services);
+    page.resize(900, 700);
+    const auto start = Clock::now();
+    page.show();
+    QEventLoop loop;
+    QTimer check;
+    bool done = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        const QList<RecordingRow*> rows = page.rows();
+        done = rows.size() == files && std::all_of(rows.begin(), rows.end(), [](const RecordingRow* row) {
+            return complete(row->item());
+        });
+        if (done || secondsSince(start) > 600)
+            loop.quit();
+    });
+    check.start(10);
+    loop.exec();
+    return done ? secondsSince(start) : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const BenchArguments arguments = parseBenchArguments(app.arguments(),
+        "library_bench [--files N] [--page-files N] [--runs N] [--keep DIR]",
+        { { QStringLiteral("files"), 300 }, { QStringLiteral("page-files"), 1000 } });
+    const int files = arguments.numbers.at(QStringLiteral("files")), runs = arguments.runs, peerFiles = 30;
+    const int pageFiles = arguments.numbers.at(QStringLiteral("page-files"));
+    const QString base = arguments.folder;
+    const QString folder = base + QStringLiteral("/Recordings");
+    const QString source = benchRecording(base, QStringLiteral("recording.mp4"), 1920, 1080, 10);
+    if (source.isEmpty() || !fillFolder(folder, source, files))
+        return 1;
 
     SettingsStore store(base + QStringLiteral("/settings.json"));
     PathBookmarks bookmarks;
@@ -80,7 +161,7 @@ int main(int argc, char** argv)
             runProgram(QStringLiteral("ffprobe"),
                 { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
                     QStringLiteral("-show_streams"),
-                    folder + QStringLiteral("/Recording %1.mp4").arg(i, 3, 10, QLatin1Char('0')) });
+                    folder + QStringLiteral("/Recording %1.mp4").arg(i, 4, 10, QLatin1Char('0')) });
         peerBest = std::min(peerBest, secondsSince(start) / peerFiles);
     }
 
@@ -91,6 +172,28 @@ int main(int argc, char** argv)
     std::printf("second reload (all from the cache):     %8.1f ms\n", cachedBest * 1000);
     std::printf("thumbnails: %.1f MB for %d, %.1f MB for 1000\n", double(thumbnailBytes) / 1e6, files,
         double(thumbnailBytes) / files * 1000 / 1e6);
+
+    // The page, over its own folder.
+    const QString pageFolder = base + QStringLiteral("/Page");
+    if (!fillFolder(pageFolder, source, pageFiles))
+        return 1;
+    SettingsStore pageStore(base + QStringLiteral("/page-settings.json"));
+    SaveFolder pageSaveFolder(pageStore, bookmarks, pageFolder, base);
+    double aloneBest = 1e9, pageBest = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        const double alone = detailsAlone(pageSaveFolder, pageFiles);
+        const double page = pageComplete(pageSaveFolder, pageFiles);
+        if (alone < 0 || page < 0) {
+            std::fprintf(stderr, "library_bench: the page did not complete its %d rows\n", pageFiles);
+            return 1;
+        }
+        aloneBest = std::min(aloneBest, alone);
+        pageBest = std::min(pageBest, page);
+    }
+    std::printf("page of %d recordings, every row complete:  %8.2f s\n", pageFiles, pageBest);
+    std::printf("the same details without the page:        %8.2f s\n", aloneBest);
+    std::printf("page / details alone:                     %8.2f\n", pageBest / aloneBest);
+    std::printf("peak resident memory:                     %8.0f MB\n", peakResidentMB());
     std::printf("ratio ours/peer throughput: %.2f\n", peerBest / detailsBest);
     return 0;
 }

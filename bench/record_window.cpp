@@ -5,7 +5,7 @@
 //                 [--fps 30|60] [--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc]
 //                 [--styled] [--audio none|app|system] [--mic none|default|NAME] [--clicks]
 //                 [--cursor] [--keys] [--webcam none|test] [--out FILE] [--cores N] [--peer]
-//                 [--countdown S]
+//                 [--countdown S] [--while-exporting]
 //
 // Without --window it starts a fixture window of --size (default 1600x900) and records that:
 // the beacon (the default) moves every frame and plays a tone; the square moves a square about
@@ -25,14 +25,21 @@
 // the file), `rss ratio peer/ours: Y` (peak resident memory) and `ssim ours/peer: A/B`: the
 // luma SSIM around the square against the ideal picture (a black window with a white square),
 // ours only when the recording shows the window as it is (plain, at its own size).
+//
+// --while-exporting runs a 2160p HEVC export of another recording (1080p, 30 fps) through the
+// program's own export function for the whole time, as a user exporting while recording would.
+// Every run prints how long the start and the stop took (`start ms`, `stop ms`).
 #include "engine/RecordingGeometry.h"
 #include "engine/RecordingSession.h"
 
 #include "common/AwaitTask.h"
+#include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
 #include "common/TestCamera.h"
 #include "BenchProcess.h"
 #include "platform/HostClock.h"
+#include "library/ExportError.h"
+#include "library/ExportFunctions.h"
 #include "platform/Processors.h"
 #include "platform/media/Mp4Writer.h"
 #include "platform/x11/Connection.h"
@@ -43,12 +50,14 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <stop_token>
 #include <sys/resource.h>
 #include <thread>
 
@@ -72,6 +81,7 @@ struct Options {
     int cores = 0;
     bool peer = false;
     double countdown = 0;
+    bool whileExporting = false;
 };
 
 [[noreturn]] void usage(const QString& problem)
@@ -82,7 +92,7 @@ struct Options {
         "[--fps 30|60] "
         "[--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled] "
         "[--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys] "
-        "[--webcam none|test] [--out FILE] [--cores N] [--peer] [--countdown S]\n",
+        "[--webcam none|test] [--out FILE] [--cores N] [--peer] [--countdown S] [--while-exporting]\n",
         qPrintable(problem));
     std::exit(2);
 }
@@ -150,6 +160,8 @@ Options parse(const QStringList& args)
         } else if (a == QLatin1String("--countdown")) {
             o.countdown = value().toDouble(&ok);
             ok = ok && o.countdown >= 0;
+        } else if (a == QLatin1String("--while-exporting")) {
+            o.whileExporting = true;
         } else if (a == QLatin1String("--cores")) {
             o.cores = value().toInt(&ok);
             ok = ok && o.cores > 0;
@@ -418,6 +430,47 @@ std::optional<PeerRecording> peerRecord(
     return peer;
 }
 
+// The export that runs beside the recording: the program's own, of a file made for it, until
+// it is stopped.
+class BesideExport {
+public:
+    BesideExport()
+    {
+        test::SourceSpec spec;
+        spec.width = 1920;
+        spec.height = 1080;
+        spec.seconds = 20;
+        source_ = test::makeSource(folder_.filePath(QStringLiteral("export source.mp4")), spec);
+    }
+    bool ready() const { return !source_.isEmpty(); }
+    void start()
+    {
+        task_.emplace(exportScaled(source_, media::TimeRange::fromSeconds(0, 20), 2160, true,
+            folder_.filePath(QStringLiteral("export.mp4")), stop_.get_token(), [this](double fraction) {
+                progress_.store(fraction);
+            }));
+    }
+    // How far it came; it is stopped if it has not finished.
+    double finish()
+    {
+        stop_.request_stop();
+        try {
+            test::await(std::move(*task_));
+        } catch (const ExportCancelled&) {
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "record_window: the export failed: %s\n", e.what());
+        }
+        return progress_.load();
+    }
+
+private:
+    QTemporaryDir folder_;
+    QString source_;
+    std::stop_source stop_;
+    std::atomic<double> progress_ { 0 };
+    std::optional<QCoro::Task<>> task_;
+};
+
 const char* onOff(bool on, const char* name)
 {
     return on ? name : "";
@@ -497,6 +550,18 @@ int main(int argc, char** argv)
         firstPicture->compare_exchange_strong(none, hostclock::nowNs());
     };
 
+    std::unique_ptr<BesideExport> exporting;
+    if (o.whileExporting) {
+        exporting = std::make_unique<BesideExport>();
+        if (!exporting->ready()) {
+            std::fprintf(stderr, "record_window: could not make the file to export\n");
+            return 1;
+        }
+        exporting->start();
+        // Well under way before the recording starts.
+        QThread::msleep(2000);
+    }
+
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     auto recording = std::make_unique<RecordingSession>(
@@ -507,11 +572,13 @@ int main(int argc, char** argv)
     }
     const std::int64_t startCall = hostclock::nowNs();
     try {
-        recording->startNow();
+        test::await(recording->start());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "record_window: Couldn't start recording: %s\n", e.what());
         return 1;
     }
+    const double startMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
     const auto& layout = recording->configuration().layout;
     std::printf("record_window: window 0x%x \"%s\" %gx%g -> %gx%g %s at %d fps, %s%s%s%s%s%s, %d cores\n",
         window->id, qPrintable(window->title), window->frame.w, window->frame.h, layout.canvas.w,
@@ -531,12 +598,15 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
 
     QString path;
+    const auto stopBegan = std::chrono::steady_clock::now();
     try {
         path = test::await(recording->finish());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "record_window: the file could not be finished: %s\n", e.what());
         return 1;
     }
+    const double stopMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopBegan).count();
     const double cpu = cpuSeconds() - cpuBefore;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double peak = peakResidentMB();
@@ -571,6 +641,11 @@ int main(int argc, char** argv)
     std::printf("cpu seconds:          %.1f (%.0f%% of one core over %.1f s)\n", cpu, 100 * cpu / wall, wall);
     std::printf("peak resident memory: %.0f MB\n", peak);
     std::printf("output:               %s\n", qPrintable(path));
+    std::printf("start ms: %.0f\n", startMs);
+    std::printf("stop ms: %.0f\n", stopMs);
+    if (exporting)
+        std::printf("beside it: a 2160p HEVC export, %.0f%% done when the recording ended\n",
+            100 * exporting->finish());
     // The ideal picture is known only where the recording shows the window as it is.
     std::optional<SquareFile> ours;
     const bool asItIs = !o.styled && int(layout.canvas.w) == (int(window->frame.w) & ~1)

@@ -76,7 +76,6 @@ public:
         services.crops = &recorder_.crops;
         services.backgroundImages = &images_;
         services.hotKeyLabel = [](HotKeyChoice) { return QStringLiteral("Ctrl+Alt+R"); };
-        services.screenScale = [] { return 1.0; };
         services.cameras = [] {
             return std::vector<CameraService::Device> { { "/dev/video0", "Integrated Camera" } };
         };

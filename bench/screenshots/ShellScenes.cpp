@@ -82,7 +82,7 @@ struct Gallery {
         environment.makeUpdater = [this](shell::UpdaterDelegate& delegate) {
             return std::make_unique<shell::FeedUpdater>(settings, delegate, QStringLiteral("0.1.0"));
         };
-        environment.version = shell::AppVersion::of(QStringLiteral("0.1.0"), QStringLiteral("42"));
+        environment.version = shell::AppVersion { QStringLiteral("0.1.0"), QStringLiteral("42") };
         updates = std::make_unique<shell::UpdateManager>(
             shell::UpdateChannelPreference(settings, QStringLiteral("https://updates.example.org/bastovin")),
             std::move(environment));

@@ -1,7 +1,10 @@
 // The screenshot gallery: every registered scene, light and dark, as PNG files. Run by
 // `make screenshots` on the test desktop; not a benchmark.
 //
-//   screenshots [--out DIR] [--only TEXT] [--scale N]
+//   screenshots [--out DIR] [--only TEXT[,TEXT…]] [--scale N] [--font-scale F]
+//
+// --scale writes <name>-<scheme>@<N>x.png at that device pixel ratio; --font-scale starts the
+// program on a desktop whose default font is F times the usual 13 pixels (<name>-<scheme>@font<F>.png).
 
 #include "Scene.h"
 #include "ui/Appearance.h"
@@ -10,10 +13,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFont>
+#include <QStringList>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,10 +30,12 @@ namespace {
 
 struct Options {
     QString out = QStringLiteral("build/screenshots");
-    QString only;
+    QStringList only;
+    QString suffix; // after the scheme in each file name
+    double fontScale = 0;
 };
 
-bool render(const screenshots::Scene& scene, ui::ColorScheme scheme, const QString& folder)
+bool render(const screenshots::Scene& scene, ui::ColorScheme scheme, const QString& folder, const QString& tail)
 {
     ui::Appearance::instance()->setOverride(scheme);
     auto host = std::make_unique<QWidget>();
@@ -47,7 +55,7 @@ bool render(const screenshots::Scene& scene, ui::ColorScheme scheme, const QStri
         scene.prepare(content);
     QApplication::processEvents();
     const QString suffix = scheme == ui::ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
-    const QString path = QDir(folder).filePath(scene.name + u'-' + suffix + QStringLiteral(".png"));
+    const QString path = QDir(folder).filePath(scene.name + u'-' + suffix + tail + QStringLiteral(".png"));
     if (!host->grab().save(path)) {
         std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
         return false;
@@ -66,11 +74,19 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--out") == 0 && hasValue)
             options.out = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--only") == 0 && hasValue)
-            options.only = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--scale") == 0 && hasValue)
+            options.only = QString::fromLocal8Bit(argv[++i]).split(u',', Qt::SkipEmptyParts);
+        else if (std::strcmp(argv[i], "--scale") == 0 && hasValue) {
             qputenv("QT_SCALE_FACTOR", argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: %s [--out DIR] [--only TEXT] [--scale N]\n", argv[0]);
+            options.suffix += u'@' + QString::fromLocal8Bit(argv[i]) + u'x';
+        } else if (std::strcmp(argv[i], "--font-scale") == 0 && hasValue) {
+            options.fontScale = QString::fromLocal8Bit(argv[++i]).toDouble();
+            if (!(options.fontScale > 0)) {
+                std::fprintf(stderr, "screenshots: --font-scale wants a positive number\n");
+                return 2;
+            }
+            options.suffix += QStringLiteral("@font") + QString::fromLocal8Bit(argv[i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--out DIR] [--only TEXT[,TEXT...]] [--scale N] [--font-scale F]\n", argv[0]);
             return 2;
         }
     }
@@ -79,6 +95,12 @@ int main(int argc, char** argv)
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
     ui::motion::setEnabled(false);
+    if (options.fontScale > 0) {
+        // As a desktop with a larger text size would start the program.
+        QFont font = QApplication::font();
+        font.setPixelSize(qRound(13 * options.fontScale));
+        QApplication::setFont(font);
+    }
     ui::Appearance::install();
     if (!QDir().mkpath(options.out)) {
         std::fprintf(stderr, "screenshots: cannot make %s\n", qPrintable(options.out));
@@ -91,10 +113,11 @@ int main(int argc, char** argv)
     int failures = 0;
     int written = 0;
     for (const auto& scene : screenshots::allScenes()) {
-        if (!options.only.isEmpty() && !scene.name.contains(options.only))
+        if (!options.only.isEmpty()
+            && std::none_of(options.only.begin(), options.only.end(), [&](const QString& part) { return scene.name.contains(part); }))
             continue;
         for (const auto scheme : { ui::ColorScheme::light, ui::ColorScheme::dark }) {
-            if (render(scene, scheme, options.out))
+            if (render(scene, scheme, options.out, options.suffix))
                 ++written;
             else
                 ++failures;

@@ -29,8 +29,8 @@ std::int64_t AudioMixer::frameAt(std::int64_t timeNs)
     return av_rescale_rnd(timeNs, kSampleRate, 1'000'000'000, AV_ROUND_NEAR_INF);
 }
 
-float AudioMixer::push(
-    const AudioBuffer& buffer, AudioSource source, std::int64_t timeNs, std::int64_t horizonFrame)
+float AudioMixer::push(const AudioBuffer& buffer, AudioSource source, std::int64_t timeNs,
+    std::int64_t horizonFrame, std::vector<float>* slicePeaks)
 {
     if (!buffer.isValid())
         return 0;
@@ -45,8 +45,14 @@ float AudioMixer::push(
         return 0;
 
     float peak = 0;
-    for (std::int64_t i = 0; i < n * kChannels; ++i)
-        peak = std::max(peak, std::fabs(samples[i]));
+    for (std::int64_t slice = 0; slice < n; slice += kSliceFrames) {
+        float slicePeak = 0;
+        for (std::int64_t i = slice * kChannels; i < std::min(n, slice + kSliceFrames) * kChannels; ++i)
+            slicePeak = std::max(slicePeak, std::fabs(samples[i]));
+        peak = std::max(peak, slicePeak);
+        if (slicePeaks)
+            slicePeaks->push_back(slicePeak);
+    }
 
     auto& expected = lane.nextExpected;
     if (expected && std::llabs(start - *expected) <= kSnapFrames)
@@ -54,6 +60,18 @@ float AudioMixer::push(
     expected = start + n;
     accumulate(samples, n, start);
     return peak;
+}
+
+bool AudioMixer::hasSoundUntil(std::int64_t frame, std::int64_t lookBack) const
+{
+    for (const auto& [key, lane] : lanes_) {
+        if (!lane.nextExpected)
+            continue;
+        const std::int64_t end = *lane.nextExpected;
+        if (end < frame - kSnapFrames && end >= frame - lookBack)
+            return false;
+    }
+    return true;
 }
 
 const float* AudioMixer::convert(const AudioBuffer& buffer, Lane& lane, std::int64_t& frames)

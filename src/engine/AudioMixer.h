@@ -25,6 +25,7 @@ class AudioMixer {
 public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kChannels = 2;
+    static constexpr std::int64_t kSliceFrames = 2400; // 50 ms
 
     struct Chunk {
         std::int64_t startFrame = 0;
@@ -38,8 +39,10 @@ public:
     // conversion), or 0 when the buffer was dropped: unreadable, not convertible, or starting
     // after `horizonFrame`, a bound on how far ahead of the recording a buffer may claim to be.
     // A buffer stamped from a wrong clock would otherwise grow the mix without limit and fill
-    // the file with silence.
-    float push(const AudioBuffer& buffer, AudioSource source, std::int64_t timeNs, std::int64_t horizonFrame);
+    // the file with silence. With `slicePeaks`, also the peak of every `kSliceFrames` of it
+    // (the last slice may be shorter), for a level meter that follows the sound's own pace.
+    float push(const AudioBuffer& buffer, AudioSource source, std::int64_t timeNs, std::int64_t horizonFrame,
+        std::vector<float>* slicePeaks = nullptr);
 
     // Hands out the mixed sound that can no longer change: everything up to `latencyFrames`
     // behind the furthest buffer, in chunks of 1024 to `chunkFrames` frames; with `final`,
@@ -48,6 +51,10 @@ public:
 
     std::int64_t flushedFrame() const { return flushedFrame_; }
     std::int64_t latestEnd() const { return latestEnd_; }
+    // Whether every stream that has sound at most `lookBack` frames before `frame` has laid it
+    // down up to `frame` (within the jitter it is snapped by). Streams further behind have
+    // fallen silent (an application that stopped playing) and are not waited for.
+    bool hasSoundUntil(std::int64_t frame, std::int64_t lookBack) const;
     // How many converters were built so far (a format change builds a new one).
     int converterBuilds() const { return converterBuilds_; }
 

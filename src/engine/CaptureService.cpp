@@ -14,8 +14,11 @@
 #include "platform/x11/WindowStream.h"
 #include "platform/x11/Windows.h"
 
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <qcoro/qcorofuture.h>
 #include <unistd.h>
 
@@ -24,6 +27,11 @@ namespace bastovin {
 namespace {
 
 constexpr int kQueueDepth = 6;
+// What sound started ahead of its window stream keeps of what it hands over meanwhile.
+constexpr std::int64_t kHeldSoundNs = 2'000'000'000;
+// How long the pictures wait for the sound to run.
+constexpr auto kSoundStartLimit = std::chrono::seconds(1);
+constexpr auto kSoundStartStep = std::chrono::milliseconds(10);
 constexpr int kThumbnailThreads = 2;
 constexpr int kSampleRate = 48000;
 constexpr int kChannels = 2;
@@ -112,32 +120,71 @@ ContentFilter ContentFilter::desktopIndependentWindow(const CaptureWindow& windo
     return { window.scWindow, { 0, 0, window.frame.width(), window.frame.height() }, 1.0 };
 }
 
-// The window's pictures and, when asked, its application's sound: what one stream carries.
+// The window's pictures.
 struct CaptureService::WindowStream {
     std::uint64_t id = 0;
     std::unique_ptr<x11::WindowStream> video;
-    std::unique_ptr<pulse::Context> soundServer;
-    std::unique_ptr<pulse::SinkInputFollower> sound;
 
     ~WindowStream() { stop(); }
     void stop()
     {
         if (video)
             video->stop();
-        sound.reset(); // before the connection it uses
-        soundServer.reset();
     }
 };
 
-struct CaptureService::SystemAudioStream {
-    std::uint64_t id = 0;
-    std::unique_ptr<pulse::Context> soundServer;
-    std::unique_ptr<pulse::RecordStream> stream;
+// Where the sound streams deliver: nowhere while they run ahead of a window stream (what they
+// hand over is held, the last two seconds of it), then the window stream's queue.
+struct CaptureService::SoundOutlet {
+    std::mutex mutex;
+    std::optional<DeliveryQueue> queue;
+    // Each job with the end of the sound it carries (0 for a report).
+    std::deque<std::pair<std::int64_t, std::function<void()>>> held;
 
-    ~SystemAudioStream()
+    void post(std::function<void()> job, std::int64_t soundEndNs = 0)
     {
-        stream.reset();
+        std::lock_guard lock(mutex);
+        if (queue) {
+            queue->post(std::move(job));
+            return;
+        }
+        held.emplace_back(soundEndNs, std::move(job));
+        const std::int64_t oldest = soundEndNs - kHeldSoundNs;
+        std::erase_if(held, [&](const auto& h) { return h.first != 0 && h.first < oldest; });
+    }
+    // What was held goes first, in order.
+    void open(const DeliveryQueue& to)
+    {
+        std::lock_guard lock(mutex);
+        for (auto& [end, job] : held)
+            to.post(std::move(job));
+        held.clear();
+        queue = to;
+    }
+};
+
+// The window's application sound (its processes' playback streams) or the whole system's (the
+// default output's monitor).
+struct CaptureService::SoundStream {
+    std::uint64_t id = 0;
+    AudioMode mode = AudioMode::none;
+    qint64 pid = 0;
+    std::shared_ptr<SoundOutlet> outlet = std::make_shared<SoundOutlet>();
+    std::unique_ptr<pulse::Context> soundServer;
+    std::unique_ptr<pulse::SinkInputFollower> application;
+    std::unique_ptr<pulse::RecordStream> system;
+
+    ~SoundStream()
+    {
+        application.reset(); // before the connection they use
+        system.reset();
         soundServer.reset();
+    }
+    // Whether it records: the system's sound has come, or the application's streams that
+    // played when it started have been found and each has handed over sound.
+    bool runs() const
+    {
+        return application ? application->isSettled() : system && system->hasDelivered();
     }
 };
 
@@ -149,7 +196,7 @@ struct CaptureService::CallbackState {
 struct CaptureService::State {
     std::mutex mutex;
     std::shared_ptr<WindowStream> windowStream;
-    std::shared_ptr<SystemAudioStream> systemAudioStream;
+    std::shared_ptr<SoundStream> soundStream;
     std::optional<x11::WindowStream::Config> windowConfig;
     std::shared_ptr<capture::WindowWatch> watchTask;
     // A window stream set up ahead of its start (prepareWindowStreamNow), with what it was made
@@ -450,12 +497,35 @@ void CaptureService::startWindowStreamNow(
     }
     const x11::WindowStream::Config config = streamConfig(target, fps, hideCursor);
 
-    auto stream = std::make_shared<WindowStream>();
+    // The sound first: started ahead for this window it is taken over, else started now, and
+    // the pictures wait until it runs, so the recording has its sound from its first picture.
+    std::shared_ptr<SoundStream> sound;
     std::unique_ptr<x11::WindowStream> prepared;
     {
         std::lock_guard lock(state_->mutex);
         state_->isStopping = false;
         state_->stopReported = false;
+        sound = state_->soundStream;
+        if (sound && (sound->mode != audioMode || sound->pid != target.window.pid))
+            state_->soundStream.reset();
+    }
+    if (sound && (sound->mode != audioMode || sound->pid != target.window.pid))
+        sound.reset(); // another window's, or another kind: it stops here
+    if (!sound && audioMode != AudioMode::none) {
+        sound = makeSoundStream(target.window, audioMode);
+        std::lock_guard lock(state_->mutex);
+        state_->soundStream = sound;
+    }
+    if (sound) {
+        sound->outlet->open(queue);
+        const auto limit = std::chrono::steady_clock::now() + kSoundStartLimit;
+        while (!sound->runs() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(kSoundStartStep);
+    }
+
+    auto stream = std::make_shared<WindowStream>();
+    {
+        std::lock_guard lock(state_->mutex);
         state_->currentPointSize = windowSize;
         state_->pixelsPerPoint = target.scale;
         state_->windowConfig = config;
@@ -472,45 +542,12 @@ void CaptureService::startWindowStreamNow(
         }
     }
     prepared.reset();
-    if (!stream->video)
-        stream->video = makeVideoStream(windowID, config, stream->id, queue);
-
-    const std::weak_ptr<CaptureService> weak = weak_from_this();
-    const std::uint64_t id = stream->id;
-    const DeliveryQueue delivery = queue;
-
-    if (audioMode == AudioMode::app) {
+    if (!stream->video) {
         try {
-            stream->soundServer = std::make_unique<pulse::Context>(kSoundClientName);
-        } catch (const pulse::PulseError&) {
-            throw CaptureError::noSoundServer(false);
-        }
-        stream->soundServer->setFailureHandler([weak, id, delivery](const std::string& reason) {
-            reportEnd(weak, id, delivery,
-                PlatformError(QStringLiteral("pulse"), 1,
-                    QStringLiteral("The sound server stopped: %1").arg(QString::fromStdString(reason))));
-        });
-        // The window's process and every process it started: browsers and many players make
-        // their sound in a child process.
-        const qint64 pid = target.window.pid;
-        try {
-            stream->sound = std::make_unique<pulse::SinkInputFollower>(
-                *stream->soundServer,
-                [pid](const pulse::Context::SinkInputInfo& input) {
-                    return pid > 0 && input.pid != getpid() && pulse::isSameOrDescendant(input.pid, pid);
-                },
-                soundOptions("application sound"),
-                [weak, id, delivery](
-                    std::uint32_t input, const void* data, std::size_t bytes, std::int64_t first) {
-                    delivery.post([weak, id,
-                                      buffer = AudioBuffer::copyOfFloats(
-                                          data, bytes, kSampleRate, kChannels, first, input)] {
-                        if (auto self = weak.lock())
-                            self->route(id, buffer);
-                    });
-                });
-        } catch (const pulse::PulseError& error) {
-            throw PlatformError(QStringLiteral("pulse"), 2, QString::fromStdString(error.what()));
+            stream->video = makeVideoStream(windowID, config, stream->id, queue);
+        } catch (...) {
+            stopNow();
+            throw;
         }
     }
 
@@ -523,37 +560,99 @@ void CaptureService::startWindowStreamNow(
         state_->discarded = 0;
     }
     stream->video->start();
-
-    if (audioMode == AudioMode::system) {
-        try {
-            startSystemAudioStream(queue);
-        } catch (...) {
-            stopNow();
-            throw;
-        }
-    }
     startWindowWatch(windowID, target.window.pid);
 }
 
-void CaptureService::startSystemAudioStream(const DeliveryQueue& queue)
+void CaptureService::startSoundNow(const CaptureWindow& window, AudioMode audioMode)
 {
-    auto stream = std::make_shared<SystemAudioStream>();
+    if (audioMode == AudioMode::none)
+        return;
+    std::shared_ptr<SoundStream> sound = makeSoundStream(window, audioMode);
+    std::shared_ptr<SoundStream> previous;
     {
         std::lock_guard lock(state_->mutex);
-        stream->id = state_->nextStreamId++;
+        previous = std::exchange(state_->soundStream, std::move(sound));
+    }
+    previous.reset(); // a replaced one stops here, outside the lock
+}
+
+bool CaptureService::soundRuns() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->soundStream && state_->soundStream->runs();
+}
+
+std::shared_ptr<CaptureService::SoundStream> CaptureService::makeSoundStream(
+    const CaptureWindow& window, AudioMode audioMode)
+{
+    const bool system = audioMode == AudioMode::system;
+    auto sound = std::make_shared<SoundStream>();
+    sound->mode = audioMode;
+    sound->pid = window.pid;
+    {
+        std::lock_guard lock(state_->mutex);
+        sound->id = state_->nextStreamId++;
     }
     try {
-        stream->soundServer = std::make_unique<pulse::Context>(kSoundClientName);
+        sound->soundServer = std::make_unique<pulse::Context>(kSoundClientName);
     } catch (const pulse::PulseError&) {
-        throw CaptureError::noSoundServer(true);
+        throw CaptureError::noSoundServer(system);
     }
+
+    const std::weak_ptr<CaptureService> weak = weak_from_this();
+    const std::uint64_t id = sound->id;
+    const std::weak_ptr<SoundOutlet> outlet = sound->outlet;
+    // Told once the outlet delivers, on the queue, like the sound before it.
+    auto ended = [weak, id, outlet](const QString& message) {
+        if (auto to = outlet.lock())
+            to->post([weak, id, message] {
+                if (auto self = weak.lock())
+                    self->streamEnded(id, PlatformError(QStringLiteral("pulse"), 1, message));
+            });
+    };
+    auto deliver = [weak, id, outlet](AudioBuffer buffer) {
+        auto to = outlet.lock();
+        if (!to)
+            return;
+        const std::int64_t end = buffer.ptsNs + buffer.frames * 1'000'000'000 / kSampleRate;
+        to->post(
+            [weak, id, buffer = std::move(buffer)] {
+                if (auto self = weak.lock())
+                    self->route(id, buffer);
+            },
+            end);
+    };
+
+    if (!system) {
+        sound->soundServer->setFailureHandler([ended](const std::string& reason) {
+            ended(QStringLiteral("The sound server stopped: %1").arg(QString::fromStdString(reason)));
+        });
+        // The window's process and every process it started: browsers and many players make
+        // their sound in a child process.
+        const qint64 pid = window.pid;
+        try {
+            sound->application = std::make_unique<pulse::SinkInputFollower>(
+                *sound->soundServer,
+                [pid](const pulse::Context::SinkInputInfo& input) {
+                    return pid > 0 && input.pid != getpid() && pulse::isSameOrDescendant(input.pid, pid);
+                },
+                soundOptions("application sound"),
+                [deliver](std::uint32_t input, const void* data, std::size_t bytes, std::int64_t first) {
+                    deliver(AudioBuffer::copyOfFloats(data, bytes, kSampleRate, kChannels, first, input));
+                });
+        } catch (const pulse::PulseError& error) {
+            throw PlatformError(QStringLiteral("pulse"), 2, QString::fromStdString(error.what()));
+        }
+        return sound;
+    }
+
     // What the default output plays, through its monitor. It includes our own sound, but the
     // program plays none while it records.
     std::string monitor;
     try {
-        const auto server = stream->soundServer->serverInfo();
+        const auto server = sound->soundServer->serverInfo();
         if (!server.defaultSinkName.empty())
-            if (const auto sink = stream->soundServer->sinkByName(server.defaultSinkName))
+            if (const auto sink = sound->soundServer->sinkByName(server.defaultSinkName))
                 monitor = sink->monitorSourceName;
     } catch (const pulse::PulseError&) {
         throw CaptureError::noSoundServer(true);
@@ -561,36 +660,25 @@ void CaptureService::startSystemAudioStream(const DeliveryQueue& queue)
     if (monitor.empty())
         throw CaptureError::noSoundOutput();
 
-    const std::weak_ptr<CaptureService> weak = weak_from_this();
-    const std::uint64_t id = stream->id;
-    const DeliveryQueue delivery = queue;
-    auto ended = [weak, id, delivery](const std::string& reason) {
-        reportEnd(weak, id, delivery,
-            PlatformError(QStringLiteral("pulse"), 1,
-                QStringLiteral("The system sound stopped: %1").arg(QString::fromStdString(reason))));
+    auto systemEnded = [ended](const std::string& reason) {
+        ended(QStringLiteral("The system sound stopped: %1").arg(QString::fromStdString(reason)));
     };
-    stream->soundServer->setFailureHandler(ended);
+    sound->soundServer->setFailureHandler(systemEnded);
     pulse::RecordStream::Options options = soundOptions("system sound");
     options.source = monitor;
     try {
-        stream->stream = std::make_unique<pulse::RecordStream>(
-            *stream->soundServer, options,
-            [weak, id, delivery](const void* data, std::size_t bytes, std::int64_t first) {
-                delivery.post(
-                    [weak, id,
-                        buffer = AudioBuffer::copyOfFloats(data, bytes, kSampleRate, kChannels, first)] {
-                        if (auto self = weak.lock())
-                            self->route(id, buffer);
-                    });
+        sound->system = std::make_unique<pulse::RecordStream>(
+            *sound->soundServer, options,
+            [deliver](const void* data, std::size_t bytes, std::int64_t first) {
+                deliver(AudioBuffer::copyOfFloats(data, bytes, kSampleRate, kChannels, first));
             },
-            ended);
+            systemEnded);
     } catch (const pulse::PulseError& error) {
         if (error.kind() == pulse::PulseError::Kind::NoSuchDevice)
             throw CaptureError::noSoundOutput();
         throw PlatformError(QStringLiteral("pulse"), 2, QString::fromStdString(error.what()));
     }
-    std::lock_guard lock(state_->mutex);
-    state_->systemAudioStream = std::move(stream);
+    return sound;
 }
 
 void CaptureService::startWindowWatch(quint32 window, qint64 pid)
@@ -684,19 +772,17 @@ void CaptureService::resize(const SizeD& size)
         stream->video->setSize(pixels.width(), pixels.height());
 }
 
-void CaptureService::stopNow()
+void CaptureService::stopPicturesNow()
 {
     std::shared_ptr<capture::WindowWatch> watch;
     std::shared_ptr<WindowStream> window;
-    std::shared_ptr<SystemAudioStream> system;
     std::unique_ptr<x11::WindowStream> prepared;
     {
         std::lock_guard lock(state_->mutex);
         state_->isStopping = true;
         prepared = std::move(state_->preparedVideo);
         watch = std::move(state_->watchTask);
-        window = std::move(state_->windowStream);
-        system = std::move(state_->systemAudioStream);
+        window = state_->windowStream;
     }
     prepared.reset();
     if (watch)
@@ -707,8 +793,20 @@ void CaptureService::stopNow()
         if (window->id == state_->countedStream && window->video)
             state_->stoppedCounts = window->video->counts();
     }
+}
+
+void CaptureService::stopNow()
+{
+    stopPicturesNow();
+    std::shared_ptr<WindowStream> window;
+    std::shared_ptr<SoundStream> sound;
+    {
+        std::lock_guard lock(state_->mutex);
+        window = std::move(state_->windowStream);
+        sound = std::move(state_->soundStream);
+    }
     window.reset();
-    system.reset();
+    sound.reset();
 }
 
 CaptureService::FrameCounts CaptureService::frameCounts() const
@@ -744,17 +842,17 @@ void CaptureService::route(std::uint64_t stream, const AudioBuffer& buffer)
 {
     if (!buffer.isValid())
         return;
-    bool fromWindow = false;
-    bool fromSystem = false;
+    AudioMode mode = AudioMode::none;
     {
         std::lock_guard lock(state_->mutex);
-        fromWindow = state_->windowStream && state_->windowStream->id == stream;
-        fromSystem = state_->systemAudioStream && state_->systemAudioStream->id == stream;
+        // Sound of a stream that was stopped (or replaced) is dropped.
+        if (state_->soundStream && state_->soundStream->id == stream)
+            mode = state_->soundStream->mode;
     }
-    if (fromWindow) {
+    if (mode == AudioMode::app) {
         if (auto appAudio = callback(&Callbacks::appAudio))
             appAudio(buffer);
-    } else if (fromSystem) {
+    } else if (mode == AudioMode::system) {
         if (auto systemAudio = callback(&Callbacks::systemAudio))
             systemAudio(buffer);
     }
@@ -765,7 +863,7 @@ void CaptureService::streamEnded(std::uint64_t stream, const PlatformError& erro
     {
         std::lock_guard lock(state_->mutex);
         const bool current = (state_->windowStream && state_->windowStream->id == stream)
-            || (state_->systemAudioStream && state_->systemAudioStream->id == stream);
+            || (state_->soundStream && state_->soundStream->id == stream);
         if (state_->isStopping || !current || state_->stopReported)
             return;
         state_->stopReported = true;

@@ -115,13 +115,27 @@ public:
     // The window's picture at full size and the pixels per point used.
     static QCoro::Task<Screenshot> snapshot(CaptureHandle window);
 
-    // Starts the window's stream (and the system's sound for AudioMode::system), delivering on
-    // `queue` (once it has closed, samples go nowhere), and the window watch. Throws
-    // PlatformError or CaptureError; after a failure of the system sound nothing keeps running.
+    // Starts the window's stream with its application's sound (AudioMode::app) or the system's
+    // (AudioMode::system), delivering on `queue` (once it has closed, samples go nowhere), and
+    // the window watch. The sound starts first, and the pictures once it runs (or a second
+    // has passed), so the recording has its sound from its first picture; sound started ahead
+    // for this window (startSound) is taken over. Throws PlatformError or CaptureError; after
+    // a failure nothing keeps running.
     QCoro::Task<> startWindowStream(
         Target target, int fps, bool hideCursor, AudioMode audioMode, DeliveryQueue queue);
     // Stops the streams and the watch; never throws; reports nothing through `stopped`.
     QCoro::Task<> stop();
+
+    // Starts the window's application sound or the system's ahead of its window stream (while
+    // a countdown runs), keeping the last two seconds of what it hands over until the stream
+    // starts with a queue. Throws as startWindowStream does.
+    void startSoundNow(const CaptureWindow& window, AudioMode audioMode);
+    // Whether the sound started last runs: it hands over what it hears. Some outputs' monitors
+    // hand over their first sound only seconds after they are opened.
+    bool soundRuns() const;
+    // Stops the window's pictures and the watch, leaving the sound running: a recording's stop
+    // takes the sound that belongs before it. Never throws; reports nothing.
+    void stopPicturesNow();
 
     // Final once the stream has stopped and the delivery queue has run what it held.
     FrameCounts frameCounts() const;
@@ -141,9 +155,9 @@ public:
     void stopNow();
 
 private:
-    struct Streams;
     struct WindowStream;
-    struct SystemAudioStream;
+    struct SoundOutlet;
+    struct SoundStream;
 
     explicit CaptureService(Options options);
 
@@ -151,7 +165,7 @@ private:
     template <typename F> F callback(F Callbacks::*member) const;
     std::unique_ptr<x11::WindowStream> makeVideoStream(
         quint32 window, const x11::WindowStream::Config& config, std::uint64_t id, const DeliveryQueue& queue);
-    void startSystemAudioStream(const DeliveryQueue& queue);
+    std::shared_ptr<SoundStream> makeSoundStream(const CaptureWindow& window, AudioMode audioMode);
     void startWindowWatch(quint32 window, qint64 pid);
     void resize(const SizeD& size);
     void route(std::uint64_t stream, const VideoFrame& frame);

@@ -1,15 +1,27 @@
 #include "engine/RecordingSession.h"
 
 #include "engine/DetachedWork.h"
+#include "engine/EarlySound.h"
 #include "engine/EngineLog.h"
 #include "engine/InteractionTracker.h"
 #include "engine/RecordingGeometry.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 
 namespace bastovin {
+
+namespace {
+
+// How long a stop waits for the sound that belongs before it.
+constexpr std::chrono::milliseconds kSoundAtStop { 500 };
+// How long a session let go of mid-recording waits for its file to be finished.
+constexpr std::chrono::seconds kReleaseFinishLimit { 15 };
+
+} // namespace
 
 RecordingSources RecordingSources::forOptions(const RecordingOptions& options, const CaptureWindow& window)
 {
@@ -41,6 +53,7 @@ struct RecordingSession::Parts {
     std::unique_ptr<AudioService> microphone;
     bool trackerRunning = false;
     bool startedOnce = false;
+    bool soundEnded = false; // the stop has taken the sound that belongs before it
     bool ended = false; // finished or cancelled: the file is no longer the session's to remove
 
     std::atomic<bool> firstFrame { false };
@@ -49,11 +62,13 @@ struct RecordingSession::Parts {
     void start();
     void stopSources();
     void cancel();
+    void release();
     // With `control` held.
     void stopSourcesLocked();
     // With `control` held: the writer made and started, the capture service made.
     void makeWriter();
     void makeCapture();
+    void endSound();
     void installWriterCallbacks();
     CaptureService::Callbacks captureCallbacks();
 };
@@ -72,7 +87,11 @@ void RecordingSession::Parts::makeWriter()
 
 void RecordingSession::Parts::makeCapture()
 {
-    capture = CaptureService::create(environment.capture);
+    // The sound started during the countdown comes with the capture service it runs in.
+    if (sources.earlySound)
+        capture = sources.earlySound->take(sources.window, sources.audioMode);
+    if (!capture)
+        capture = CaptureService::create(environment.capture);
     capture->setCallbacks(captureCallbacks());
 }
 
@@ -186,7 +205,22 @@ CaptureService::Callbacks RecordingSession::Parts::captureCallbacks()
 void RecordingSession::Parts::stopSources()
 {
     std::lock_guard lock(control);
+    endSound();
     stopSourcesLocked();
+}
+
+// The pictures stop and the recording ends there; the sound sources run on until what they
+// captured before that moment has reached the writer, or half a second has passed: a source
+// that hands over its sound in long pieces leaves silence for what it still held.
+void RecordingSession::Parts::endSound()
+{
+    if (!writer || ended || soundEnded)
+        return;
+    soundEnded = true;
+    if (capture)
+        capture->stopPicturesNow();
+    writer->endAt(environment.writer.hostNow());
+    writer->waitForSound(kSoundAtStop);
 }
 
 void RecordingSession::Parts::stopSourcesLocked()
@@ -213,6 +247,24 @@ void RecordingSession::Parts::cancel()
     ended = true;
 }
 
+void RecordingSession::Parts::release()
+{
+    std::shared_ptr<WriterService> unfinished;
+    {
+        std::lock_guard lock(control);
+        stopSourcesLocked();
+        if (writer && !ended)
+            unfinished = writer;
+        ended = true;
+    }
+    if (!unfinished)
+        return;
+    // The queue may be stuck on a save folder that no longer answers: past the limit the
+    // writer finishes on its own if it ever can, and every fragment written so far stays.
+    if (unfinished->finishOrCancel().wait_for(kReleaseFinishLimit) != std::future_status::ready)
+        qCWarning(sessionLog) << "the recording's file was not finished in time; what was written is kept";
+}
+
 RecordingSession::RecordingSession(WriterConfiguration config, RecordingSources sources, Environment environment)
     : parts_(std::make_shared<Parts>())
 {
@@ -227,7 +279,7 @@ RecordingSession::RecordingSession(WriterConfiguration config, RecordingSources 
 
 RecordingSession::~RecordingSession()
 {
-    parts_->cancel();
+    parts_->release();
 }
 
 void RecordingSession::setCallbacks(Callbacks callbacks)

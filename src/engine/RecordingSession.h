@@ -3,6 +3,7 @@
 #include "engine/AudioService.h"
 #include "engine/CameraService.h"
 #include "engine/CaptureService.h"
+#include "engine/RecordingActivity.h"
 #include "engine/WriterService.h"
 #include "model/CaptureWindow.h"
 #include "model/RecordingChoices.h"
@@ -20,6 +21,7 @@
 
 namespace bastovin {
 
+class EarlySound;
 class InteractionTracker;
 
 // What a recording records, besides what its writer's configuration says.
@@ -36,6 +38,9 @@ struct RecordingSources {
     // The source of the click, cursor and key overlays, made by the caller; the session starts
     // it with the window and stops it. None draws no overlay.
     std::shared_ptr<InteractionTracker> tracker;
+    // The window's sound started ahead (during the countdown), taken over when it is this
+    // window's and this sound; none starts it with the window's stream.
+    std::shared_ptr<EarlySound> earlySound;
 
     // The sources `options` ask for, with a tracker of the desktop when an overlay is on.
     static RecordingSources forOptions(const RecordingOptions& options, const CaptureWindow& window);
@@ -93,7 +98,9 @@ public:
 
     // The configuration's interaction and hasAudio follow the sources.
     RecordingSession(WriterConfiguration config, RecordingSources sources, Environment environment = {});
-    // What is still running is stopped, and a file that was not finished is removed.
+    // What is still running is stopped. A file that was not finished is the user's recording
+    // once it has a picture: it is finished (waiting a bounded time; past that, what was
+    // written stays); without one it is removed.
     ~RecordingSession();
 
     RecordingSession(const RecordingSession&) = delete;
@@ -120,13 +127,16 @@ public:
     void resume();
 
     // Stops the window's stream, the microphone, the camera and the tracker; reports nothing.
-    // The blocking work runs off the calling thread.
+    // The recording ends at the moment its pictures stop: the sound that belongs before it is
+    // waited for (half a second at most) before the sound stops. The blocking work runs off
+    // the calling thread.
     QCoro::Task<> stopSources();
     void stopSourcesNow();
     // Ends the file (stopping the sources first if they still run): its path, or throws
     // WriterError.
     QCoro::Task<QString> finish();
-    // Stops everything and removes the file; once it has returned there is no file.
+    // Stops everything and removes the file; once it has returned there is no file. For a
+    // start that failed after the writer began, never for a recording that runs.
     QCoro::Task<> cancel();
     void cancelNow();
 
@@ -151,6 +161,7 @@ private:
     QFuture<std::exception_ptr> cancelWork();
 
     std::shared_ptr<Parts> parts_;
+    RecordingUnderWay underWay_;
 };
 
 } // namespace bastovin

@@ -1,5 +1,6 @@
 #include "engine/WriterService.h"
 
+#include "engine/EngineLog.h"
 #include "engine/FrameCompositor.h"
 #include "platform/media/Mp4Writer.h"
 
@@ -26,6 +27,13 @@ constexpr std::int64_t kPreviewIntervalNs = 125'000'000;
 constexpr std::int64_t kSoundHorizonNs = 2 * kSecondNs;
 constexpr int kPreviewWidth = 960;
 constexpr int kTicks = media::Mp4Writer::kVideoTicksPerSecond;
+// Sound that comes before the first frame is kept for this long, for its part after the frame:
+// the sound sources start before the picture, so the recording has its sound from its first
+// frame.
+constexpr std::int64_t kEarlySoundNs = 2 * kSecondNs;
+constexpr std::size_t kMostEarlyBuffers = 1000;
+// A source whose sound ends this far before the end has fallen silent: it is not waited for.
+constexpr std::int64_t kSilentSourceFrames = 3 * AudioMixer::kSampleRate;
 
 // Time stamps come from outside; a wild one must saturate, not overflow.
 std::int64_t minus(std::int64_t a, std::int64_t b)
@@ -55,7 +63,56 @@ int canvasSide(double v)
     return std::isfinite(v) && v >= 1 && v <= 65536 ? static_cast<int>(v) : 0;
 }
 
+std::uint64_t levelSource(AudioSource source, std::uint32_t streamTag)
+{
+    return (std::uint64_t(source) << 32) | streamTag;
+}
+
+// Part of a buffer: frames [from, to), stamped with the time of its first.
+AudioBuffer framesOf(const AudioBuffer& buffer, std::int64_t from, std::int64_t to)
+{
+    AudioBuffer part;
+    part.format = buffer.format;
+    part.sampleRate = buffer.sampleRate;
+    part.channels = buffer.channels;
+    part.streamTag = buffer.streamTag;
+    part.frames = to - from;
+    part.ptsNs = plus(buffer.ptsNs, av_rescale(from, kSecondNs, buffer.sampleRate));
+    const std::size_t frameBytes = std::size_t(buffer.channels) * AudioBuffer::bytesPerSample(buffer.format);
+    part.bytes.assign(buffer.bytes.begin() + std::ptrdiff_t(std::size_t(from) * frameBytes),
+        buffer.bytes.begin() + std::ptrdiff_t(std::size_t(to) * frameBytes));
+    return part;
+}
+
 } // namespace
+
+// Tells the level meter, every interval, about the sound it still has to show.
+class WriterService::LevelClock {
+public:
+    LevelClock(DeliveryQueue queue, std::chrono::milliseconds interval, std::function<void()> tick)
+        : thread_([this, queue = std::move(queue), interval, tick = std::move(tick)] {
+            std::unique_lock lock(mutex_);
+            while (!wake_.wait_for(lock, interval, [&] { return stopping_; }))
+                queue.post(tick);
+        })
+    {
+    }
+    ~LevelClock()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 std::shared_ptr<WriterService> WriterService::create(Configuration config, Environment environment)
 {
@@ -104,11 +161,14 @@ WriterService::WriterService(Configuration config, Environment environment)
         mixer_ = std::make_unique<AudioMixer>(14400, 4800);
     // Should this throw, the writer that never started removes its file.
     compositor_ = std::make_unique<FrameCompositor>(config_);
-    queue_ = std::make_unique<SerialQueue>("bastovin-writer");
+    // A job that throws is a write that failed: the recording keeps what it has and stops.
+    queue_ = std::make_unique<SerialQueue>(
+        "bastovin-writer", [this](std::exception_ptr) { reportFailure(QString::fromUtf8(writertext::writeFailed)); });
 }
 
 WriterService::~WriterService()
 {
+    levelClock_.reset();
     queue_.reset(); // runs what is still queued while everything else exists
 }
 
@@ -120,6 +180,16 @@ void WriterService::start()
         const QString text = QString::fromStdString(e.what());
         throw WriterError::failed(text.isEmpty() ? QString::fromUtf8(writertext::cannotStart) : text);
     }
+    if (mixer_ && env_.levelInterval.count() > 0)
+        levelClock_ = std::make_unique<LevelClock>(*queue_, env_.levelInterval, [weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->emitLevel();
+        });
+}
+
+void WriterService::stopLevelClock()
+{
+    levelClock_.reset();
 }
 
 void WriterService::setOnLevel(std::function<void(float)> callback)
@@ -142,7 +212,27 @@ void WriterService::setOnFailure(std::function<void(const WriterError&)> callbac
 
 std::int64_t WriterService::recordingTime(std::int64_t hostNs) const
 {
-    return minus(minus(hostNs, *t0_), pausedTotal_);
+    std::int64_t paused = 0;
+    for (const Pause& pause : pauses_) {
+        if (hostNs < pause.startNs)
+            break;
+        if (!pause.endNs || hostNs < *pause.endNs) {
+            hostNs = pause.startNs;
+            break;
+        }
+        paused = plus(paused, minus(*pause.endNs, pause.startNs));
+    }
+    return minus(minus(hostNs, *t0_), paused);
+}
+
+bool WriterService::isRecordedAt(std::int64_t hostNs) const
+{
+    if (endNs_ && hostNs >= *endNs_)
+        return false;
+    for (const Pause& pause : pauses_)
+        if (hostNs >= pause.startNs && (!pause.endNs || hostNs < *pause.endNs))
+            return false;
+    return true;
 }
 
 // ---- video ------------------------------------------------------------------------------
@@ -151,9 +241,14 @@ void WriterService::appendVideo(const VideoFrame& frame)
 {
     if (isFinishing_ || didFail_ || !frame.isValid())
         return;
-    if (!t0_)
+    if (!t0_) {
         t0_ = frame.ptsNs;
-    if (isPaused_)
+        // What came before it is laid down now, its part after the frame.
+        for (const auto& [buffer, source] : std::exchange(earlySound_, {}))
+            laySound(buffer, source);
+        drainAudio(false);
+    }
+    if (!isRecordedAt(frame.ptsNs))
         return;
     const std::int64_t t = recordingTime(frame.ptsNs);
     if (t < 0)
@@ -199,16 +294,22 @@ void WriterService::checkWriterFailure()
 {
     if (didFail_ || mp4_->status() != media::Mp4Writer::Status::Failed)
         return;
+    const QString message = QString::fromStdString(mp4_->errorMessage());
+    reportFailure(message.isEmpty() ? QString::fromUtf8(writertext::writeFailed) : message);
+}
+
+void WriterService::reportFailure(const QString& message)
+{
+    if (didFail_)
+        return;
     didFail_ = true;
     std::function<void(const WriterError&)> callback;
     {
         std::lock_guard lock(callbackMutex_);
         callback = onFailure_;
     }
-    if (!callback)
-        return;
-    const QString message = QString::fromStdString(mp4_->errorMessage());
-    callback(WriterError::failed(message.isEmpty() ? QString::fromUtf8(writertext::writeFailed) : message));
+    if (callback)
+        callback(WriterError::failed(message));
 }
 
 void WriterService::emitPreview(const AVFrame* canvas)
@@ -263,15 +364,84 @@ void WriterService::appendMicrophone(const AudioBuffer& buffer)
 
 void WriterService::appendSound(const AudioBuffer& buffer, AudioSource source)
 {
-    // Sound before the first video frame and during a pause is not recorded.
-    if (!mixer_ || !t0_ || isPaused_ || isFinishing_ || didFail_)
+    if (!mixer_ || isFinishing_ || didFail_ || !buffer.isValid())
         return;
+    if (!t0_) {
+        holdEarlySound(buffer, source);
+        return;
+    }
+    laySound(buffer, source);
+    drainAudio(false);
+    checkSoundComplete();
+    emitLevel();
+}
+
+void WriterService::holdEarlySound(const AudioBuffer& buffer, AudioSource source)
+{
+    earlySound_.emplace_back(buffer, source);
+    const std::int64_t newest = buffer.ptsNs;
+    while (earlySound_.size() > kMostEarlyBuffers
+        || (earlySound_.size() > 1
+            && plus(earlySound_.front().first.ptsNs,
+                   av_rescale(earlySound_.front().first.frames, kSecondNs, earlySound_.front().first.sampleRate))
+                < minus(newest, kEarlySoundNs)))
+        earlySound_.pop_front();
+}
+
+void WriterService::laySound(const AudioBuffer& buffer, AudioSource source)
+{
+    // The frame captured at or after a host time, within the buffer.
+    auto frameFrom = [&](std::int64_t hostNs) {
+        return std::clamp<std::int64_t>(
+            av_rescale_rnd(minus(hostNs, buffer.ptsNs), buffer.sampleRate, kSecondNs, AV_ROUND_UP), 0,
+            buffer.frames);
+    };
+    // The stretches captured while the recording ran: before the first pause, between two,
+    // after the last; none after the end.
+    const std::int64_t limit = endNs_ ? frameFrom(*endNs_) : buffer.frames;
+    std::int64_t from = 0;
+    auto lay = [&](std::int64_t to) {
+        to = std::min(to, limit);
+        if (to <= from)
+            return;
+        if (from == 0 && to == buffer.frames)
+            mix(buffer, source);
+        else
+            mix(framesOf(buffer, from, to), source);
+    };
+    for (const Pause& pause : pauses_) {
+        lay(frameFrom(pause.startNs));
+        if (!pause.endNs)
+            return;
+        from = std::max(from, frameFrom(*pause.endNs));
+    }
+    lay(buffer.frames);
+}
+
+void WriterService::mix(const AudioBuffer& buffer, AudioSource source)
+{
     const std::int64_t t = recordingTime(buffer.ptsNs);
     const std::int64_t horizon = AudioMixer::frameAt(plus(recordingTime(env_.hostNow()), kSoundHorizonNs));
-    const float peak = mixer_->push(buffer, source, t, horizon);
-    levelPeak_ = std::max(levelPeak_, peak);
-    drainAudio(false);
-    emitLevel();
+    std::vector<float> peaks;
+    mixer_->push(buffer, source, t, horizon, &peaks);
+    if (!peaks.empty())
+        levels_.add(levelSource(source, buffer.streamTag), peaks,
+            av_rescale(buffer.frames, kSecondNs, buffer.sampleRate), env_.throttleNow());
+}
+
+void WriterService::checkSoundComplete()
+{
+    if (!endNs_)
+        return;
+    const bool complete = !mixer_ || !t0_ || isFinishing_ || didFail_
+        || mixer_->hasSoundUntil(AudioMixer::frameAt(recordingTime(*endNs_)), kSilentSourceFrames);
+    if (!complete)
+        return;
+    {
+        std::lock_guard lock(soundMutex_);
+        soundComplete_ = true;
+    }
+    soundChanged_.notify_all();
 }
 
 // Every chunk is written: the track's times count its samples, so a chunk left out would
@@ -294,8 +464,7 @@ void WriterService::emitLevel()
     if (lastLevelNs_ && now - *lastLevelNs_ < kLevelIntervalNs)
         return;
     lastLevelNs_ = now;
-    const float peak = levelPeak_;
-    levelPeak_ = 0;
+    const float peak = levels_.take(now);
     std::function<void(float)> callback;
     {
         std::lock_guard lock(callbackMutex_);
@@ -309,24 +478,40 @@ void WriterService::emitLevel()
 
 void WriterService::pause()
 {
-    queue_->post([self = shared_from_this()] {
-        if (!self->t0_ || self->isPaused_ || self->isFinishing_)
+    const std::int64_t at = env_.hostNow();
+    queue_->post([self = shared_from_this(), at] {
+        // A pause asked for before the first frame is ignored.
+        if (!self->t0_ || at < *self->t0_ || self->isPaused() || self->isFinishing_)
             return;
-        self->drainAudio(true);
-        self->pauseStart_ = self->env_.hostNow();
-        self->isPaused_ = true;
+        const std::int64_t start = self->pauses_.empty() ? at : std::max(at, *self->pauses_.back().endNs);
+        self->pauses_.push_back({ start, std::nullopt });
     });
 }
 
 void WriterService::resume()
 {
-    queue_->post([self = shared_from_this()] {
-        if (!self->isPaused_ || !self->pauseStart_)
+    const std::int64_t at = env_.hostNow();
+    queue_->post([self = shared_from_this(), at] {
+        if (!self->isPaused())
             return;
-        self->pausedTotal_ = plus(self->pausedTotal_, minus(self->env_.hostNow(), *self->pauseStart_));
-        self->pauseStart_.reset();
-        self->isPaused_ = false;
+        Pause& pause = self->pauses_.back();
+        pause.endNs = std::max(at, pause.startNs);
     });
+}
+
+void WriterService::endAt(std::int64_t hostNs)
+{
+    queue_->post([self = shared_from_this(), hostNs] {
+        if (!self->endNs_)
+            self->endNs_ = hostNs;
+        self->checkSoundComplete();
+    });
+}
+
+bool WriterService::waitForSound(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(soundMutex_);
+    return soundChanged_.wait_for(lock, limit, [this] { return soundComplete_; });
 }
 
 void WriterService::cancel()
@@ -336,6 +521,7 @@ void WriterService::cancel()
         if (self->isFinishing_)
             return;
         self->isFinishing_ = true;
+        self->stopLevelClock();
         self->mp4_->cancel();
     });
 }
@@ -363,6 +549,25 @@ QCoro::Task<QString> WriterService::finish()
     co_return co_await future;
 }
 
+std::future<void> WriterService::finishOrCancel()
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> future = done->get_future();
+    queue_->post([self = shared_from_this(), done] {
+        if (!self->isFinishing_) {
+            try {
+                self->finishOnQueue();
+            } catch (const WriterError& e) {
+                qCInfo(writerLog) << "the file of a recording let go of was not finished:" << e.description();
+            } catch (const std::exception& e) {
+                qCInfo(writerLog) << "the file of a recording let go of was not finished:" << e.what();
+            }
+        }
+        done->set_value();
+    });
+    return future;
+}
+
 void WriterService::removeFile() const
 {
     std::error_code ignored;
@@ -375,16 +580,23 @@ QString WriterService::finishOnQueue()
     if (isFinishing_)
         throw WriterError::failed(QString::fromUtf8(writertext::alreadyFinishing));
     isFinishing_ = true;
+    stopLevelClock();
 
     if (t0_ && mp4_->status() == Status::Writing) {
         drainAudio(true);
-        const std::int64_t now = pauseStart_ ? *pauseStart_ : env_.hostNow();
-        std::int64_t end = ticksAt(recordingTime(now));
+        // Within a pause, the file ends where it began.
+        std::int64_t end = ticksAt(recordingTime(endNs_ ? *endNs_ : env_.hostNow()));
         if (lastVideoTicks_)
             end = std::max(end, *lastVideoTicks_);
-        if (mixer_) // the sound's end, rounded up so it is never cut
-            end = std::max(
-                end, av_rescale_rnd(mixer_->flushedFrame(), kTicks, AudioMixer::kSampleRate, AV_ROUND_UP));
+        if (mixer_) {
+            // The sound runs as long as the picture: what never arrived is silence.
+            const std::int64_t soundEnd = std::max(mixer_->flushedFrame(),
+                av_rescale_rnd(end, AudioMixer::kSampleRate, kTicks, AV_ROUND_NEAR_INF));
+            if (!mp4_->appendAudio(soundEnd, nullptr, 0))
+                checkWriterFailure();
+            // The sound's end, rounded up so it is never cut.
+            end = std::max(end, av_rescale_rnd(soundEnd, kTicks, AudioMixer::kSampleRate, AV_ROUND_UP));
+        }
         mp4_->finish(end);
         if (mp4_->status() == Status::Completed)
             return config_.outputURL;

@@ -2,6 +2,7 @@
 
 #include "engine/AudioBuffer.h"
 #include "engine/AudioMixer.h"
+#include "engine/SoundLevels.h"
 #include "engine/VideoFrame.h"
 #include "engine/WriterConfiguration.h"
 #include "engine/WriterError.h"
@@ -12,10 +13,16 @@
 #include <QImage>
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 namespace bastovin {
@@ -40,6 +47,9 @@ struct WriterEnvironment {
     // The encoder preset (empty: the writer's choice) and the cores it may use (0: all).
     std::string videoPreset;
     int encoderCores = 0;
+    // How often the level meter is told the sound it still has to show while none arrives (a
+    // source that hands over its sound in long pieces); 0: only when sound arrives.
+    std::chrono::milliseconds levelInterval { 50 };
 };
 
 // Turns one recording into one fragmented MP4 file (a fragment every 5 s, so a crash or a full
@@ -52,7 +62,11 @@ struct WriterEnvironment {
 // sound is mixed and encoded on the queue.
 //
 // Times written to the file are recording time: host-clock time less the first video frame's
-// time less the paused time, so the file starts at zero and a pause leaves no gap.
+// time less the paused time, so the file starts at zero and a pause leaves no gap. Pictures
+// and sound are kept or left out by the time they were captured, not by when they reach the
+// queue: a source that hands over its sound late still has it placed where it belongs, also
+// across a pause and at the end. Pause, resume and the end take the moment they were asked
+// for. The sound track runs as long as the picture: what never arrived is silence.
 class WriterService : public std::enable_shared_from_this<WriterService> {
 public:
     using Configuration = WriterConfiguration;
@@ -77,21 +91,30 @@ public:
     // must not block: receivers hop to their own thread.
     void setOnLevel(std::function<void(float)> callback);
     void setOnPreview(std::function<void(const QImage&)> callback);
-    // Called at most once, when writing fails.
+    // Called at most once, when writing fails (also when one of the queue's jobs throws).
     void setOnFailure(std::function<void(const WriterError&)> callback);
 
     // On `queue()`: one captured window frame (its ptsNs on the host clock).
     void appendVideo(const VideoFrame& frame);
-    // On `queue()`: application or system sound, stamped with its capture time.
+    // On `queue()`: application or system sound, stamped with its capture time. Sound that
+    // comes before the first frame is kept a while, for its part after that frame.
     void appendAudio(const AudioBuffer& buffer, AudioSource source);
     // On `queue()`: microphone sound, its time already on the host clock.
     void appendMicrophone(const AudioBuffer& buffer);
     // On `queue()`: the newest webcam picture, for the bubble.
     void setLatestCamera(VideoFrame frame);
 
-    // Any thread; each posts its work to `queue()` and returns at once.
+    // Any thread; each takes the host time it was called at, posts its work to `queue()` and
+    // returns at once.
     void pause();
     void resume();
+    // Any thread: the recording ends at the host time `hostNs` (its stop was asked for then):
+    // pictures and sound captured later are left out. The first end given counts.
+    void endAt(std::int64_t hostNs);
+    // Any thread but the queue's, after endAt: waits until every source that is delivering
+    // sound has delivered it up to the end, or `limit` has passed; true when it has. A source
+    // that hands over its sound in long pieces may not have: what it still held is silence.
+    bool waitForSound(std::chrono::milliseconds limit);
     // Stops writing and removes the file; reports nothing. Takes the place of finish when the
     // recording's start failed after the writer started; after finish it does nothing.
     void cancel();
@@ -99,6 +122,11 @@ public:
     // was written before a failure, failed when nothing usable is left, noFrames when no
     // frame ever arrived (then there is no file). A second call fails with "Already finishing.".
     QCoro::Task<QString> finish();
+    // For an owner that lets go without a finish: a file with pictures is finished (or kept as
+    // far as it was written when finishing fails), one without is removed. Posted like the
+    // rest; the future is ready once the file is dealt with. After finish or cancel it does
+    // nothing.
+    std::future<void> finishOrCancel();
 
     // Whether the first video frame has arrived. Any thread but the queue's own waits for the
     // queue's work so far.
@@ -112,15 +140,35 @@ public:
     void waitUntilReadyForVideo();
 
 private:
+    class LevelClock;
+    // A pause, from the moment it was asked for to the moment the resume was.
+    struct Pause {
+        std::int64_t startNs = 0;
+        std::optional<std::int64_t> endNs;
+    };
+
     WriterService(Configuration config, Environment environment);
 
+    // Where a host time falls on the file's time line; a time within a pause falls where the
+    // pause began. Once the first frame has arrived.
     std::int64_t recordingTime(std::int64_t hostNs) const;
+    bool isPaused() const { return !pauses_.empty() && !pauses_.back().endNs; }
+    // Whether what was captured at `hostNs` is recorded: not in a pause, not after the end.
+    bool isRecordedAt(std::int64_t hostNs) const;
+    void holdEarlySound(const AudioBuffer& buffer, AudioSource source);
+    // Lays the parts of the buffer that were captured while recording into the mix.
+    void laySound(const AudioBuffer& buffer, AudioSource source);
+    void mix(const AudioBuffer& buffer, AudioSource source);
+    void checkSoundComplete();
     void checkWriterFailure();
+    // Once: stops taking samples and tells the owner.
+    void reportFailure(const QString& message);
     void drainAudio(bool final);
     void emitLevel();
     void emitPreview(const AVFrame* canvas);
     void appendSound(const AudioBuffer& buffer, AudioSource source);
     QString finishOnQueue();
+    void stopLevelClock();
     void removeFile() const;
 
     Configuration config_;
@@ -134,17 +182,23 @@ private:
     std::function<void(const QImage&)> onPreview_;
     std::function<void(const WriterError&)> onFailure_;
 
-    // Everything below is touched only on the queue.
+    // Set when the end has been given and the sound up to it is in (or cannot come).
+    std::mutex soundMutex_;
+    std::condition_variable soundChanged_;
+    bool soundComplete_ = false;
+
+    // Everything below is touched only on the queue (the level clock also by start).
     std::optional<std::int64_t> t0_;
-    std::int64_t pausedTotal_ = 0;
-    std::optional<std::int64_t> pauseStart_;
-    bool isPaused_ = false;
+    std::vector<Pause> pauses_;
+    std::optional<std::int64_t> endNs_;
+    std::deque<std::pair<AudioBuffer, AudioSource>> earlySound_;
     bool isFinishing_ = false;
     bool didFail_ = false;
     std::optional<std::int64_t> lastVideoTicks_;
     std::optional<std::int64_t> lastPreviewNs_;
     std::optional<std::int64_t> lastLevelNs_;
-    float levelPeak_ = 0;
+    SoundLevels levels_;
+    std::unique_ptr<LevelClock> levelClock_;
     media::SwsPtr previewScaler_;
     int previewKey_[4] = {};
     std::atomic<int> droppedFrames_ { 0 };

@@ -3,8 +3,10 @@
 #include "library/ExportChoices.h"
 #include "library/PlayerSheetModel.h"
 #include "library/PlayerTexts.h"
+#include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
+#include "ui/KitAccessibility.h"
 #include "ui/SymbolView.h"
 #include "ui/ToneLabel.h"
 
@@ -74,6 +76,7 @@ ExportBar::ExportBar(PlayerSheetModel& model, Actions actions, QWidget* parent)
     menu_->setObjectName(QStringLiteral("export.choices"));
     menu_->setAccessibleName(QString::fromUtf16(t::exportSelection));
     exportButton_->setMenu(menu_);
+    ui::accessibility::menuGiven(exportButton_);
     row->addWidget(exportButton_);
 
     status_ = new QStackedWidget(this);
@@ -110,11 +113,9 @@ ExportBar::ExportBar(PlayerSheetModel& model, Actions actions, QWidget* parent)
 
     QWidget* failed = page(status_, &line);
     line->addWidget(new ui::SymbolView(ui::Icon::exclamationmarkTriangleFill, 14, ui::Tone::red, failed), 0, Qt::AlignTop);
-    errorLabel_ = new ui::ToneLabel(QString(), ui::Tone::red, ui::fonts::callout(), failed);
+    // Two lines at most; a longer error ends in an ellipsis and is whole in the tooltip.
+    errorLabel_ = new ui::ClampedLabel(2, ui::Tone::red, ui::fonts::callout(), failed);
     errorLabel_->setObjectName(QStringLiteral("export.error"));
-    errorLabel_->setWordWrap(true);
-    // Two lines at most.
-    errorLabel_->setMaximumHeight(2 * QFontMetrics(ui::fonts::callout()).lineSpacing() + 2);
     line->addWidget(errorLabel_, 1);
     status_->addWidget(failed);
 
@@ -137,7 +138,8 @@ ExportBar::ExportBar(PlayerSheetModel& model, Actions actions, QWidget* parent)
             actions_.play(model_.result());
     });
     for (auto signal : { &PlayerSheetModel::workChanged, &PlayerSheetModel::resultChanged,
-             &PlayerSheetModel::errorTextChanged, &PlayerSheetModel::durationChanged })
+             &PlayerSheetModel::errorTextChanged, &PlayerSheetModel::durationChanged,
+             &PlayerSheetModel::playbackErrorChanged })
         connect(&model_, signal, this, &ExportBar::refresh);
     connect(&model_, &PlayerSheetModel::sourceHeightChanged, this, &ExportBar::rebuildMenu);
     rebuildMenu();
@@ -163,7 +165,15 @@ void ExportBar::rebuildMenu()
 
 void ExportBar::refresh()
 {
-    exportButton_->setEnabled(model_.canExport());
+    // The menu button, focused when an export starts, keeps the keyboard in the bar while it is
+    // off (Qt would hand it to the next control, a Cancel or a Done that Return would press),
+    // and gets it back when the export ends.
+    const bool canExport = model_.canExport();
+    if (!canExport && window()->focusWidget() == exportButton_)
+        setFocus(Qt::OtherFocusReason);
+    exportButton_->setEnabled(canExport);
+    if (canExport && window()->focusWidget() == this)
+        exportButton_->setFocus(Qt::OtherFocusReason);
     if (const auto& work = model_.work()) {
         progress_->setValue(int(std::lround(std::clamp(work->progress, 0.0, 1.0) * 1000)));
         workLabel_->setText(work->label);
@@ -173,7 +183,7 @@ void ExportBar::refresh()
         playButton_->setVisible(model_.result().endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive));
         status_->setCurrentIndex(Saved);
     } else if (!model_.errorText().isEmpty()) {
-        errorLabel_->setText(model_.errorText());
+        errorLabel_->setFullText(model_.errorText());
         status_->setCurrentIndex(Failed);
     } else {
         status_->setCurrentIndex(Note);

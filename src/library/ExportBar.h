@@ -9,6 +9,10 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
+namespace bastovin::ui {
+class ClampedLabel;
+}
+
 namespace bastovin {
 
 class PlayerSheetModel;
@@ -41,7 +45,7 @@ private:
     QLabel* workLabel_;
     QLabel* savedLabel_;
     QPushButton* playButton_;
-    QLabel* errorLabel_;
+    ui::ClampedLabel* errorLabel_;
 };
 
 } // namespace bastovin

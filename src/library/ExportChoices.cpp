@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 
@@ -114,14 +116,39 @@ bool somethingAt(const QString& path)
 
 } // namespace
 
-QString uniqueDestination(const QString& source, const QString& tag, const QString& extension)
+namespace {
+
+// "<name> <tag>.<ext>" for n = 1, "<name> <tag> <n>.<ext>" after it.
+QString destinationName(const QString& source, const QString& tag, const QString& extension, int n)
 {
     const QFileInfo file(source);
     const QString base = QDir(file.path()).filePath(file.completeBaseName()) + u' ' + tag;
-    QString candidate = base + u'.' + extension;
-    for (int n = 2; somethingAt(candidate); ++n)
-        candidate = base + u' ' + QString::number(n) + u'.' + extension;
-    return candidate;
+    return n == 1 ? base + u'.' + extension : base + u' ' + QString::number(n) + u'.' + extension;
+}
+
+} // namespace
+
+QString uniqueDestination(const QString& source, const QString& tag, const QString& extension)
+{
+    int n = 1;
+    while (somethingAt(destinationName(source, tag, extension, n)))
+        ++n;
+    return destinationName(source, tag, extension, n);
+}
+
+std::optional<ExportFile> createUniqueDestination(
+    const QString& source, const QString& tag, const QString& extension, int* error)
+{
+    for (int n = 1;; ++n) {
+        int failure = 0;
+        if (auto file = ExportFile::create(destinationName(source, tag, extension, n), &failure))
+            return file;
+        if (failure != EEXIST || n == std::numeric_limits<int>::max()) {
+            if (error)
+                *error = failure;
+            return std::nullopt;
+        }
+    }
 }
 
 media::TimeRange exportRange(double start, double end)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "library/ExportFile.h"
 #include "platform/media/TimeRange.h"
 
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <stop_token>
 
@@ -38,6 +40,11 @@ QString resolutionLabel(const QString& title, int height, int sourceHeight);
 // does not exist, so no export ever replaces a file. Anything at the path counts, a dangling
 // link or a folder too.
 QString uniqueDestination(const QString& source, const QString& tag, const QString& extension);
+// The same name, made at once as an empty file of the export's own: each name is tried with an
+// exclusive create, so a name taken between looking and making is passed over, never
+// replaced. None when the folder refuses (with the errno in `error`).
+std::optional<ExportFile> createUniqueDestination(
+    const QString& source, const QString& tag, const QString& extension, int* error = nullptr);
 
 // The selection an export takes: at least the minimum selection long, on the media grid.
 media::TimeRange exportRange(double start, double end);

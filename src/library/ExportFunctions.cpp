@@ -1,11 +1,16 @@
 #include "library/ExportFunctions.h"
 
 #include "engine/DetachedWork.h"
+#include "engine/RecordingActivity.h"
 #include "library/ExportSupport.h"
+#include "platform/NamedThreadPool.h"
+#include "platform/Processors.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/Remux.h"
 #include "platform/media/Transcode.h"
 
+#include <QThreadPool>
+#include <algorithm>
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 
@@ -14,28 +19,28 @@ namespace bastovin {
 namespace {
 
 using exportSupport::local;
-using exportSupport::removeFile;
+using exportSupport::exportTarget;
 using exportSupport::withinRecording;
 using media::TimeRange;
 
-// Runs the export's own part (after the destination was deleted): anything but a stop
-// becomes a failed export, and whatever it left at the destination is deleted.
+// Runs the export's own part into its file at the destination: anything but a stop becomes a
+// failed export, and the file it wrote goes.
 template <typename Work> void writingDestination(const QString& dest, Work work)
 {
-    removeFile(dest);
+    const ExportFile target = exportTarget(dest);
     try {
         work();
     } catch (const media::Cancelled&) {
-        removeFile(dest);
+        target.remove();
         throw;
     } catch (const ExportError&) {
-        removeFile(dest);
+        target.remove();
         throw;
     } catch (const media::MediaError& e) {
-        removeFile(dest);
+        target.remove();
         throw ExportError::failed(QString::fromStdString(e.what()));
     } catch (const std::exception&) {
-        removeFile(dest);
+        target.remove();
         throw ExportError::failed(QString());
     }
 }
@@ -52,6 +57,35 @@ media::ExportControl controlFor(std::stop_token stop, std::function<void(double)
     return { std::move(stop), std::move(progress), -1 };
 }
 
+// The exports' own threads: an export takes minutes, and the shared pool starts and stops
+// recordings, lists windows and reads the library meanwhile.
+QThreadPool* exportPool()
+{
+    static NamedThreadPool pool(QStringLiteral("exports"), 2);
+    return &pool;
+}
+
+// Half the processors for an export's encoder while a recording runs, so the recording keeps
+// its frames; FFmpeg's own choice otherwise.
+int exportThreads()
+{
+    return recordingsUnderWay() > 0 ? std::max(1, usableProcessors() / 2) : 0;
+}
+
+// Runs an export on the exports' threads below the recording's priority (its encoder's
+// threads inherit that), its threads bounded as exportThreads says when it starts.
+template <typename Work>
+QCoro::Task<> runExport(std::stop_token stop, std::function<void(double)> progress, Work work)
+{
+    return awaitWork(runDetached(exportPool(),
+        [control = controlFor(std::move(stop), std::move(progress)), work = std::move(work)] {
+            lowerThreadPriority();
+            media::ExportControl bounded = control;
+            bounded.threads = exportThreads();
+            work(bounded);
+        }));
+}
+
 } // namespace
 
 media::PictureSize scaledRenderSize(double displayWidth, double displayHeight, int height)
@@ -65,7 +99,7 @@ int scaledFrameRate(double nominal)
 {
     if (!(nominal > 0))
         return 60;
-    return int(std::clamp(std::round(nominal), 1.0, 120.0));
+    return int(std::clamp(std::round(nominal), 1.0, 60.0));
 }
 
 void runExportMP4(const QString& source, TimeRange range, ExportPreset preset, const QString& dest,
@@ -116,7 +150,7 @@ void runExportScaled(const QString& source, TimeRange range, int height, bool he
         settings.crf = encoding.crf;
         settings.preset = encoding.speed;
         settings.uprightSize = render;
-        settings.frameRate = scaledFrameRate(info.frameRate);
+        settings.frameRate = scaledFrameRate(info.nominalFrameRate);
         settings.audioBitRate = encoding.audioBitRate;
         media::transcodeRange(input, local(dest), cut, settings, control);
     });
@@ -125,25 +159,22 @@ void runExportScaled(const QString& source, TimeRange range, int height, bool he
 QCoro::Task<> exportMP4(QString source, TimeRange range, ExportPreset preset, QString dest,
     std::stop_token stop, std::function<void(double)> progress)
 {
-    return awaitWork(runDetached([=, control = controlFor(std::move(stop), std::move(progress))] {
-        runExportMP4(source, range, preset, dest, control);
-    }));
+    return runExport(std::move(stop), std::move(progress),
+        [=](const media::ExportControl& control) { runExportMP4(source, range, preset, dest, control); });
 }
 
 QCoro::Task<> exportScaled(QString source, TimeRange range, int height, bool hevc, QString dest,
     std::stop_token stop, std::function<void(double)> progress)
 {
-    return awaitWork(runDetached([=, control = controlFor(std::move(stop), std::move(progress))] {
-        runExportScaled(source, range, height, hevc, dest, control);
-    }));
+    return runExport(std::move(stop), std::move(progress),
+        [=](const media::ExportControl& control) { runExportScaled(source, range, height, hevc, dest, control); });
 }
 
 QCoro::Task<> exportGIF(QString source, TimeRange range, int fps, int maxSize, QString dest,
     std::stop_token stop, std::function<void(double)> progress)
 {
-    return awaitWork(runDetached([=, control = controlFor(std::move(stop), std::move(progress))] {
-        runExportGIF(source, range, fps, maxSize, dest, control);
-    }));
+    return runExport(std::move(stop), std::move(progress),
+        [=](const media::ExportControl& control) { runExportGIF(source, range, fps, maxSize, dest, control); });
 }
 
 } // namespace bastovin

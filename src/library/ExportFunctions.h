@@ -13,15 +13,19 @@
 
 namespace bastovin {
 
-// The exports of a recording's selection into a new file at `dest`. Each runs on the shared
-// thread pool and reports progress (0 to 1, rising, from that pool's threads): every 0.15 s
+// The exports of a recording's selection into a new file at `dest`. Each runs on the exports'
+// own threads, at a lower priority than recording and with fewer encoder threads while a
+// recording runs, and reports progress (0 to 1, rising, from those threads): every 0.15 s
 // for MP4, after every picture for GIF, and exactly 1 at the end. Each ends in one of:
 //   - normally: the file is complete;
 //   - ExportError: failed (with the text to show) or unavailable for this video;
 //   - ExportCancelled, once `stop` is requested: checked for every packet and picture;
 //   - media::MediaError: the recording could not be read at all (before anything was done).
-// A file at `dest` is deleted once the export is set up, and any file left by a failure or a
-// stop is deleted too: the destination exists afterwards only when the export succeeded.
+// Once the export is set up it writes into the file at `dest`: the empty file its caller made
+// for it (the sheet makes each export's file once, exclusively, see ExportFile), else one it
+// makes exclusively; never through a link. What a failure or a stop leaves is removed, but
+// only while `dest` still names that file: the destination exists afterwards only when the
+// export succeeded, and never loses a file someone else put there meanwhile.
 //
 // The range is cut to the recording's own stretch, keeping at least one picture.
 
@@ -30,7 +34,8 @@ namespace bastovin {
 QCoro::Task<> exportMP4(QString source, media::TimeRange range, ExportPreset preset, QString dest,
     std::stop_token stop, std::function<void(double)> progress);
 // Encodes the range upright at `height` lines (H.264, or HEVC tagged "hvc1"), the width
-// following the picture's shape, both even, at a steady rate near the recording's.
+// following the picture's shape, both even, at the steady rate the recording was made at, so
+// that every picture of it is kept.
 QCoro::Task<> exportScaled(QString source, media::TimeRange range, int height, bool hevc, QString dest,
     std::stop_token stop, std::function<void(double)> progress);
 // An animated GIF of at most the first 30 s of the range at `fps` pictures a second, fitted
@@ -67,7 +72,8 @@ std::int64_t gifFrameCount(media::TimeRange range, int fps);
 int gifDelay(std::int64_t index, int fps, std::int64_t shown);
 // The size of an upright picture of dw x dh scaled to `height` lines, both sides even.
 media::PictureSize scaledRenderSize(double displayWidth, double displayHeight, int height);
-// The steady rate of a scaled export for a recording's nominal rate (0 when unknown).
+// The steady rate of a scaled export for a recording's nominal rate (0 when unknown): at most
+// 60.
 int scaledFrameRate(double nominal);
 
 } // namespace bastovin

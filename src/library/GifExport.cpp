@@ -14,7 +14,7 @@ namespace bastovin {
 namespace {
 
 using exportSupport::local;
-using exportSupport::removeFile;
+using exportSupport::exportTarget;
 using exportSupport::withinRecording;
 using media::TimeRange;
 
@@ -228,7 +228,7 @@ void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const QString& d
         = std::size_t(std::max(size.width, 0)) * std::size_t(std::max(size.height, 0)) * 4;
     const AVRational unit { 1, TimeRange::kTicksPerSecond * fps };
     media::ProgressReport progress(control.progress, std::chrono::milliseconds(0));
-    removeFile(dest);
+    const ExportFile target = exportTarget(dest);
 
     std::unique_ptr<GIFEncoder> encoder;
     std::optional<GifPipeline> pipeline;
@@ -269,11 +269,11 @@ void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const QString& d
         pipeline.reset();
         if (encoder)
             encoder->close();
-        removeFile(dest);
+        target.remove();
         throw;
     }
     if (!encoder) {
-        removeFile(dest);
+        target.remove();
         throw ExportError::failed(QString::fromUtf16(exportTexts::noFrames));
     }
     progress.done();
@@ -282,15 +282,16 @@ void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const QString& d
 void runExportGIF(const QString& source, TimeRange range, int fps, int maxSize, const QString& dest,
     const media::ExportControl& control)
 {
+    const ExportFile target = exportTarget(dest);
     std::optional<media::PictureSampler> sampler;
     try {
         sampler.emplace(local(source), media::PictureSize { maxSize, maxSize }, control.stop);
     } catch (const media::MediaError&) {
         // A recording that cannot be read has no pictures to give.
-        removeFile(dest);
+        target.remove();
         throw ExportError::failed(QString::fromUtf16(exportTexts::noFrames));
     } catch (const media::Cancelled&) {
-        removeFile(dest);
+        target.remove();
         throw;
     }
     SampledFrames frames(*sampler);
@@ -298,7 +299,7 @@ void runExportGIF(const QString& source, TimeRange range, int fps, int maxSize, 
     try {
         writeGIF(frames, cut, std::max(fps, 1), dest, control);
     } catch (const media::MediaError& e) {
-        removeFile(dest);
+        target.remove();
         throw ExportError::failed(QString::fromStdString(e.what()));
     }
 }

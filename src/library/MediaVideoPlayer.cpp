@@ -1,10 +1,12 @@
 #include "library/MediaVideoPlayer.h"
 
 #include "library/VideoSurface.h"
+#include "platform/media/InputFile.h"
 #include "platform/media/MediaPtr.h"
 #include "platform/media/TimeRange.h"
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoSink>
@@ -39,38 +41,115 @@ MediaVideoPlayer::MediaVideoPlayer(const QString& path, Options options, QObject
     player_->setVideoSink(sink_);
     connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) { emit positionChanged(ms / 1000.0); });
     connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) { emit durationChanged(ms / 1000.0); });
-    connect(player_, &QMediaPlayer::playbackStateChanged, this,
-        [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
-    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            emit endOfMedia();
+    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        if (state == QMediaPlayer::PlayingState)
+            running_ = true;
+        else if (state == QMediaPlayer::PausedState)
+            running_ = false;
+        emit playingChanged(state == QMediaPlayer::PlayingState);
+        noteEnd();
+    });
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this, &MediaVideoPlayer::noteEnd);
+    connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
+        if (error != QMediaPlayer::NoError)
+            emit errorOccurred(text);
     });
     connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
         if (surface_)
             surface_->showFrame(frame);
     });
-    player_->setSource(QUrl::fromLocalFile(path));
+    try {
+        // The back end gets the file we opened and checked ourselves, by its descriptor's name:
+        // a FIFO named like a recording is refused before anything waits on it, and a file
+        // renamed or replaced meanwhile is still the one that was chosen. (Handing the back end
+        // a QIODevice instead leaks its reader on every source.)
+        file_ = std::make_unique<media::InputFile>(QFile::encodeName(path).toStdString());
+        player_->setSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(file_->descriptor())));
+    } catch (const media::MediaError& error) {
+        // Said once someone listens.
+        QMetaObject::invokeMethod(
+            this, [this, text = QString::fromStdString(error.what())] { emit errorOccurred(text); },
+            Qt::QueuedConnection);
+    }
 }
 
 MediaVideoPlayer::~MediaVideoPlayer()
 {
+    // The back end lets go of the file before our descriptor of it goes.
     player_->stop();
+    player_->setSource(QUrl());
     if (surfaceOwned_ && surface_ && !surface_->parent())
         delete surface_.data();
 }
 
+void MediaVideoPlayer::noteEnd()
+{
+    // The back end reports the end and its stop one after the other, in either order: the end
+    // of playback is when both came, so whoever answers it finds the player settled.
+    if (!stoppedAtEnd())
+        return;
+    if (running_) {
+        running_ = false;
+        emit endOfMedia();
+        return;
+    }
+    // Not playing, yet at the end: a late report of the back end's own, from reading the end
+    // once more after it had stopped there, undid the move that came after. The move is made
+    // again on the next pass, a bounded number of times (a file that ends at once would repeat
+    // it for ever).
+    if (parkedAt_ && repairs_ < kRepairs) {
+        ++repairs_;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!running_ && parkedAt_ && stoppedAtEnd()) {
+                    leaveEnd();
+                    player_->setPosition(*parkedAt_);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void MediaVideoPlayer::play()
 {
+    parkedAt_.reset();
+    repairs_ = 0;
     player_->play();
+}
+
+bool MediaVideoPlayer::stoppedAtEnd() const
+{
+    return player_->mediaStatus() == QMediaPlayer::EndOfMedia
+        && player_->playbackState() == QMediaPlayer::StoppedState;
+}
+
+void MediaVideoPlayer::leaveEnd()
+{
+    // At the end the back end's reader has stopped for good: paused there, or moved while
+    // paused, it waits for a picture that never comes (one thread polling every millisecond)
+    // or reports the end once more. A stop sets the reader going again from the start.
+    player_->stop();
+    player_->pause();
 }
 
 void MediaVideoPlayer::pause()
 {
-    player_->pause();
+    running_ = false;
+    if (stoppedAtEnd())
+        leaveEnd();
+    else
+        player_->pause();
 }
 
 void MediaVideoPlayer::seek(double seconds)
 {
+    if (stoppedAtEnd()) {
+        running_ = false;
+        leaveEnd();
+    }
+    if (!running_)
+        parkedAt_ = milliseconds(seconds);
     player_->setPosition(milliseconds(seconds));
 }
 

@@ -4,6 +4,12 @@
 
 #include <QPointer>
 #include <QString>
+#include <memory>
+#include <optional>
+
+namespace bastovin::media {
+class InputFile;
+}
 
 class QAudioOutput;
 class QMediaPlayer;
@@ -14,7 +20,8 @@ namespace bastovin {
 class VideoSurface;
 
 // The sheet's player on Qt Multimedia (its FFmpeg back end, chosen in main): pictures through a
-// QVideoSink into a VideoSurface, sound to the default output.
+// QVideoSink into a VideoSurface, sound to the default output. The back end reads only a
+// regular file, which this player opened (without waiting) and holds while it lives.
 class MediaVideoPlayer : public VideoPlayer {
     Q_OBJECT
 public:
@@ -45,11 +52,25 @@ public:
     QVideoSink* sink() const { return sink_; }
 
 private:
+    void noteEnd();
+    bool stoppedAtEnd() const;
+    void leaveEnd();
+
+    std::unique_ptr<media::InputFile> file_;
     QMediaPlayer* player_;
     QAudioOutput* audio_ = nullptr;
     QVideoSink* sink_;
     QPointer<VideoSurface> surface_;
     bool surfaceOwned_ = false;
+    // Playing since the last play, until paused or at the end: only then is an end the end of
+    // playback (the back end also says "end of media" when a seek while paused lands there, and
+    // for a file without pictures on every seek).
+    bool running_ = false;
+    // Where a move while not playing put the player, and how often a late end report of the
+    // back end's had to be undone since: see noteEnd.
+    std::optional<qint64> parkedAt_;
+    int repairs_ = 0;
+    static constexpr int kRepairs = 10;
     // Without a sound output the volume is only remembered.
     double volume_ = 1;
     bool muted_ = false;

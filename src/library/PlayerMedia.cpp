@@ -29,9 +29,18 @@ PlayerMedia describePlayerMedia(const QString& path)
     media::MediaInfo info;
     try {
         info = media::probeMedia(local(path));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        media.problem = QString::fromUtf16(playerTexts::cannotRead) + QString::fromUtf8(e.what()) + u'.';
         return media;
     }
+    // A video without a single picture (a recording stopped before its first, a copy cut
+    // short before it): the player would find nothing to show.
+    if ((info.hasVideo && !(info.duration > 0)) || (!info.hasVideo && !info.hasAudio)) {
+        media.problem = QString::fromUtf16(playerTexts::noPictures);
+        return media;
+    }
+    if (std::isfinite(info.start))
+        media.start = info.start;
     QStringList parts;
     if (std::isfinite(info.duration) && info.duration > 0) {
         media.duration = info.duration;

@@ -17,6 +17,12 @@ struct PlayerMedia {
     // "01:05 · 1920 × 1080 · 23.4 MB": the parts known, in that order; "" for a file that
     // cannot be read.
     QString info;
+    // Where the picture begins on the file's time line, in seconds: the selection's 0. Not 0
+    // in some files from elsewhere.
+    double start = 0;
+    // Why the file cannot be played (it cannot be read, or its video holds no picture); ""
+    // when it can. The other fields are then left empty.
+    QString problem;
 };
 
 // Reads the recording's description; never fails. Runs on any thread.

@@ -20,8 +20,10 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyleOptionButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -51,6 +53,20 @@ QPushButton* headerButton(ui::Icon icon, const char16_t* text, const QString& ob
     return b;
 }
 
+// The accent face of a window's main action, which the style gives its default button, on a
+// button that is not the default: a default button would take every Return in the dialog.
+class AccentButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void initStyleOption(QStyleOptionButton* option) const override
+    {
+        QPushButton::initStyleOption(option);
+        option->features |= QStyleOptionButton::DefaultButton;
+    }
+};
+
 // How the editor comes and goes when Edit is toggled.
 constexpr ui::Spring kEditorSpring { 0.25, 1.0 };
 
@@ -76,6 +92,8 @@ PlayerSheet::PlayerSheet(const QString& path, Environment environment, QWidget* 
     , model_(new PlayerSheetModel(path, player_, environment_.model, this))
 {
     setObjectName(QStringLiteral("player.sheet"));
+    // The window that holds the sheet is named after the recording.
+    setWindowTitle(model_->title());
     setMinimumSize(kMinimumSize);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -92,8 +110,18 @@ PlayerSheet::PlayerSheet(const QString& path, Environment environment, QWidget* 
     view->setParent(stage);
     view->setMinimumHeight(280);
     stageColumn->addWidget(view, 1);
-    stageColumn->addWidget(new PlayerTransportBar(*player_, qobject_cast<VideoSurface*>(view), stage));
+    QWidget* problem = makeProblem(stage);
+    stageColumn->addWidget(problem, 1);
+    auto* transport = new PlayerTransportBar(*player_, qobject_cast<VideoSurface*>(view), stage);
+    stageColumn->addWidget(transport);
     column->addWidget(stage, 1);
+    connect(model_, &PlayerSheetModel::playbackErrorChanged, this, [this, view, problem, transport] {
+        const bool failed = !model_->playbackError().isEmpty();
+        problem->findChild<QLabel*>(QStringLiteral("player.problem.detail"))->setText(model_->playbackError());
+        view->setVisible(!failed);
+        problem->setVisible(failed);
+        transport->setEnabled(!failed);
+    });
 
     editor_ = makeEditor();
     column->addWidget(editor_);
@@ -111,12 +139,15 @@ QWidget* PlayerSheet::makeHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(10);
-    row->addWidget(new ui::SymbolView(ui::Icon::film, 20, ui::Tone::secondary, header));
+    auto* symbol = new ui::SymbolView(ui::Icon::film, 20, ui::Tone::accent, header);
+    symbol->setObjectName(QStringLiteral("player.symbol"));
+    row->addWidget(symbol);
 
     auto* titles = new QVBoxLayout();
     titles->setSpacing(1);
     auto* title = new QLabel(model_->title(), header);
     title->setObjectName(QStringLiteral("player.title"));
+    title->setTextFormat(Qt::PlainText);
     title->setFont(ui::fonts::headline());
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     titles->addWidget(title);
@@ -156,15 +187,44 @@ QWidget* PlayerSheet::makeHeader()
     auto* copy = headerButton(ui::Icon::squareAndArrowUp, t::copyFile, QStringLiteral("player.copy"), header);
     connect(copy, &QPushButton::clicked, this, [this, path] { environment_.copyFile(path); });
     row->addWidget(copy);
-    auto* done = new QPushButton(QString::fromUtf16(t::done), header);
+    auto* done = new AccentButton(QString::fromUtf16(t::done), header);
     done->setObjectName(QStringLiteral("player.done"));
     done->setAccessibleName(QString::fromUtf16(t::done));
     done->setAutoDefault(false);
-    // The accent face of the window's main action; Escape closes the sheet's dialog too.
-    done->setDefault(true);
+    // Escape closes the sheet's dialog; Return belongs to the focused control (keyPressEvent).
     connect(done, &QPushButton::clicked, this, [this] { window()->close(); });
     row->addWidget(done);
     return header;
+}
+
+QWidget* PlayerSheet::makeProblem(QWidget* stage)
+{
+    // In the picture's place, on the same black.
+    auto* problem = new QWidget(stage);
+    problem->setObjectName(QStringLiteral("player.problem"));
+    problem->setMinimumHeight(280);
+    problem->setAutoFillBackground(true);
+    QPalette black = problem->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    problem->setPalette(black);
+    auto* column = new QVBoxLayout(problem);
+    column->setSpacing(6);
+    column->addStretch(1);
+    column->addWidget(new ui::SymbolView(ui::Icon::exclamationmarkTriangleFill, 28, ui::Tone::yellow, problem), 0,
+        Qt::AlignHCenter);
+    auto* headline = new ui::ToneLabel(QString::fromUtf16(t::cannotPlay), ui::Tone::white, ui::fonts::headline(), problem);
+    headline->setObjectName(QStringLiteral("player.problem.title"));
+    headline->setAlignment(Qt::AlignHCenter);
+    column->addWidget(headline);
+    auto* detail = new ui::ToneLabel(QString(), ui::Tone::white, ui::fonts::callout(), problem);
+    detail->setObjectName(QStringLiteral("player.problem.detail"));
+    detail->setTextFormat(Qt::PlainText);
+    detail->setAlignment(Qt::AlignHCenter);
+    detail->setWordWrap(true);
+    column->addWidget(detail);
+    column->addStretch(1);
+    problem->hide();
+    return problem;
 }
 
 QWidget* PlayerSheet::makeEditor()
@@ -220,6 +280,25 @@ void PlayerSheet::showEvent(QShowEvent* event)
         detach(model_->loadMedia());
     }
     model_->appear();
+}
+
+void PlayerSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Return or Enter that no control took (the sheet's buttons take neither): the focused
+    // button is pressed, and the dialog's own handling, which would press a default button and
+    // so close the sheet and cancel its export, never sees the key.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button && button->isEnabled() && isAncestorOf(button)) {
+            if (button->menu())
+                button->showMenu();
+            else
+                button->click();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PlayerSheet::hideEvent(QHideEvent* event)

@@ -13,8 +13,10 @@ class VideoPlayer;
 
 // The sheet that plays one recording: a header with its name, its description and the
 // actions on the file, the picture with its transport bar, and (while Edit is on) the trim
-// editor and the export bar. It plays from the moment it is shown; once hidden it pauses and
-// stops its loading and its export (whose partial file goes). Done closes its window.
+// editor and the export bar. It plays from the moment it is shown (a file that cannot be played
+// says so in the picture's place); once hidden it pauses and stops its loading and its export
+// (whose partial file goes). Done (or Escape) closes its window; Return presses the focused
+// control, never Done.
 class PlayerSheet : public QWidget {
     Q_OBJECT
 public:
@@ -48,9 +50,11 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* makeHeader();
+    QWidget* makeProblem(QWidget* stage);
     QWidget* makeEditor();
     void tintEditButton();
 

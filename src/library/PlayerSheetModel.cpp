@@ -2,12 +2,15 @@
 
 #include "library/ExportError.h"
 #include "library/ExportSupport.h"
+#include "library/PlayerTexts.h"
 #include "library/TrimRules.h"
 #include "library/VideoPlayer.h"
 #include "workflow/Detach.h"
 #include "workflow/ObservedProperty.h"
 
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <qcoro/qcorofuture.h>
@@ -41,9 +44,13 @@ PlayerSheetModel::PlayerSheetModel(QString path, VideoPlayer* player, Environmen
     ticker_.setInterval(100);
     connect(&ticker_, &QTimer::timeout, this, &PlayerSheetModel::tick);
     if (player_) {
-        // The timer alone would miss jumps between its looks.
-        connect(player_, &VideoPlayer::positionChanged, this, &PlayerSheetModel::tick);
-        connect(player_, &VideoPlayer::endOfMedia, this, &PlayerSheetModel::waitAtStart);
+        // The timer alone would miss jumps between its looks. Queued: tick may pause and seek
+        // the player, which must not happen inside its own signal.
+        connect(player_, &VideoPlayer::positionChanged, this, &PlayerSheetModel::tick, Qt::QueuedConnection);
+        connect(player_, &VideoPlayer::endOfMedia, this, &PlayerSheetModel::waitAtStartLater);
+        connect(player_, &VideoPlayer::errorOccurred, this, [this](const QString& text) {
+            setPlaybackError(QString::fromUtf16(playerTexts::cannotPlay) + QStringLiteral(": ") + text);
+        });
     }
 }
 
@@ -80,6 +87,13 @@ QCoro::Task<> PlayerSheetModel::loadMedia()
     const PlayerMedia media = co_await environment_.describe(path_);
     if (!self || stop.stop_requested())
         co_return;
+    if (!media.problem.isEmpty()) {
+        setPlaybackError(media.problem);
+        co_return;
+    }
+    mediaStart_ = media.start;
+    playable_ = true;
+    playWhenReady();
     if (media.duration > 0) {
         setDuration(media.duration);
         setEndT(media.duration);
@@ -96,13 +110,20 @@ QCoro::Task<> PlayerSheetModel::loadMedia()
 
 void PlayerSheetModel::appear()
 {
-    if (player_)
-        player_->play();
+    shown_ = true;
+    playWhenReady();
     ticker_.start();
+}
+
+void PlayerSheetModel::playWhenReady()
+{
+    if (player_ && shown_ && playable_ && playbackError_.isEmpty())
+        player_->play();
 }
 
 void PlayerSheetModel::disappear()
 {
+    shown_ = false;
     if (player_)
         player_->pause();
     ticker_.stop();
@@ -121,8 +142,17 @@ void PlayerSheetModel::tick()
         waitAtStart();
 }
 
+void PlayerSheetModel::waitAtStartLater()
+{
+    if (waitPosted_)
+        return;
+    waitPosted_ = true;
+    QMetaObject::invokeMethod(this, &PlayerSheetModel::waitAtStart, Qt::QueuedConnection);
+}
+
 void PlayerSheetModel::waitAtStart()
 {
+    waitPosted_ = false;
     if (!player_)
         return;
     player_->pause();
@@ -149,14 +179,13 @@ void PlayerSheetModel::startExport(const ExportChoice& choice)
 {
     if (!canExport())
         return;
-    const QString dest = uniqueDestination(path_, choice.tag(), choice.extension());
-    const media::TimeRange range = exportRange(startT_, endT_);
+    const media::TimeRange range = exportRange(mediaStart_ + startT_, mediaStart_ + endT_);
     const quint64 job = ++lastJob_;
     setWork(ExportWork { job, choice.label(), 0 });
     setResult({});
     setErrorText({});
     exporting_ = std::stop_source();
-    detach(runJob(job, choice, range, dest, exporting_.get_token()));
+    detach(runJob(job, choice, range, exporting_.get_token()));
 }
 
 void PlayerSheetModel::cancelExport()
@@ -188,32 +217,47 @@ void PlayerSheetModel::applyProgress(quint64 job, double fraction)
         setWork(ExportWork { job, work_->label, fraction });
 }
 
-QCoro::Task<> PlayerSheetModel::runJob(
-    quint64 job, ExportChoice choice, media::TimeRange range, QString dest, std::stop_token stop)
+QCoro::Task<> PlayerSheetModel::runJob(quint64 job, ExportChoice choice, media::TimeRange range, std::stop_token stop)
 {
     QPointer<PlayerSheetModel> self(this);
+    // The export's file is made off the main thread (a slow disk may keep the call waiting),
+    // once and exclusively: a name taken meanwhile is passed over, never replaced.
+    // (Made before the co_await: GCC 12 destroys a closure made inside a co_await expression
+    // twice.)
+    int refused = 0;
+    QFuture<std::optional<ExportFile>> creating = QtConcurrent::run(
+        [source = path_, tag = choice.tag(), extension = choice.extension(), &refused] {
+            return createUniqueDestination(source, tag, extension, &refused);
+        });
+    const std::optional<ExportFile> file = co_await creating;
     bool saved = false;
     QString failure;
-    try {
-        co_await environment_.exporter(choice, path_, range, dest, stop, progressFor(job));
-        saved = true;
-    } catch (const ExportCancelled&) {
-    } catch (const ExportError& error) {
-        failure = error.text();
-    } catch (const std::exception& error) {
-        failure = ExportError::failed(QString::fromUtf8(error.what())).text();
+    if (!file) {
+        failure = ExportError::failed(QString::fromLocal8Bit(std::strerror(refused))).text();
+    } else if (!stop.stop_requested() && self) {
+        try {
+            co_await environment_.exporter(choice, path_, range, file->path(), stop, progressFor(job));
+            saved = true;
+        } catch (const ExportCancelled&) {
+        } catch (const ExportError& error) {
+            failure = error.text();
+        } catch (const std::exception& error) {
+            failure = ExportError::failed(QString::fromUtf8(error.what())).text();
+        }
     }
     if (stop.stop_requested()) {
         // Cancelled (by the user or by closing the sheet): nothing stays and nothing is said,
         // even when the export got to its end just before.
-        exportSupport::removeFile(dest);
         saved = false;
         failure.clear();
     }
+    // Whatever is left of this job's own file goes; a newer file that took its name stays.
+    if (file && !saved)
+        file->remove();
     if (!self)
         co_return;
     if (saved) {
-        setResult(dest);
+        setResult(file->path());
         if (environment_.reloadLibrary) {
             co_await environment_.reloadLibrary();
             if (!self)
@@ -264,6 +308,17 @@ void PlayerSheetModel::setResult(const QString& result)
 void PlayerSheetModel::setErrorText(const QString& text)
 {
     setObserved(this, errorText_, text, &PlayerSheetModel::errorTextChanged);
+}
+
+void PlayerSheetModel::setPlaybackError(const QString& text)
+{
+    if (text == playbackError_)
+        return;
+    playbackError_ = text;
+    // Possibly from inside the player's own signal: it is stopped on the next pass.
+    if (!text.isEmpty() && player_)
+        QMetaObject::invokeMethod(player_.data(), &VideoPlayer::pause, Qt::QueuedConnection);
+    emit playbackErrorChanged();
 }
 
 } // namespace bastovin

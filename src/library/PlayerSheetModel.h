@@ -30,7 +30,10 @@ struct ExportWork {
 // The state of one player sheet, shared by its header, the trim editor and the export bar: the
 // recording's description and pictures, the selection and the playhead, and the one export
 // that may run. Keeps playback inside the selection: reaching its end (or the file's) pauses
-// and waits at its start.
+// and waits at its start. Playback starts once the description says the file can be played; a
+// file that cannot be played (unreadable, no picture, or the player failed) shows why instead.
+// The player is called back only on the next pass of the event loop after one of its signals,
+// never from inside it.
 class PlayerSheetModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
@@ -44,6 +47,7 @@ class PlayerSheetModel : public QObject {
     Q_PROPERTY(std::optional<ExportWork> work READ work NOTIFY workChanged)
     Q_PROPERTY(QString result READ result NOTIFY resultChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(QString playbackError READ playbackError NOTIFY playbackErrorChanged)
 
 public:
     // The outside world, replaceable in tests; empty members take the real thing.
@@ -74,7 +78,9 @@ public:
     const std::optional<ExportWork>& work() const { return work_; }
     const QString& result() const { return result_; }
     const QString& errorText() const { return errorText_; }
-    bool canExport() const { return !work_ && duration_ > 0; }
+    // Why the recording cannot be played; "" while it can.
+    const QString& playbackError() const { return playbackError_; }
+    bool canExport() const { return !work_ && duration_ > 0 && playbackError_.isEmpty(); }
 
     void setStartT(double start);
     void setEndT(double end);
@@ -82,8 +88,8 @@ public:
 
     // Reads the description, then the timeline's pictures (published once, all together).
     QCoro::Task<> loadMedia();
-    // The sheet came on screen: plays and starts watching the position. Gone: pauses, stops
-    // watching, stops the loading and the export.
+    // The sheet came on screen: plays (once the description came and allows it) and starts
+    // watching the position. Gone: pauses, stops watching, stops the loading and the export.
     void appear();
     void disappear();
     // One look at the player: follows the playhead while the editor is shown, and applies the
@@ -95,8 +101,8 @@ public:
     void setEndAtPlayhead();
     void resetSelection();
 
-    // Starts an export of the selection into a new file beside the recording; nothing while
-    // one runs or with no duration.
+    // Starts an export of the selection into a new file beside the recording, made for it
+    // exclusively; nothing while one runs or with no duration.
     void startExport(const ExportChoice& choice);
     void cancelExport();
 
@@ -112,12 +118,15 @@ signals:
     void workChanged();
     void resultChanged();
     void errorTextChanged();
+    void playbackErrorChanged();
 
 private:
-    QCoro::Task<> runJob(quint64 job, ExportChoice choice, media::TimeRange range, QString dest, std::stop_token stop);
+    QCoro::Task<> runJob(quint64 job, ExportChoice choice, media::TimeRange range, std::stop_token stop);
     std::function<void(double)> progressFor(quint64 job);
     void applyProgress(quint64 job, double fraction);
     void waitAtStart();
+    void waitAtStartLater();
+    void playWhenReady();
 
     void setDuration(double duration);
     void setPlayhead(double playhead);
@@ -127,6 +136,7 @@ private:
     void setWork(std::optional<ExportWork> work);
     void setResult(const QString& result);
     void setErrorText(const QString& text);
+    void setPlaybackError(const QString& text);
 
     QString path_;
     QPointer<VideoPlayer> player_;
@@ -137,6 +147,7 @@ private:
     quint64 lastJob_ = 0;
 
     double duration_ = 0;
+    double mediaStart_ = 0; // the selection's 0 on the file's time line
     double startT_ = 0;
     double endT_ = 0;
     double playhead_ = 0;
@@ -147,6 +158,10 @@ private:
     std::optional<ExportWork> work_;
     QString result_;
     QString errorText_;
+    QString playbackError_;
+    bool shown_ = false;
+    bool playable_ = false;
+    bool waitPosted_ = false;
 };
 
 } // namespace bastovin

@@ -13,6 +13,11 @@ inline constexpr char16_t done[] = u"Done";
 inline constexpr char16_t sizeSeparator[] = u" \u00D7 ";
 inline constexpr char16_t infoSeparator[] = u" \u00B7 ";
 
+// In place of the picture when the file cannot be played.
+inline constexpr char16_t cannotPlay[] = u"This recording can't be played";
+inline constexpr char16_t noPictures[] = u"The file holds no pictures.";
+inline constexpr char16_t cannotRead[] = u"The file can't be read: ";
+
 // Transport bar (accessible names and tool tips).
 inline constexpr char16_t play[] = u"Play";
 inline constexpr char16_t pause[] = u"Pause";

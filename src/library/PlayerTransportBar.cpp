@@ -50,7 +50,8 @@ PlayerTransportBar::PlayerTransportBar(VideoPlayer& player, VideoSurface* surfac
     figures.setFamilies({ QStringLiteral("monospace") });
     time_ = new ui::ToneLabel(QString(), ui::Tone::secondary, figures, this);
     time_->setObjectName(QStringLiteral("player.time"));
-    time_->setAccessibleName(QString::fromUtf16(t::time));
+    // Read as what it shows ("00:01 / 00:04"), announced as it changes; "Time" says what it is.
+    time_->setAccessibleDescription(QString::fromUtf16(t::time));
     row->addWidget(time_);
 
     mute_ = new ui::SymbolButton(ui::Icon::speakerWave2, 16, ui::Tone::secondary, this);

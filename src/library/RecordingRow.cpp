@@ -44,7 +44,7 @@ constexpr qreal minimumGap = 8;
 constexpr QSizeF buttonSize { 32, 30 };
 constexpr qreal buttonSpacing = 4;
 constexpr qreal buttonRadius = 8;
-constexpr qreal restingActionsOpacity = 0.55;
+constexpr qreal restingActionsOpacity = 0.8; // still 3:1 against the row
 constexpr ui::EaseOut rowMotion { 120 };
 
 QFont nameFont()
@@ -108,7 +108,7 @@ RecordingRowLook RecordingRowLook::of(const RecordingItem& item, bool selecting,
     if (item.duration)
         look.chips.append(formatDuration(*item.duration));
     look.durationBadge = item.duration.has_value();
-    look.incomplete = item.metadataLoaded && !item.duration && !picture;
+    look.incomplete = item.metadataLoaded && ((!item.duration && !picture) || item.incomplete);
     look.playBadge = hovering && picture && !selecting;
     look.checkMark = selecting;
     look.hoverActions = !selecting;
@@ -144,6 +144,8 @@ void RecordingRow::setItem(const RecordingItem& item)
 {
     const bool samePicture = item.thumbnail.has_value() == item_.thumbnail.has_value()
         && (!item.thumbnail || item.thumbnail->cacheKey() == item_.thumbnail->cacheKey());
+    if (samePicture && item == item_ && item.date == item_.date)
+        return;
     item_ = item;
     if (!samePicture)
         pictureStale_ = true;
@@ -301,7 +303,7 @@ void RecordingRow::paintEvent(QPaintEvent*)
 
     if (rowLook.checkMark)
         ui::icons::paint(painter, selected_ ? ui::Icon::checkmarkCircleFill : ui::Icon::circle, layout.check,
-            selected_ ? accent : ui::theme::withOpacity(ui::theme::secondary(pal), 0.6));
+            selected_ ? accent : ui::theme::secondary(pal));
 
     paintThumbnail(painter, layout.thumbnail, rowLook);
 

@@ -50,7 +50,8 @@ public:
 
     explicit RecordingRow(QWidget* parent = nullptr);
 
-    // Takes the item's new details in place (a picture or a duration that arrived).
+    // Takes the item's new details in place (a picture or a duration that arrived); the same
+    // item again changes nothing.
     void setItem(const RecordingItem& item);
     const RecordingItem& item() const { return item_; }
     void setSelecting(bool selecting);

@@ -26,6 +26,10 @@ inline QString emptyMessage(const QString& folderPath)
 inline const QString chooseWindow = QStringLiteral("Choose a window");
 // A save folder that cannot be used: its error is the message.
 inline const QString folderUnavailable = QStringLiteral("The save folder can't be used");
+inline QString folderUnreadable(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("Couldn't read the folder %1: %2.").arg(folder, reason);
+}
 
 // The header bar.
 inline QString recordingCount(qint64 count)

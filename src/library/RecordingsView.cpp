@@ -10,11 +10,14 @@
 #include "platform/desktop/ShowInFolder.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
+#include "ui/PageTitle.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"
 #include "ui/ToneLabel.h"
 #include "workflow/Detach.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -94,7 +97,7 @@ RecordingsView::RecordingsView(Services services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildTitleBar());
+    buildPageTitle();
     body_ = new QStackedWidget(this);
     body_->addWidget(buildEmptyState());
     body_->addWidget(buildList());
@@ -110,6 +113,7 @@ RecordingsView::RecordingsView(Services services, QWidget* parent)
 
     RecordingsViewModel& library = *services_.library;
     connect(&library, &RecordingsViewModel::itemsChanged, this, &RecordingsView::libraryItemsChanged);
+    connect(&library, &RecordingsViewModel::itemChanged, this, &RecordingsView::libraryItemChanged);
     connect(&library, &RecordingsViewModel::isLoadingChanged, this, &RecordingsView::refreshBody);
     connect(&library, &RecordingsViewModel::folderErrorChanged, this, &RecordingsView::refreshBody);
     connect(&library, &RecordingsViewModel::folderPathChanged, this, &RecordingsView::refreshFolderPath);
@@ -128,35 +132,24 @@ RecordingsView::RecordingsView(Services services, QWidget* parent)
 
 RecordingsView::~RecordingsView() = default;
 
-QWidget* RecordingsView::buildTitleBar()
+void RecordingsView::buildPageTitle()
 {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("recordings.titleBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(sideMargin, 14, sideMargin, 10);
-    row->setSpacing(8);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(1);
-    auto* title = new QLabel(recordingsTexts::title, bar);
-    title->setObjectName(QStringLiteral("recordings.title"));
-    title->setFont(ui::fonts::title2());
-    titles->addWidget(title);
-    folderLabel_ = new ui::ToneLabel(QString(), ui::Tone::secondary, ui::fonts::subheadline(), bar);
-    folderLabel_->setObjectName(QStringLiteral("recordings.folder"));
-    folderLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    titles->addWidget(folderLabel_);
-    row->addLayout(titles, 1);
-
-    QPushButton* open = button(recordingsTexts::openFolder, ui::Icon::folder, "recordings.openFolder", bar);
-    open->setToolTip(recordingsTexts::openFolderHelp);
-    connect(open, &QPushButton::clicked, this, &RecordingsView::openFolder);
-    row->addWidget(open);
-    QPushButton* reload = button(recordingsTexts::reload, ui::Icon::arrowClockwise, "recordings.reload", bar);
-    reload->setToolTip(recordingsTexts::reloadHelp);
+    // The window's toolbar shows them, as for every page.
+    pageTitle_ = new ui::PageTitle(recordingsTexts::title, this);
+    openFolder_ = new QAction(ui::icons::icon(ui::Icon::folder), recordingsTexts::openFolder, this);
+    openFolder_->setObjectName(QStringLiteral("recordings.openFolder"));
+    openFolder_->setToolTip(recordingsTexts::openFolderHelp);
+    connect(openFolder_, &QAction::triggered, this, &RecordingsView::openFolder);
+    reload_ = new QAction(ui::icons::icon(ui::Icon::arrowClockwise), recordingsTexts::reload, this);
+    reload_->setObjectName(QStringLiteral("recordings.reload"));
+    reload_->setToolTip(recordingsTexts::reloadHelp);
     // A reload already running goes on beside this one; the library copes.
-    connect(reload, &QPushButton::clicked, this, [this] { detach(services_.library->reload()); });
-    row->addWidget(reload);
-    return bar;
+    connect(reload_, &QAction::triggered, this, [this] { detach(services_.library->reload()); });
+    pageTitle_->addTrailingAction(openFolder_);
+    pageTitle_->addTrailingAction(reload_);
+    // Only while the page is shown.
+    openFolder_->setVisible(false);
+    reload_->setVisible(false);
 }
 
 QWidget* RecordingsView::buildEmptyState()
@@ -326,6 +319,31 @@ void RecordingsView::libraryItemsChanged()
         listedUrls_ = urls;
         state_.prune(services_.library->items());
     }
+    refreshPage();
+}
+
+void RecordingsView::libraryItemChanged(int index)
+{
+    const QList<RecordingItem>& items = services_.library->items();
+    if (!isVisible()) {
+        pageStale_ = true;
+        return;
+    }
+    if (index < 0 || index >= items.size())
+        return;
+    if (RecordingRow* row = rows_.value(items[index].url))
+        row->setItem(items[index]);
+    refreshStorage();
+}
+
+void RecordingsView::refreshPage()
+{
+    // A hidden page catches up when it is shown.
+    if (!isVisible()) {
+        pageStale_ = true;
+        return;
+    }
+    pageStale_ = false;
     syncRows();
     refreshBody();
     refreshHeader();
@@ -444,7 +462,7 @@ void RecordingsView::refreshStorage()
 
 void RecordingsView::refreshFolderPath()
 {
-    folderLabel_->setText(services_.library->folderPath());
+    pageTitle_->setTitles(recordingsTexts::title, services_.library->folderPath());
     refreshBody();
 }
 
@@ -493,6 +511,7 @@ void RecordingsView::askToTrash(const QList<RecordingItem>& items)
     dialog->setIcon(QMessageBox::Warning);
     dialog->setText(texts.title);
     dialog->setInformativeText(texts.message);
+    ui::usePlainTexts(*dialog); // file names are the user's
     QPushButton* confirm = dialog->addButton(texts.button, QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("recordings.confirmTrash"));
     QPushButton* cancel = dialog->addButton(recordingsTexts::cancel, QMessageBox::RejectRole);
@@ -540,8 +559,12 @@ void RecordingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     storageTimer_->start();
+    if (pageStale_)
+        refreshPage();
     if (event->spontaneous())
         return;
+    openFolder_->setVisible(true);
+    reload_->setVisible(true);
     // Each visit starts afresh.
     if (dialog_)
         dialog_->reject();
@@ -554,7 +577,15 @@ void RecordingsView::showEvent(QShowEvent* event)
 
 void RecordingsView::hideEvent(QHideEvent* event)
 {
-    storageTimer_->stop();
+    // Leaving the page reads the figures one last time, so the card is current when it returns.
+    if (storageTimer_->isActive()) {
+        storageTimer_->stop();
+        services_.library->refreshStorage();
+    }
+    if (!event->spontaneous()) {
+        openFolder_->setVisible(false);
+        reload_->setVisible(false);
+    }
     QWidget::hideEvent(event);
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QMessageBox;
 class QPushButton;
@@ -23,6 +24,7 @@ class QTimer;
 class QVBoxLayout;
 
 namespace bastovin::ui {
+class PageTitle;
 class SearchField;
 class ToneLabel;
 } // namespace bastovin::ui
@@ -36,7 +38,8 @@ class SaveFolder;
 class StorageSummary;
 
 // The library page of the main window: the save folder's recordings as rows under a header bar
-// and the storage card, searched by name, played, shown in the file manager and moved to the
+// and the storage card (its title, the folder's path, Open Folder and Reload go in the window's
+// toolbar), searched by name, played, shown in the file manager and moved to the
 // trash one at a time or several at once; an empty library shows an empty state that leads back
 // to the window picker, and a save folder that cannot be used shows why.
 //
@@ -80,13 +83,16 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QWidget* buildTitleBar();
+    void buildPageTitle();
     QWidget* buildEmptyState();
     QWidget* buildList();
     QWidget* buildBrowseHeader();
     QWidget* buildSelectionHeader();
 
     void libraryItemsChanged();
+    void libraryItemChanged(int index);
+    // Rows, body, header and storage from the library, or marked to be, while hidden.
+    void refreshPage();
     void syncRows();
     RecordingRow* makeRow(const QString& url);
     void refreshBody();
@@ -106,8 +112,11 @@ private:
     Services services_;
     RecordingsViewState state_;
     QStringList listedUrls_; // the library's order when last seen
+    bool pageStale_ = false; // the library changed while the page was hidden
 
-    ui::ToneLabel* folderLabel_ = nullptr;
+    ui::PageTitle* pageTitle_ = nullptr;
+    QAction* openFolder_ = nullptr;
+    QAction* reload_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QWidget* emptyState_ = nullptr;
     EmptyStatePicture* emptyPicture_ = nullptr;

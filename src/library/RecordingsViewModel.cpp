@@ -1,9 +1,9 @@
 #include "library/RecordingsViewModel.h"
 
+#include "library/RecordingsTexts.h"
 #include "model/SaveFolder.h"
 #include "platform/desktop/VolumeCapacity.h"
 #include "platform/media/MediaInfo.h"
-#include "platform/media/Mp4Fragments.h"
 #include "platform/media/Thumbnail.h"
 
 #include <QApplication>
@@ -104,16 +104,14 @@ double RecordingsViewModel::thumbnailTime(double duration)
 RecordingDetails RecordingsViewModel::loadDetails(const QString& path)
 {
     RecordingDetails details;
+    const QFileInfo file(path);
+    details.size = file.size();
+    details.modified = file.lastModified();
     const std::string local = QFile::encodeName(path).toStdString();
-    // A recording whose writer was stopped mid-fragment: the cut-off tail never held a
-    // picture that could be shown.
-    if (media::cutIncompleteFragment(local)) {
-        details.mendedSize = QFileInfo(path).size();
-        qCInfo(lcLibrary) << "cut an unfinished last fragment off" << path;
-    }
     try {
         media::MediaInput input(local, {}, media::MediaInput::Probe::Header);
         const media::MediaInfo info = media::describeMedia(input);
+        details.incomplete = info.cutShort;
         if (std::isfinite(info.duration))
             details.duration = info.duration;
         const double at = thumbnailTime(info.duration);
@@ -141,12 +139,13 @@ RecordingItem RecordingsViewModel::makeItem(const QFileInfo& file) const
     else
         item.date = modified.isValid() ? modified : QDateTime::currentDateTime();
     const QDateTime reference = modified.isValid() ? modified : item.date;
-    // A folder named like a video has no size of its own.
-    item.size = file.isFile() ? file.size() : 0;
+    item.size = file.size();
+    // A file that grew or changed since its details were read is read again.
     if (const auto cached = thumbCache_.constFind(item.url);
-        cached != thumbCache_.constEnd() && cached->modified == reference) {
+        cached != thumbCache_.constEnd() && cached->modified == reference && cached->size == item.size) {
         item.thumbnail = cached->thumbnail;
         item.duration = cached->duration;
+        item.incomplete = cached->incomplete;
         item.metadataLoaded = true;
     }
     return item;
@@ -155,11 +154,11 @@ RecordingItem RecordingsViewModel::makeItem(const QFileInfo& file) const
 QList<RecordingItem> RecordingsViewModel::listFolder(const QString& folder) const
 {
     QList<RecordingItem> list;
-    // By name, so recordings of the same date keep a fixed order.
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // By name, so recordings of the same date keep a fixed order. Only regular files (or links
+    // to them): opening a FIFO or a device named like a video could wait for ever.
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        if (!isVideoName(entry.fileName()) || isBeingWritten(entry.absoluteFilePath()))
+        if (!entry.isFile() || !isVideoName(entry.fileName()) || isBeingWritten(entry.absoluteFilePath()))
             continue;
         list.append(makeItem(entry));
     }
@@ -171,21 +170,26 @@ void RecordingsViewModel::mergeDetails(RecordingItem& item, const RecordingDetai
 {
     item.thumbnail = details.thumbnail;
     item.duration = details.duration;
+    item.incomplete = details.incomplete;
     item.metadataLoaded = true;
-    if (details.mendedSize)
-        item.size = *details.mendedSize;
-    QDateTime modified = QFileInfo(item.url).lastModified();
+    // Kept for the file as it was before it was read: had it changed meanwhile, the next
+    // listing finds it different and reads it again.
+    const QFileInfo now(item.url);
+    QDateTime modified = details.modified.isValid() ? details.modified : now.lastModified();
     if (!modified.isValid())
         modified = QDateTime::currentDateTime();
-    thumbCache_.insert(item.url, { modified, details.thumbnail, details.duration });
+    const qint64 size = details.size >= 0 ? details.size : now.size();
+    thumbCache_.insert(item.url, { modified, size, details.thumbnail, details.duration, details.incomplete });
 
-    QList<RecordingItem> current = items_;
-    for (RecordingItem& shown : current) {
-        if (shown.url == item.url) {
-            shown = item;
-            setItems(std::move(current));
+    // Only this item is told about: a first load of N recordings costs N updates, not N².
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        if (items_[i].url != item.url)
+            continue;
+        if (items_[i] == item)
             return;
-        }
+        items_[i] = item;
+        emit itemChanged(int(i));
+        return;
     }
 }
 
@@ -199,6 +203,16 @@ QCoro::Task<> RecordingsViewModel::reload()
     const std::optional<QString> folder = saveFolder_.resolve(&error);
     if (!folder) {
         setFolderError(error);
+        setItems({});
+        setIsLoading(false);
+        co_return;
+    }
+    // A folder that exists but cannot be read is no empty library.
+    std::error_code unreadable;
+    std::filesystem::directory_iterator(std::filesystem::path(QFile::encodeName(*folder).toStdString()), unreadable);
+    if (unreadable) {
+        setFolderError(recordingsTexts::folderUnreadable(
+            saveFolder_.shown(*folder), QString::fromStdString(unreadable.message())));
         setItems({});
         setIsLoading(false);
         co_return;

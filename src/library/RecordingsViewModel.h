@@ -26,8 +26,13 @@ class SaveFolder;
 struct RecordingDetails {
     std::optional<QImage> thumbnail;
     std::optional<double> duration; // finite seconds of the video
-    // The file's new size when a last fragment cut off mid-write was cut away.
-    std::optional<qint64> mendedSize;
+    // The file ends in a box cut short (its writer was stopped, or is still writing): the
+    // duration is what its data holds.
+    bool incomplete = false;
+    // The file as it was found before it was read (-1 and invalid when not known); the details
+    // hold while it stays so.
+    qint64 size = -1;
+    QDateTime modified;
 };
 
 // The one model behind the library: the save folder's recordings newest first, their
@@ -90,15 +95,18 @@ public:
     // list; beeps once when any of them stays.
     void moveToTrash(const QList<RecordingItem>& items);
 
-    // Opens a recording: its video duration and a thumbnail about a tenth in (at most 2 s),
-    // after cutting away a last fragment that was cut off mid-write. Runs on any thread.
+    // Opens a recording: its video duration and a thumbnail about a tenth in (at most 2 s), as
+    // far as its data goes. Only reads: the file keeps every byte. Runs on any thread.
     static RecordingDetails loadDetails(const QString& path);
     // Where a thumbnail is taken for a recording of `duration` seconds (not a number stays not
     // a number).
     static double thumbnailTime(double duration);
 
 signals:
+    // The list changed: recordings came, went or moved.
     void itemsChanged();
+    // The recording at `index` took its details; the list is otherwise the same.
+    void itemChanged(int index);
     void isLoadingChanged();
     void folderPathChanged();
     void diskChanged();
@@ -108,8 +116,10 @@ signals:
 private:
     struct CacheEntry {
         QDateTime modified;
+        qint64 size = -1;
         std::optional<QImage> thumbnail;
         std::optional<double> duration;
+        bool incomplete = false;
     };
 
     QList<RecordingItem> listFolder(const QString& folder) const;

@@ -3,6 +3,7 @@
 #include "library/RecordingsTexts.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 namespace bastovin {
 
@@ -37,7 +38,11 @@ QString trimSpacesAndTabs(const QString& query)
 bool matchesQuery(const RecordingItem& item, const QString& query)
 {
     const QString trimmed = trimSpacesAndTabs(query);
-    return trimmed.isEmpty() || recordingName(item.url).contains(trimmed, Qt::CaseInsensitive);
+    if (trimmed.isEmpty())
+        return true;
+    // Both sides in capitals by the user's language ("i" and "İ" in Turkish, "ß" and "SS").
+    const QLocale locale;
+    return locale.toUpper(recordingName(item.url)).contains(locale.toUpper(trimmed));
 }
 
 TrashConfirmation trashConfirmation(const QList<RecordingItem>& items)

@@ -164,14 +164,23 @@ void TrimTimeline::mousePressEvent(QMouseEvent* event)
         base_ = model_.startT();
     } else {
         drag_ = Drag::Scrub;
-        scrubTo(at.x());
     }
+    // The press is the drag's first step: a handle held still already keeps the minimum
+    // selection and shows its picture.
+    dragTo(at.x());
     event->accept();
 }
 
 void TrimTimeline::mouseMoveEvent(QMouseEvent* event)
 {
-    const double x = event->position().x();
+    if (drag_ == Drag::None)
+        return QWidget::mouseMoveEvent(event);
+    dragTo(event->position().x());
+    event->accept();
+}
+
+void TrimTimeline::dragTo(double x)
+{
     const double w = stripRect().width();
     const double dx = x - pressX_;
     switch (drag_) {
@@ -191,9 +200,8 @@ void TrimTimeline::mouseMoveEvent(QMouseEvent* event)
         scrubTo(x);
         break;
     case Drag::None:
-        return QWidget::mouseMoveEvent(event);
+        break;
     }
-    event->accept();
 }
 
 void TrimTimeline::mouseReleaseEvent(QMouseEvent* event)

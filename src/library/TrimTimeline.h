@@ -41,6 +41,7 @@ private:
     QRectF handleRect(double x) const;
     void paintStrip(QPainter& painter, const QRectF& strip);
     void scrubTo(double x);
+    void dragTo(double x);
 
     PlayerSheetModel& model_;
     Drag drag_ = Drag::None;

@@ -36,8 +36,10 @@ signals:
     void durationChanged(double seconds);
     void playingChanged(bool playing);
     void volumeChanged();
-    // Playback ran to the end of the file.
+    // Playback ran to the end of the file (not: a seek while paused found the end).
     void endOfMedia();
+    // The file cannot be played; the text says why.
+    void errorOccurred(const QString& text);
 };
 
 } // namespace bastovin

@@ -16,13 +16,17 @@ struct RecordingItem {
     std::optional<double> duration; // seconds, once the file's details are read
     std::optional<QImage> thumbnail; // once made
     bool metadataLoaded = false;
+    // Once its details are read: the file ends cut short (its writer was stopped, or is still
+    // writing), so it plays only as far as its data goes.
+    bool incomplete = false;
 
     // The date and the thumbnail's pixels are left out, so a row whose thumbnail arrives does
     // not count as a different recording.
     friend bool operator==(const RecordingItem& a, const RecordingItem& b)
     {
         return a.url == b.url && a.size == b.size && a.duration == b.duration
-            && a.metadataLoaded == b.metadataLoaded && a.thumbnail.has_value() == b.thumbnail.has_value();
+            && a.metadataLoaded == b.metadataLoaded && a.incomplete == b.incomplete
+            && a.thumbnail.has_value() == b.thumbnail.has_value();
     }
 };
 

@@ -66,6 +66,8 @@ public:
 
     // "~" for the home folder itself, "~/rest" below it, the path unchanged otherwise.
     static QString abbreviateWithTilde(const QString& path, const QString& home);
+    // A path as the user reads it: with "~" for this folder's home.
+    QString shown(const QString& path) const { return abbreviateWithTilde(path, home_); }
 
 private:
     SettingsStore& store_;

@@ -1,6 +1,9 @@
 #include "platform/Processors.h"
 
+#include <algorithm>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace bastovin {
 
@@ -30,6 +33,14 @@ void limitProcessors(int count)
         }
     }
     sched_setaffinity(0, sizeof(limited), &limited);
+}
+
+void lowerThreadPriority()
+{
+    // On Linux the nice value belongs to the thread, and new threads take their creator's. The
+    // process's own is its main thread's (its id is the process id).
+    const int wanted = std::min(getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())) + 10, 19);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), wanted);
 }
 
 } // namespace bastovin

@@ -1,14 +1,21 @@
 #include "platform/SerialQueue.h"
 
+#include <QLoggingCategory>
 #include <future>
 #include <pthread.h>
 
 namespace bastovin {
 
-SerialQueue::SerialQueue(std::string name)
+namespace {
+Q_LOGGING_CATEGORY(lcQueue, "bastovin.queue")
+}
+
+SerialQueue::SerialQueue(std::string name, JobFailure onJobFailed)
     : name_(std::move(name))
     , state_(std::make_shared<State>())
 {
+    state_->onJobFailed = std::move(onJobFailed);
+    state_->name = name_;
     thread_ = std::thread([state = state_] { run(state); });
     threadId_ = thread_.get_id();
     pthread_setname_np(thread_.native_handle(), name_.substr(0, 15).c_str());
@@ -55,11 +62,15 @@ void SerialQueue::sync(const std::function<void()>& job)
     std::promise<void> done;
     auto finished = done.get_future();
     const bool queued = post(*state_, [&] {
-        job();
-        done.set_value();
+        try {
+            job();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
     });
     if (queued)
-        finished.wait();
+        finished.get();
 }
 
 std::size_t SerialQueue::waiting() const
@@ -80,7 +91,31 @@ void SerialQueue::run(const std::shared_ptr<State>& state)
             job = std::move(state->jobs.front());
             state->jobs.pop_front();
         }
-        job();
+        // An exception leaving the thread would end the process.
+        try {
+            job();
+        } catch (...) {
+            jobFailed(*state, std::current_exception());
+        }
+    }
+}
+
+void SerialQueue::jobFailed(const State& state, std::exception_ptr error)
+{
+    QString what = QStringLiteral("an exception of unknown type");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    qCWarning(lcQueue) << "a job of" << state.name.c_str() << "failed:" << what;
+    if (!state.onJobFailed)
+        return;
+    try {
+        state.onJobFailed(std::move(error));
+    } catch (...) {
+        qCWarning(lcQueue) << "the failure report of" << state.name.c_str() << "failed too";
     }
 }
 

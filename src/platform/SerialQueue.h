@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,10 +17,16 @@ class DeliveryQueue;
 // One thread running posted jobs in the order they were posted. The owner's destructor
 // runs every job already posted, then joins the thread; from then on the queue is closed and
 // takes no more jobs.
+//
+// A posted job that throws ends there: what it threw goes to the owner's `onJobFailed`, on the
+// queue's thread, and the queue runs on with the next job (without a receiver it is logged).
+// A job run through `sync` throws to its caller instead.
 class SerialQueue {
 public:
+    using JobFailure = std::function<void(std::exception_ptr)>;
+
     // The name is the thread's name, cut to the 15 characters Linux allows.
-    explicit SerialQueue(std::string name);
+    explicit SerialQueue(std::string name, JobFailure onJobFailed = {});
     ~SerialQueue();
 
     SerialQueue(const SerialQueue&) = delete;
@@ -28,8 +35,9 @@ public:
     // Queues the job; a closed queue drops it.
     void post(std::function<void()> job);
 
-    // Runs the job on the queue and waits for it. Called from the queue's own thread it
-    // runs the job at once instead of waiting for itself; on a closed queue it does nothing.
+    // Runs the job on the queue and waits for it; what the job throws is thrown here. Called
+    // from the queue's own thread it runs the job at once instead of waiting for itself; on a
+    // closed queue it does nothing.
     void sync(const std::function<void()>& job);
 
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
@@ -48,9 +56,12 @@ private:
         std::deque<std::function<void()>> jobs;
         bool stopping = false;
         std::uint64_t refused = 0;
+        JobFailure onJobFailed; // set once, before the thread starts
+        std::string name;
     };
     static void run(const std::shared_ptr<State>& state);
     static bool post(State& state, std::function<void()>&& job);
+    static void jobFailed(const State& state, std::exception_ptr error);
 
     std::string name_;
     std::shared_ptr<State> state_;

@@ -6,10 +6,9 @@
 #include "setup/CropGeometry.h"
 #include "setup/CropLog.h"
 #include "setup/SelectorPanel.h"
+#include "workflow/ScreenPixels.h"
 #include "workflow/WindowSource.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
@@ -37,15 +36,6 @@ struct AreaSelector::Selecting {
 };
 
 namespace {
-
-// The window's client area in this program's pixels. X gives it in device pixels with the
-// origin at the top-left of the root window, as Qt places windows, only scaled.
-QRect panelGeometry(const RectD& frame)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    return { qRound(frame.x / ratio), qRound(frame.y / ratio), qRound(frame.w / ratio), qRound(frame.h / ratio) };
-}
 
 void activateOnDesktop(const CaptureWindow& window)
 {
@@ -148,7 +138,7 @@ QCoro::Task<std::optional<RectD>> AreaSelector::select(CaptureWindow window)
     if (!self)
         co_return std::nullopt;
 
-    const std::unique_ptr<SelectorPanel> panel = std::make_unique<SelectorPanel>(panelGeometry(current.frame),
+    const std::unique_ptr<SelectorPanel> panel = std::make_unique<SelectorPanel>(logicalRect(current.frame),
         QSizeF(current.frame.width(), current.frame.height()), cropbox::startingRect(inForce), translucent);
     panel->setBackground(picture);
     showPanel(panel.get());

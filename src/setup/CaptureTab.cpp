@@ -150,7 +150,10 @@ CaptureTab::CaptureTab(RecordStepServices services, QWidget* parent)
 
     connect(open, &QPushButton::clicked, this,
         [permissions] { permissions->openSettings(settingslinks::inputMonitoring); });
-    whenTurnedOn(settings, keys::micEnabled, this, [permissions] { detach(askForMicrophone(permissions)); });
+    whenTurnedOn(settings, keys::micEnabled, this, [this, permissions] {
+        listMicrophones();
+        detach(askForMicrophone(permissions));
+    });
     // Whether keys can be seen is read again; it tells only when the answer changes.
     whenTurnedOn(settings, keys::showKeystrokes, this, [permissions] {
         if (!permissions->inputMonitoringGranted())
@@ -181,6 +184,19 @@ void CaptureTab::refresh()
     ui::reveal::setShown(deviceRow_, mic, ui::motion::bouncy);
     hint_->setVisible(
         settings.boolValue(keys::showKeystrokes) && !recorder.permissions().inputMonitoringGranted());
+}
+
+// A microphone plugged in since the last listing shows as soon as the Device row appears.
+void CaptureTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (services_.settings->boolValue(keys::micEnabled))
+        listMicrophones();
+}
+
+void CaptureTab::listMicrophones()
+{
+    detach(services_.recorder->reloadMicrophones());
 }
 
 CameraTab::CameraTab(RecordStepServices services, QWidget* parent)

@@ -36,8 +36,12 @@ public:
     QCheckBox* overlayBox(int index) const { return overlays_[index]; }
     QWidget* keystrokeHint() const { return hint_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
+    void listMicrophones();
 
     RecordStepServices services_;
     QWidget* controls_;

@@ -1,5 +1,7 @@
 #include "setup/ElidedLabel.h"
 
+#include "ui/PlainText.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <algorithm>
@@ -44,7 +46,7 @@ void ElidedLabel::elide()
 {
     const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
     setText(shown);
-    setToolTip(shown == full_ ? QString() : full_);
+    setToolTip(shown == full_ ? QString() : ui::plainToolTip(full_));
 }
 
 } // namespace bastovin::setup

@@ -12,6 +12,7 @@
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
 #include "ui/KitAccessibility.h"
+#include "ui/MenuText.h"
 #include "ui/Reveal.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/SmallButton.h"
@@ -19,6 +20,7 @@
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/ToneLabel.h"
+#include "workflow/Detach.h"
 #include "workflow/RecorderViewModel.h"
 
 #include <QAccessible>
@@ -33,6 +35,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -199,6 +202,15 @@ QString trimmedName(const QString& text)
     return text.mid(from, to - from);
 }
 
+// The desktop's wallpaper, looked up without waiting on the main thread, then imported as
+// "Use Wallpaper" asks; nothing when the tab went meanwhile.
+QCoro::Task<> useWallpaper(QPointer<QWidget> tab, BackgroundImageStore* images, ImageChooser* chooser)
+{
+    const std::optional<QString> path = co_await desktopPicturePath();
+    if (tab)
+        images->useDesktopPicture(path, *chooser);
+}
+
 } // namespace
 
 FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
@@ -239,6 +251,7 @@ FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
         "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right; }"));
     auto* menu = new QMenu(presetsButton_);
     presetsButton_->setMenu(menu);
+    ui::accessibility::menuGiven(presetsButton_);
     connect(menu, &QMenu::aboutToShow, this, &FrameTab::buildPresetsMenu);
     rows->addWidget(presetsButton_, 0, Qt::AlignLeft);
 
@@ -274,7 +287,7 @@ FrameTab::FrameTab(RecordStepServices services, QWidget* parent)
     });
     connect(wallpaper, &QPushButton::clicked, this, [this] {
         if (services_.backgroundImages && services_.imageChooser)
-            services_.backgroundImages->useDesktopPicture(desktopPicturePath(), *services_.imageChooser);
+            detach(useWallpaper(this, services_.backgroundImages, services_.imageChooser));
     });
 
     colorRow_ = new QWidget(details_);
@@ -420,11 +433,11 @@ void FrameTab::buildPresetsMenu()
         return;
     menu->addSeparator();
     for (const StylePreset& preset : presets_)
-        menu->addAction(preset.name, this, [this, preset] { applyPreset(preset); });
+        menu->addAction(ui::menuText(preset.name), this, [this, preset] { applyPreset(preset); });
     menu->addSeparator();
     QMenu* remove = menu->addMenu(rt::deletePreset);
     for (const StylePreset& preset : presets_) {
-        QAction* action = remove->addAction(preset.name, this, [this, id = preset.id] { deletePreset(id); });
+        QAction* action = remove->addAction(ui::menuText(preset.name), this, [this, id = preset.id] { deletePreset(id); });
         action->setIcon(ui::icons::icon(ui::Icon::trash, ui::theme::red(palette())));
     }
 }

@@ -6,6 +6,7 @@
 #include "ui/KitAccessibility.h"
 #include "ui/Theme.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -26,71 +27,119 @@ const TabLook looks[] = {
     { OptionTab::camera, ui::Icon::webCamera, recordtexts::cameraTab },
 };
 
-// One tab: its symbol (15 px) over its title (caption 2), white on the accent pill when chosen.
-class TabButton : public QAbstractButton {
+// Assistive technology sees the bar as a list of page tabs, the chosen one selected.
+class TabAccessible : public QAccessibleWidget {
 public:
-    TabButton(ui::Icon icon, const QString& title, QWidget* parent)
-        : QAbstractButton(parent)
-        , icon_(icon)
+    explicit TabAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::PageTab)
     {
-        ui::accessibility::install();
-        setText(title);
-        setCheckable(true);
-        setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    QSize sizeHint() const override
+    QAccessible::State state() const override
     {
-        const QFontMetrics metrics(ui::fonts::caption2());
-        return { metrics.horizontalAdvance(text()) + 16, 7 + 15 + 3 + metrics.height() + 7 };
+        // Still checked when chosen too: that is the change this Qt tells assistive technology.
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = static_cast<const QAbstractButton*>(widget())->isChecked();
+        s.selectable = true;
+        s.selected = static_cast<const QAbstractButton*>(widget())->isChecked();
+        return s;
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    QStringList actionNames() const override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect());
-        QColor colour = ui::theme::secondary(palette());
-        if (isChecked()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(ui::theme::accent(palette()));
-            p.drawRoundedRect(r, 9, 9);
-            colour = Qt::white;
-        } else if (underMouse()) {
-            colour = ui::theme::primary(palette());
+        return QStringList { pressAction() } + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
         }
-        const QFont font = ui::fonts::caption2();
-        const QFontMetricsF metrics(font);
-        const qreal top = (r.height() - (15 + 3 + metrics.height())) / 2;
-        ui::icons::paint(p, icon_, QRectF(r.center().x() - 7.5, top, 15, 15), colour);
-        p.setFont(font);
-        p.setPen(colour);
-        p.drawText(QRectF(r.left(), top + 18, r.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, text());
-        if (hasFocus()) {
-            p.setPen(QPen(ui::theme::accent(palette()), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 8, 8);
-        }
+        // Not from inside the accessibility call itself.
+        QMetaObject::invokeMethod(static_cast<QAbstractButton*>(widget()), &QAbstractButton::click, Qt::QueuedConnection);
     }
-
-private:
-    ui::Icon icon_;
 };
 
+QAccessibleInterface* tabFactory(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (className == u"bastovin::setup::OptionTabButton")
+        return new TabAccessible(widget);
+    if (className == u"bastovin::setup::OptionTabBar")
+        return new QAccessibleWidget(widget, QAccessible::PageTabList);
+    return nullptr;
+}
+
 } // namespace
+
+OptionTabButton::OptionTabButton(ui::Icon icon, const QString& title, QWidget* parent)
+    : QAbstractButton(parent)
+    , icon_(icon)
+{
+    ui::accessibility::installFactoryOnce(tabFactory);
+    setText(title);
+    setAccessibleName(title);
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The chosen tab is announced as selected when it changes.
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+QSize OptionTabButton::sizeHint() const
+{
+    const QFontMetrics metrics(ui::fonts::caption2());
+    return { metrics.horizontalAdvance(text()) + 16, 7 + 15 + 3 + metrics.height() + 7 };
+}
+
+void OptionTabButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect());
+    QColor colour = ui::theme::secondary(palette());
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ui::theme::accent(palette()));
+        p.drawRoundedRect(r, 9, 9);
+        colour = Qt::white;
+    } else if (underMouse()) {
+        colour = ui::theme::primary(palette());
+    }
+    const QFont font = ui::fonts::caption2();
+    const QFontMetricsF metrics(font);
+    const qreal top = (r.height() - (15 + 3 + metrics.height())) / 2;
+    ui::icons::paint(p, icon_, QRectF(r.center().x() - 7.5, top, 15, 15), colour);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QRectF(r.left(), top + 18, r.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, text());
+    if (hasFocus()) {
+        p.setPen(QPen(ui::theme::accent(palette()), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 8, 8);
+    }
+}
 
 OptionTabBar::OptionTabBar(QWidget* parent)
     : QWidget(parent)
 {
+    ui::accessibility::installFactoryOnce(tabFactory);
     setAccessibleName(recordtexts::options);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);
     for (const TabLook& look : looks) {
-        auto* button = new TabButton(look.icon, look.title, this);
+        auto* button = new OptionTabButton(look.icon, look.title, this);
         button->setObjectName(QStringLiteral("options.tab.") + look.title.toLower());
         buttons_ << button;
         row->addWidget(button);

@@ -13,7 +13,22 @@ namespace bastovin::setup {
 // The cards of the options panel, in the tab bar's order.
 enum class OptionTab { area, frame, capture, camera };
 
-// The options panel's tab bar: one button per card, its symbol over its title, the chosen one
+// One tab of the bar: its symbol (15 px) over its title (caption 2), white on the accent pill
+// when chosen. Assistive technology sees a page tab, selected when chosen.
+class OptionTabButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    OptionTabButton(ui::Icon icon, const QString& title, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ui::Icon icon_;
+};
+
+// The options panel's tab bar (a list of page tabs for assistive technology): one button per card, its symbol over its title, the chosen one
 // white on the accent colour. Never disabled: the cards can be looked at during a recording.
 class OptionTabBar : public QWidget {
     Q_OBJECT

@@ -2,8 +2,6 @@
 
 #include "setup/RecordStepTexts.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 
 namespace bastovin::setup {
@@ -40,12 +38,6 @@ QString outputLine(const RecordingOptions& options, SizeD window, double scale)
     const qint64 bitrate = options.videoBitrate(out.w, out.h);
     return recordtexts::outputLine(int(out.w), int(out.h), options.fps == 60 ? 60 : 30,
         hevc ? recordtexts::hevc : recordtexts::h264, double(bitrate) / 1e6);
-}
-
-double primaryScreenScale()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->devicePixelRatio() : 2.0;
 }
 
 } // namespace bastovin::setup

@@ -1,5 +1,6 @@
 #include "setup/PreviewCard.h"
 
+#include "engine/RecordingGeometry.h"
 #include "model/BackgroundImageStore.h"
 #include "model/ChromeBundleIDs.h"
 #include "model/SettingsStore.h"
@@ -227,8 +228,8 @@ void PreviewCard::refresh()
 
     icon_->setPixmap(ui::AppIconCache::shared().icon(*window).pixmap(20, 20));
     name_->setFullText(displayNameOf(*window));
-    const double scale = services_.screenScale ? services_.screenScale() : primaryScreenScale();
-    output_->setFullText(outputLine(options, { window->frame.w, window->frame.h }, scale));
+    // The engine's own pixels per point for this window, whatever the screen's scale.
+    output_->setFullText(outputLine(options, { window->frame.w, window->frame.h }, captureTarget(*window).scale));
     const bool idle = state.is(Kind::idle);
     changeWindow_->setEnabled(idle);
     changeTab_->setEnabled(idle);

@@ -65,7 +65,7 @@ RecordBar::RecordBar(RecordStepServices services, QWidget* parent)
     timeLayout->setContentsMargins(0, 0, 0, 0);
     time_ = new QLabel(timeRow_);
     QFont big = ui::fonts::body();
-    big.setPixelSize(34);
+    big.setPixelSize(qRound(34 * ui::fonts::textScale()));
     big.setWeight(QFont::DemiBold);
     time_->setFont(big);
     time_->setAccessibleDescription(recordtexts::elapsed);

@@ -45,8 +45,6 @@ struct RecordStepServices {
     std::function<void(const QString& path)> revealFile;
     // The keys of the start/stop hot key as the desktop writes them ("Ctrl+Alt+R").
     std::function<QString(HotKeyChoice)> hotKeyLabel;
-    // The screen's pixels per point for the output forecast.
-    std::function<double()> screenScale;
     // The cameras now attached, the default first.
     std::function<std::vector<CameraService::Device>()> cameras;
     // Lets the user draw the recorded area over the window; no value when cancelled or when a

@@ -12,6 +12,7 @@
 #include "setup/WindowPickerStep.h"
 #include "ui/Icons.h"
 #include "ui/NoticeBanner.h"
+#include "ui/PageTitle.h"
 #include "ui/PermissionBanner.h"
 #include "ui/Reveal.h"
 #include "workflow/Detach.h"
@@ -19,6 +20,7 @@
 #include "workflow/RecorderViewModel.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -29,6 +31,15 @@ namespace {
 QCoro::Task<> showFile(QString path)
 {
     co_await showInFolder(std::move(path));
+}
+
+// Asks for window capture, then lists the windows again.
+QCoro::Task<> askForCapture(QPointer<RecorderViewModel> recorder)
+{
+    if (recorder)
+        co_await recorder->permissions().requestScreenAccess();
+    if (recorder)
+        co_await recorder->refreshWindows();
 }
 
 } // namespace
@@ -51,10 +62,8 @@ RecordingPage::RecordingPage(
 
     permission_ = new ui::PermissionBanner(this);
     PermissionService& permissions = recorder_.permissions();
-    connect(permission_, &ui::PermissionBanner::requestAccessClicked, this, [this] {
-        recorder_.permissions().requestScreenAccess();
-        detach(recorder_.refreshWindows());
-    });
+    connect(permission_, &ui::PermissionBanner::requestAccessClicked, this,
+        [this] { detach(askForCapture(&recorder_)); });
     connect(permission_, &ui::PermissionBanner::openSettingsClicked, this,
         [this] { recorder_.permissions().openSettings(settingslinks::screenCapture); });
     connect(permission_, &ui::PermissionBanner::relaunchClicked, this,
@@ -98,6 +107,9 @@ RecordingPage::RecordingPage(
     connect(refresh_, &QAction::triggered, this, [this] { detach(recorder_.refreshWindows()); });
     addAction(back_);
     addAction(refresh_);
+    pageTitle_ = new ui::PageTitle(title_, this);
+    pageTitle_->addLeadingAction(back_);
+    pageTitle_->addTrailingAction(refresh_);
 
     using R = RecorderViewModel;
     connect(&recorder_, &R::stepChanged, this, [this] {
@@ -187,6 +199,7 @@ void RecordingPage::showEvent(QShowEvent* event)
         return;
     shown_ = true;
     ++visit_;
+    windowStep_->beginVisit();
     refreshActions();
     detach(refreshThenFollow(this, &recorder_, visit_));
 }
@@ -207,8 +220,10 @@ QCoro::Task<> RecordingPage::refreshThenFollow(
 {
     co_await recorder->refreshWindows();
     // Live updates only for the visit that asked: a page hidden meanwhile has stopped them.
-    if (page && page->visit_ == visit)
+    if (page && page->visit_ == visit) {
+        page->windowStep_->listed();
         recorder->startLiveUpdates();
+    }
 }
 
 void RecordingPage::refreshSteps(bool animated)
@@ -228,6 +243,7 @@ void RecordingPage::refreshTitle()
         return;
     title_ = title;
     subtitle_ = subtitle;
+    pageTitle_->setTitles(title_, subtitle_);
     emit titleChanged(title_, subtitle_);
 }
 

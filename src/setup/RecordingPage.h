@@ -18,6 +18,7 @@ class SettingsStore;
 
 namespace bastovin::ui {
 class NoticeBanner;
+class PageTitle;
 class PermissionBanner;
 } // namespace bastovin::ui
 
@@ -36,8 +37,8 @@ class WindowPickerStep;
 // While shown it keeps the recorder's window list: a refresh when it appears and then the
 // live updates, which stop when it is hidden; a new category gets its thumbnails.
 //
-// The main window puts title() and subtitle() in its title and backAction() / refreshAction()
-// in its tool bar (Back leading, Refresh trailing). The actions are also the page's own, so
+// The main window puts title() and subtitle() in its tool bar with backAction() and
+// refreshAction() (Back leading, Refresh trailing), through the page's ui::PageTitle. The actions are also the page's own, so
 // Ctrl+R works whenever the page is on screen; each is visible only on its steps and while the
 // page is shown.
 class RecordingPage : public QWidget {
@@ -104,6 +105,7 @@ private:
     QWidget* recordPage_;
     QAction* back_;
     RefreshAction* refresh_;
+    ui::PageTitle* pageTitle_ = nullptr;
 
     QString title_;
     QString subtitle_;

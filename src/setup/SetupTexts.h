@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AppCategory.h"
 #include "platform/browser/BrowserTexts.h"
 #include "workflow/RecorderState.h"
 
@@ -47,14 +48,32 @@ inline const QString refreshTip = QStringLiteral("Refresh the window list");
 // ---- Window picker ----
 inline const QString chooseWindow = QStringLiteral("Choose a window to record");
 inline const QString chooseWindowHint = QStringLiteral(
-    "Pick any window. Chrome windows let you choose a tab next; everything else goes straight to recording.");
+    "Pick any window. Chromium-family browser windows let you choose a tab next; everything else goes "
+    "straight to recording.");
 inline const QString searchWindows = QStringLiteral("Search windows");
 inline const QString noMatches = QStringLiteral("No matches");
-// "No windows found" for all, else "No <title in lower case> windows found".
-inline QString noWindowsFound(const QString& lowerCaseCategory)
+// The empty list's headline for a category, said as a person would: "No browser windows found".
+inline QString noWindowsFound(AppCategory category)
 {
-    return QStringLiteral("No ") + (lowerCaseCategory.isEmpty() ? QString() : lowerCaseCategory + u' ')
-        + QStringLiteral("windows found");
+    switch (category) {
+    case AppCategory::all:
+        break;
+    case AppCategory::browsers:
+        return QStringLiteral("No browser windows found");
+    case AppCategory::media:
+        return QStringLiteral("No video or media windows found");
+    case AppCategory::meetings:
+        return QStringLiteral("No meeting or call windows found");
+    case AppCategory::developer:
+        return QStringLiteral("No developer tool windows found");
+    case AppCategory::productivity:
+        return QStringLiteral("No productivity windows found");
+    case AppCategory::creative:
+        return QStringLiteral("No design or creative windows found");
+    case AppCategory::other:
+        return QStringLiteral("No other windows found");
+    }
+    return QStringLiteral("No windows found");
 }
 inline const QString tryAnotherSearch = QStringLiteral("Try a different search or category.");
 inline const QString openAWindow = QStringLiteral(

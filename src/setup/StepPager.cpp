@@ -49,7 +49,9 @@ void StepPager::setSteps(const QList<RecorderStep>& steps, RecorderStep current,
     const bool moved = steps != steps_ || position != position_;
     steps_ = steps;
     position_ = position;
-    if (animated)
+    // A slide under way goes on to the new place: a re-lay from a fresh window listing must not
+    // cut it short.
+    if (animated || offset_->isRunning())
         offset_->animateTo(qreal(position));
     else
         offset_->jumpTo(qreal(position));

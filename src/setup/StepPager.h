@@ -27,7 +27,8 @@ public:
     QWidget* page(RecorderStep step) const { return pages_.value(step); }
 
     // The shown steps and the current one (the first when `current` is not among them).
-    // Animated slides to the new place; otherwise it is taken at once.
+    // Animated slides to the new place; otherwise it is taken at once, unless a slide is under
+    // way, which then goes on to the new place.
     void setSteps(const QList<RecorderStep>& steps, RecorderStep current, bool animated);
 
     QList<RecorderStep> steps() const { return steps_; }

@@ -3,6 +3,7 @@
 #include "setup/SetupTexts.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
 
@@ -59,7 +60,7 @@ void TabCard::setTab(const Tab& tab)
         return;
     tab_ = tab;
     setSelected(tab.isActive);
-    setToolTip(tab.url);
+    setToolTip(ui::plainToolTip(tab.url));
     setAccessibleName(tab.displayTitle());
     setAccessibleDescription(tab.isActive ? texts::showingNow : tab.host());
     update();

@@ -11,6 +11,7 @@
 #include "ui/CardFrame.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/SmallButton.h"
 #include "ui/Spinner.h"
 #include "ui/SymbolView.h"
@@ -54,6 +55,7 @@ public:
     explicit CommandLabel(QWidget* parent)
         : QLabel(parent)
     {
+        setTextFormat(Qt::PlainText); // a path of the user's folders
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(fonts::callout().pixelSize());
         setFont(mono);
@@ -342,7 +344,7 @@ void TabStepView::refreshHeader()
     appIcon_->setPixmap(AppIconCache::shared().icon(*window).pixmap(QSize(16, 16), devicePixelRatioF()));
     const QString name = displayTitle(*window);
     windowName_->setText(name);
-    windowName_->setToolTip(name);
+    windowName_->setToolTip(ui::plainToolTip(name));
 }
 
 void TabStepView::refreshArea()

@@ -110,8 +110,7 @@ EmptyState emptyState(AppCategory chosen, const QString& search)
     if (searching)
         state.headline = texts::noMatches;
     else
-        state.headline = texts::noWindowsFound(
-            chosen == AppCategory::all ? QString() : ui::lookOf(chosen).title.toLower());
+        state.headline = texts::noWindowsFound(chosen);
     state.explanation = searching ? texts::tryAnotherSearch : texts::openAWindow;
     state.offersShowAll = chosen != AppCategory::all;
     return state;

@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <utility>
 
 namespace bastovin::setup {
 
@@ -167,8 +168,10 @@ WindowPickerStep::WindowPickerStep(RecorderViewModel& recorder, SettingsStore& s
         &recorder_, &RecorderViewModel::selectedWindowIDChanged, this, &WindowPickerStep::refreshSelection);
     connect(&recorder_, &RecorderViewModel::stateChanged, this, &WindowPickerStep::refreshDimming);
     connect(&settings_, &SettingsStore::changed, this, [this](const QString& key) {
-        if (key == keys::windowCategory)
+        if (key == keys::windowCategory) {
+            showingAll_ = false;
             rebuild();
+        }
     });
     connect(search_, &ui::SearchField::textChanged, this, &WindowPickerStep::rebuild);
     rebuild();
@@ -266,14 +269,41 @@ void WindowPickerStep::setSearchText(const QString& text)
     search_->setText(text);
 }
 
+AppCategory WindowPickerStep::shownCategory() const
+{
+    return showingAll_ ? AppCategory::all : chosenCategory();
+}
+
+void WindowPickerStep::beginVisit()
+{
+    if (!showingAll_)
+        return;
+    showingAll_ = false;
+    rebuild();
+}
+
+void WindowPickerStep::listed()
+{
+    const AppCategory chosen = chosenCategory();
+    const bool showAll = chosen != AppCategory::all && recorder_.windowCount(chosen) == 0;
+    if (showAll == showingAll_)
+        return;
+    showingAll_ = showAll;
+    rebuild();
+}
+
 void WindowPickerStep::choose(AppCategory category)
 {
+    // Choosing the stored category again still ends the fallback to All.
+    const bool wasShowingAll = std::exchange(showingAll_, false);
     settings_.set(keys::windowCategory, rawValue(category));
+    if (wasShowingAll)
+        rebuild();
 }
 
 void WindowPickerStep::rebuild()
 {
-    const AppCategory chosen = chosenCategory();
+    const AppCategory chosen = shownCategory();
     refreshChips(chosen);
 
     // Each listed window's category, as the recorder sorts them.

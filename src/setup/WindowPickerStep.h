@@ -39,7 +39,14 @@ class WindowPickerStep : public QWidget {
 public:
     WindowPickerStep(RecorderViewModel& recorder, SettingsStore& settings, QWidget* parent = nullptr);
 
+    // The stored choice of category.
     AppCategory chosenCategory() const;
+    // The category on show: the stored choice, or All for the rest of a visit whose first listing
+    // had no windows of the stored one (the stored choice stays).
+    AppCategory shownCategory() const;
+    // The page is shown anew; `listed` once its first listing has arrived.
+    void beginVisit();
+    void listed();
     QString searchText() const;
     void setSearchText(const QString& text);
     ui::SearchField* searchField() const { return search_; }
@@ -71,6 +78,7 @@ private:
 
     RecorderViewModel& recorder_;
     SettingsStore& settings_;
+    bool showingAll_ = false; // the stored category had no windows at this visit's first listing
 
     ui::SearchField* search_ = nullptr;
     std::array<ui::CategoryChip*, 8> chips_ {};

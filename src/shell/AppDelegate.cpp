@@ -10,7 +10,10 @@
 #include "workflow/RecorderViewModel.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QSystemTrayIcon>
+#include <cstdio>
+#include <unistd.h>
 
 namespace bastovin::shell {
 
@@ -18,6 +21,10 @@ AppDelegate::Environment AppDelegate::Environment::standard()
 {
     Environment environment;
     environment.exit = [](int code) { QCoreApplication::exit(code); };
+    environment.exitAtOnce = [](int code) {
+        std::fflush(nullptr);
+        ::_exit(code);
+    };
     environment.systemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     return environment;
 }
@@ -65,29 +72,75 @@ bool AppDelegate::quitsWhenMainWindowCloses() const
 
 void AppDelegate::mainWindowClosed()
 {
-    if (quitsWhenMainWindowCloses())
-        requestQuit();
+    if (!quitsWhenMainWindowCloses())
+        return;
+    const AppModel* model = AppModel::shared();
+    if (model && !model->recorder().state().is(RecorderState::Kind::idle)) {
+        qCInfo(shellLog) << "the main window was closed during a recording, which goes on";
+        return;
+    }
+    requestQuit();
 }
 
 void AppDelegate::requestQuit()
 {
-    if (quitPending_)
+    if (exiting_)
         return;
+    if (quitPending_) {
+        qCWarning(shellLog) << "asked again to quit while the recording is being finished: leaving now; what was "
+                               "written so far stays";
+        exit(true);
+        return;
+    }
     quitPending_ = true;
     AppModel* model = AppModel::shared();
     if (!model) {
-        environment_.exit(0);
+        exit(false);
         return;
     }
     detach(finishThenQuit(model));
 }
 
+void AppDelegate::sessionQuitRequested()
+{
+    if (quitPending_ || exiting_)
+        return;
+    qCInfo(shellLog) << "the desktop session is ending";
+    requestQuit();
+}
+
+void AppDelegate::sessionSaveRequested()
+{
+    const AppModel* model = AppModel::shared();
+    if (!model || model->recorder().state().is(RecorderState::Kind::idle))
+        return;
+    sessionQuitRequested();
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        sessionQuitRequested();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::exit(bool atOnce)
+{
+    exiting_ = true;
+    if (atOnce && environment_.exitAtOnce)
+        environment_.exitAtOnce(0);
+    else
+        environment_.exit(0);
+}
+
 QCoro::Task<> AppDelegate::finishThenQuit(QPointer<AppModel> model)
 {
-    const std::function<void(int)> exit = environment_.exit;
-    if (model)
-        co_await finishRecording(&model->recorder(), environment_.transitionLimit);
-    exit(0);
+    QPointer<AppDelegate> self(this);
+    const bool settled = model ? co_await finishRecording(&model->recorder(), environment_.transitionLimit) : true;
+    if (self && !exiting_)
+        exit(!settled);
 }
 
 } // namespace bastovin::shell

@@ -20,7 +20,8 @@ class AppModel;
 // AppModel::shared() and keeps no state beyond a pending quit.
 //
 // Quitting has exactly one path, requestQuit(): the Quit command, the tray's Quit, closing the
-// window without a tray, a relaunch, and SIGTERM/SIGINT all take it. A recording is finished
+// window without a tray, a relaunch, SIGTERM/SIGINT/SIGHUP and the desktop session's end (its
+// save request and the Quit event Qt turns its "die" into) all take it. A recording is finished
 // before the process exits.
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -28,9 +29,13 @@ public:
     struct Environment {
         // Ends the event loop with this code.
         std::function<void(int)> exit;
+        // Ends the process at once, unwinding nothing, for a recording whose finish does not
+        // come: every fragment already written stays as it is.
+        std::function<void(int)> exitAtOnce;
         // Whether the desktop shows tray items at all.
         std::function<bool()> systemTrayAvailable;
-        // How long a quit waits for a recording that is being started or saved to get there.
+        // How long a quit waits for a recording that is being started to get there, and then
+        // for its file to be finished.
         std::chrono::milliseconds transitionLimit = std::chrono::seconds(30);
         // Runs once launching has finished (the update checker, when there is one).
         std::function<void()> startUpdates;
@@ -50,22 +55,40 @@ public:
     void openRecording(const QString& path);
 
     // Closing the main window only hides it, unless there is no tray item to reach the program
-    // by afterwards (turned off, or the desktop has no tray): then the program quits.
+    // by afterwards (turned off, or the desktop has no tray): then the program quits, except
+    // while a recording is under way, which goes on (the hot keys, the quick-record bar and a
+    // later launch still reach the program).
     bool quitsWhenMainWindowCloses() const;
     void mainWindowClosed();
 
     // While recording or paused, the recording is stopped and its file finished first; while a
-    // recording is being started or saved, the quit waits for the next state (at most
-    // transitionLimit); otherwise the program exits at once. A request while one is pending
-    // does nothing.
+    // recording is being started or saved, the quit waits for the next state. Each wait lasts
+    // at most transitionLimit; a recording that does not get there is left as written and the
+    // process ends at once. Otherwise the program exits at once. A second request while one
+    // waits ends the process at once (a stop that hangs can be escaped); once the exit has
+    // been asked for, requests do nothing.
     void requestQuit();
     bool isQuitPending() const { return quitPending_; }
 
+    // The desktop session is ending: Qt's Quit event (the session manager's "die") and the
+    // session manager's request to save data. Takes the quit path, but a repeat while the quit
+    // waits is the session going through its steps and leaves the finish alone. A save request
+    // while no recording is under way does nothing (the session's end comes as a Quit event).
+    void sessionQuitRequested();
+    void sessionSaveRequested();
+
+protected:
+    // Installed on the application: its Quit event takes the quit path instead of ending the
+    // event loop under a running recording.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QCoro::Task<> finishThenQuit(QPointer<AppModel> model);
+    void exit(bool atOnce);
 
     Environment environment_;
     bool quitPending_ = false;
+    bool exiting_ = false;
 };
 
 } // namespace bastovin::shell

@@ -9,15 +9,9 @@
 
 namespace bastovin::shell {
 
-AppVersion AppVersion::of(const QString& version, const QString& build)
-{
-    const QString unknown = QStringLiteral("?");
-    return { version.isEmpty() ? unknown : version, build.isEmpty() ? unknown : build };
-}
-
 AppVersion AppVersion::current()
 {
-    return of(QStringLiteral(BASTOVIN_VERSION), QStringLiteral(BASTOVIN_BUILD));
+    return { QStringLiteral(BASTOVIN_VERSION), QStringLiteral(BASTOVIN_BUILD) };
 }
 
 } // namespace bastovin::shell

@@ -4,14 +4,13 @@
 
 namespace bastovin::shell {
 
-// The version and build this program was made with, "?" for either one the build left out.
+// The version and build number this program was made with; the build number is empty for a
+// build made outside a git checkout.
 struct AppVersion {
     QString version;
     QString build;
 
     static AppVersion current();
-    // The same, with "?" for an empty part.
-    static AppVersion of(const QString& version, const QString& build);
 };
 
 } // namespace bastovin::shell

@@ -2,7 +2,6 @@
 
 #include "shell/VersionOrder.h"
 
-#include <QHostAddress>
 #include <QXmlStreamReader>
 
 namespace bastovin::shell {
@@ -78,9 +77,7 @@ bool isTrustedUpdateUrl(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())
         return false;
-    if (url.scheme() == u"https")
-        return true;
-    return url.scheme() == u"http" && QHostAddress(url.host()).isLoopback();
+    return url.scheme() == u"https";
 }
 
 } // namespace bastovin::shell

@@ -34,8 +34,8 @@ std::optional<std::vector<FeedItem>> parseFeed(const QByteArray& document);
 std::optional<FeedItem> newestUpdate(
     const std::vector<FeedItem>& items, const QString& running, const QSet<QString>& allowedChannels);
 
-// Only these links are opened or fetched: https anywhere, http only on this computer (the
-// tests' server). Anything else from a feed or a build setting is refused.
+// Only https links are opened or fetched. Anything else from a feed or a build setting is
+// refused.
 bool isTrustedUpdateUrl(const QUrl& url);
 
 } // namespace bastovin::shell

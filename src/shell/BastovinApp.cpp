@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSessionManager>
 #include <QTimer>
 
 // The program's icon lives in a resource of this static library; naming its initialiser here
@@ -114,6 +115,13 @@ BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObj
         qCInfo(shellLog) << "asked to quit by signal" << number;
         delegate_.requestQuit();
     });
+    // The desktop session's end: Qt turns the session manager's "die" into a Quit event, which
+    // would otherwise end the event loop under a running recording.
+    QCoreApplication::instance()->installEventFilter(&delegate_);
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qApp, &QGuiApplication::commitDataRequest, &delegate_,
+        [this](QSessionManager&) { delegate_.sessionSaveRequested(); });
+#endif
 }
 
 BastovinApp::~BastovinApp()

@@ -186,8 +186,18 @@ void ContentView::presentPlayer()
         connect(sheet_, &QDialog::finished, this, &ContentView::sheetFinished);
     }
     // Another item replaces the content of the open sheet.
+    dropSheetContent();
+    QWidget* content = factories_.playerSheet(model_, *item, [](const QString& path) { detach(reveal(path)); }, sheet_);
+    sheet_->layout()->addWidget(content);
+    sheet_->setWindowTitle(content->windowTitle()); // also its name for assistive technology
+    if (!sheet_->isVisible())
+        sheet_->open();
+}
+
+void ContentView::dropSheetContent()
+{
     while (QLayoutItem* old = sheet_->layout()->takeAt(0)) {
-        // Later: the old content may be what asked for the new item.
+        // Later: the old content may be what asked for the new item, or what closed the sheet.
         if (QWidget* widget = old->widget()) {
             widget->hide();
             widget->setParent(nullptr);
@@ -195,15 +205,14 @@ void ContentView::presentPlayer()
         }
         delete old;
     }
-    QWidget* content = factories_.playerSheet(model_, *item, [](const QString& path) { detach(reveal(path)); }, sheet_);
-    sheet_->layout()->addWidget(content);
-    if (!sheet_->isVisible())
-        sheet_->open();
 }
 
 void ContentView::sheetFinished()
 {
-    // Closed by the user or by its content: the model lets go of the item.
+    // Closed by the user or by its content: its player, decoder and file go with it, and the
+    // model lets go of the item.
+    if (sheet_)
+        dropSheetContent();
     if (model_.playerItem())
         model_.setPlayerItem(std::nullopt);
 }

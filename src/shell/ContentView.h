@@ -51,6 +51,7 @@ private:
     void showPage(SidebarItem item);
     void presentPlayer();
     void sheetFinished();
+    void dropSheetContent();
     void sidebarSettled();
 
     AppModel& model_;

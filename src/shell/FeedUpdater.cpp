@@ -4,6 +4,7 @@
 #include "model/SettingsStore.h"
 #include "shell/SettingsTexts.h"
 #include "shell/ShellLog.h"
+#include "ui/PlainText.h"
 #include "workflow/Clock.h"
 #include "workflow/Detach.h"
 
@@ -86,6 +87,8 @@ FeedUpdater::Presenter FeedUpdater::messageBoxPresenter()
             box->addButton(QMessageBox::Ok);
             break;
         }
+        // The version and the error come from the feed's server.
+        ui::usePlainTexts(*box);
         box->setModal(false);
         box->show();
     };
@@ -93,7 +96,7 @@ FeedUpdater::Presenter FeedUpdater::messageBoxPresenter()
 
 bool FeedUpdater::canCheckForUpdates() const
 {
-    return !inFlight_ && isTrustedUpdateUrl(QUrl(delegate_.feedURLString(), QUrl::StrictMode));
+    return !inFlight_ && trustsFeed_(QUrl(delegate_.feedURLString(), QUrl::StrictMode));
 }
 
 bool FeedUpdater::automaticallyChecksForUpdates() const
@@ -153,7 +156,7 @@ QCoro::Task<FeedUpdater::Outcome> FeedUpdater::check(bool userInitiated)
 {
     Outcome outcome;
     const QUrl feed(delegate_.feedURLString(), QUrl::StrictMode);
-    if (inFlight_ || !isTrustedUpdateUrl(feed)) {
+    if (inFlight_ || !trustsFeed_(feed)) {
         outcome.kind = Outcome::Kind::failed;
         outcome.error = texts::checkingUnavailable;
         co_return outcome;

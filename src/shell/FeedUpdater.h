@@ -61,6 +61,9 @@ public:
     QCoro::Task<Outcome> check(bool userInitiated);
 
 private:
+    // The tests' seam: their feed server is plain http on this computer.
+    friend struct FeedUpdaterTestAccess;
+
     QCoro::Task<> automaticChecks(int generation);
     void setInFlight(bool inFlight);
 
@@ -70,6 +73,8 @@ private:
     Presenter presenter_;
     std::shared_ptr<IClock> clock_;
     std::shared_ptr<QNetworkAccessManager> network_;
+    // Which feed addresses are fetched.
+    std::function<bool(const QUrl&)> trustsFeed_ = isTrustedUpdateUrl;
     std::chrono::milliseconds transferTimeout_ = std::chrono::seconds(30);
     bool started_ = false;
     bool inFlight_ = false;

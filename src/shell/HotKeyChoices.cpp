@@ -55,6 +55,21 @@ QString hotKeyLabel(QuickHotKeyChoice choice)
     return QString::fromLatin1(combinationOf(choice).label);
 }
 
+QKeySequence keySequenceOf(const HotKeyCombination& combination)
+{
+    QKeyCombination sequence(combination.keyCode == keys::space ? Qt::Key_Space : Qt::Key_R);
+    Qt::KeyboardModifiers modifiers;
+    if (combination.modifiers & keys::command)
+        modifiers |= Qt::MetaModifier;
+    if (combination.modifiers & keys::shift)
+        modifiers |= Qt::ShiftModifier;
+    if (combination.modifiers & keys::option)
+        modifiers |= Qt::AltModifier;
+    if (combination.modifiers & keys::control)
+        modifiers |= Qt::ControlModifier;
+    return QKeySequence(QKeyCombination(modifiers, sequence.key()));
+}
+
 QString hotKeyProblem(HotKeyChoice choice)
 {
     return hotKeyLabel(choice) + texts::hotKeyTakenForRecording;

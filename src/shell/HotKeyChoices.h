@@ -3,6 +3,7 @@
 #include "model/RecordingChoices.h"
 #include "platform/x11/HotKeyGrabber.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,9 @@ HotKeyCombination combinationOf(QuickHotKeyChoice choice);
 
 QString hotKeyLabel(HotKeyChoice choice);
 QString hotKeyLabel(QuickHotKeyChoice choice);
+
+// The same combination as a key sequence of the program's own windows.
+QKeySequence keySequenceOf(const HotKeyCombination& combination);
 
 // Why the choice could not be registered, for the settings page.
 QString hotKeyProblem(HotKeyChoice choice);

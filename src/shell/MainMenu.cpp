@@ -1,8 +1,13 @@
 #include "shell/MainMenu.h"
 
 #include "shell/AppModel.h"
+#include "shell/AppVersion.h"
+#include "shell/HotKeyChoices.h"
+#include "shell/SettingsTexts.h"
 #include "shell/ShellTexts.h"
 #include "workflow/RecorderViewModel.h"
+#include "model/SettingsKeys.h"
+#include "model/SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,11 +47,12 @@ MainMenu::MainMenu(QMenuBar& bar, AppModel& model, Actions actions)
     quit_->setMenuRole(QAction::QuitRole);
 
     recordingMenu_ = bar.addMenu(texts::recordingMenu);
+    // The bar and start/stop are the global hot keys' own actions: they name the keys chosen in
+    // Settings, and take them in the program's windows too (while the global key is held by
+    // the program, the desktop gives the key to it, never to both).
+    quickRecordBar_ = command(recordingMenu_, texts::quickRecordBar, QString(), QKeySequence());
+    startStop_ = command(recordingMenu_, texts::startStopRecording, QString(), QKeySequence());
     // Command-Option is Super+Alt here.
-    quickRecordBar_ = command(recordingMenu_, texts::quickRecordBar, texts::quickRecordBarShortcut,
-        QKeySequence(Qt::META | Qt::ALT | Qt::Key_Space));
-    startStop_ = command(recordingMenu_, texts::startStopRecording, texts::startStopRecordingShortcut,
-        QKeySequence(Qt::META | Qt::ALT | Qt::Key_R));
     pauseResume_ = command(recordingMenu_, texts::pauseResume, texts::pauseResumeShortcut,
         QKeySequence(Qt::META | Qt::ALT | Qt::Key_P));
 
@@ -75,6 +81,22 @@ MainMenu::MainMenu(QMenuBar& bar, AppModel& model, Actions actions)
     });
     connect(&model_.recorder(), &RecorderViewModel::stateChanged, this, &MainMenu::render);
     render(model_.recorder().state());
+    connect(&model_.settings(), &SettingsStore::changed, this, [this](const QString& key) {
+        if (key == bastovin::keys::hotKeyChoice || key == bastovin::keys::quickHotKey)
+            renderHotKeys();
+    });
+    renderHotKeys();
+}
+
+void MainMenu::renderHotKeys()
+{
+    const auto show = [](QAction* action, const QString& title, const HotKeyCombination& combination) {
+        action->setText(title + u'\t' + QString::fromLatin1(combination.label));
+        action->setShortcut(keySequenceOf(combination));
+    };
+    const SettingsStore& settings = model_.settings();
+    show(quickRecordBar_, texts::quickRecordBar, combinationOf(settings.choice<QuickHotKeyChoice>(bastovin::keys::quickHotKey)));
+    show(startStop_, texts::startStopRecording, combinationOf(settings.choice<HotKeyChoice>(bastovin::keys::hotKeyChoice)));
 }
 
 void MainMenu::render(RecorderState state)
@@ -84,8 +106,10 @@ void MainMenu::render(RecorderState state)
 
 void MainMenu::showAbout()
 {
+    const AppVersion version = AppVersion::current();
     auto* box = new QMessageBox(QMessageBox::NoIcon, texts::about,
-        texts::aboutText(QCoreApplication::applicationVersion()), QMessageBox::Ok, appMenu_->window());
+        texts::aboutText(settingstexts::versionAndBuild(version.version, version.build)), QMessageBox::Ok,
+        appMenu_->window());
     box->setTextFormat(Qt::RichText);
     box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
     box->setAttribute(Qt::WA_DeleteOnClose);

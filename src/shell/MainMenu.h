@@ -40,6 +40,7 @@ public:
 
 private:
     void render(RecorderState state);
+    void renderHotKeys();
     void showAbout();
 
     AppModel& model_;

@@ -4,10 +4,10 @@
 #include "model/SettingsStore.h"
 #include "shell/AppModel.h"
 #include "shell/ContentView.h"
-#include "setup/RecordingPage.h"
 #include "shell/ShellTexts.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
+#include "ui/PageTitle.h"
 #include "ui/Theme.h"
 #include "ui/ToneLabel.h"
 
@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QToolBar>
+#include <vector>
 
 namespace bastovin::shell {
 
@@ -59,38 +60,48 @@ protected:
     }
 };
 
-// What a page puts in the toolbar: its title and subtitle, and its own actions (Back before
-// the title, Refresh at the far end). The page shows or hides its actions itself.
-void placePageTools(QToolBar& toolbar, setup::RecordingPage& page, AppModel& model)
+// What the pages put in the toolbar, the one place for a page's title and commands: the shown
+// page's title and subtitle, and every page's own actions (leading ones before the title,
+// trailing ones at the far end), which each page shows only while it is shown.
+void placePageTools(QToolBar& toolbar, const ContentView& content, AppModel& model)
 {
-    toolbar.addAction(page.backAction());
+    std::vector<ui::PageTitle*> pages;
+    for (const SidebarItem item : allCases<SidebarItem>())
+        pages.push_back(ui::PageTitle::of(content.page(item)));
+    for (const ui::PageTitle* page : pages)
+        if (page)
+            toolbar.addActions(page->leadingActions());
 
     auto* titles = new QWidget(&toolbar);
     titles->setObjectName(QStringLiteral("navigation.titles"));
     auto* row = new QHBoxLayout(titles);
     row->setContentsMargins(8, 0, 0, 0);
     row->setSpacing(8);
-    auto* title = new QLabel(page.title(), titles);
+    auto* title = new QLabel(titles);
     title->setObjectName(QStringLiteral("navigation.title"));
     title->setFont(ui::fonts::headline());
-    auto* subtitle = new ui::ToneLabel(page.subtitle(), ui::Tone::secondary, ui::fonts::body(), titles);
+    auto* subtitle = new ui::ToneLabel(QString(), ui::Tone::secondary, ui::fonts::body(), titles);
     subtitle->setObjectName(QStringLiteral("navigation.subtitle"));
     row->addWidget(title);
     row->addWidget(subtitle);
-    QObject::connect(&page, &setup::RecordingPage::titleChanged, titles,
-        [title, subtitle](const QString& text, const QString& sub) {
-            title->setText(text);
-            subtitle->setText(sub);
-        });
-    QAction* titlesAction = toolbar.addWidget(titles);
-    const auto follow = [titlesAction](SidebarItem item) { titlesAction->setVisible(item == SidebarItem::windows); };
-    follow(model.selection());
-    QObject::connect(&model, &AppModel::selectionChanged, titlesAction, follow);
+    toolbar.addWidget(titles);
+    const auto retitle = [&model, pages, title, subtitle] {
+        const ui::PageTitle* shown = pages[caseIndex(model.selection())];
+        title->setText(shown ? shown->title() : QString());
+        subtitle->setText(shown ? shown->subtitle() : QString());
+    };
+    for (ui::PageTitle* page : pages)
+        if (page)
+            QObject::connect(page, &ui::PageTitle::titlesChanged, titles, retitle);
+    QObject::connect(&model, &AppModel::selectionChanged, titles, retitle);
+    retitle();
 
     auto* spacer = new QWidget(&toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar.addWidget(spacer);
-    toolbar.addAction(page.refreshAction());
+    for (const ui::PageTitle* page : pages)
+        if (page)
+            toolbar.addActions(page->trailingActions());
 }
 
 } // namespace
@@ -133,8 +144,7 @@ MainWindow::MainWindow(AppModel& model, Parts parts, QWidget* parent)
     menu_ = new MainMenu(*menuBar(), model_, std::move(parts.commands));
     content_ = new ContentView(model_, std::move(parts.pages), this);
     setCentralWidget(content_);
-    if (auto* recording = qobject_cast<setup::RecordingPage*>(content_->page(SidebarItem::windows)))
-        placePageTools(*toolbar, *recording, model_);
+    placePageTools(*toolbar, *content_, model_);
     connect(toggleSidebar_, &QAction::triggered, content_, &ContentView::toggleSidebar);
 
     restoreFrame();

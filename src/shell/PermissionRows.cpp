@@ -23,6 +23,8 @@ QString statusText(Look look)
         return texts::allowed;
     case Look::notAsked:
         return texts::notAsked;
+    case Look::noAnswer:
+        return texts::noAnswer;
     case Look::notAllowed:
         break;
     }
@@ -36,6 +38,8 @@ Look lookOf(AccessStatus status)
         return Look::allowed;
     case AccessStatus::notDetermined:
         return Look::notAsked;
+    case AccessStatus::unknown:
+        return Look::noAnswer;
     case AccessStatus::denied:
     case AccessStatus::restricted:
         break;
@@ -72,7 +76,9 @@ std::vector<PermissionRow> permissionRows(
     const Look mic = lookOf(service.micStatus());
     const Look camera = lookOf(service.cameraStatus());
     const Look input = service.inputMonitoringGranted() ? Look::allowed : Look::notAllowed;
-    const auto requestWhenUndecided = [](Look look) { return look == Look::notAsked ? PermissionRow::request : 0; };
+    // Asking reads the state afresh: offered while undecided or unanswered.
+    const auto requestWhenUndecided
+        = [](Look look) { return look == Look::notAsked || look == Look::noAnswer ? PermissionRow::request : 0; };
 
     return {
         row(Kind::screen, texts::screenRow, screen, texts::screenReason,

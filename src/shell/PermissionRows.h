@@ -14,7 +14,7 @@ namespace bastovin::shell {
 // One row of the Settings page's Permissions section, as shown.
 struct PermissionRow {
     enum class Kind { screen, microphone, camera, inputMonitoring };
-    enum class Look { allowed, notAsked, notAllowed };
+    enum class Look { allowed, notAsked, notAllowed, noAnswer };
     enum Button { request = 1, openSettings = 2, relaunch = 4 };
 
     Kind kind;

@@ -118,7 +118,7 @@ void QuickRecordController::show()
 }
 
 QCoro::Task<> QuickRecordController::chooseWindow(QPointer<RecorderViewModel> recorder, std::optional<qint64> front,
-    qint64 own, std::function<QHash<quint32, int>()> stacking)
+    qint64 own, std::function<QCoro::Task<QHash<quint32, int>>()> stacking)
 {
     if (!recorder)
         co_return;
@@ -130,7 +130,12 @@ QCoro::Task<> QuickRecordController::chooseWindow(QPointer<RecorderViewModel> re
     if (!recorder)
         co_return;
     const bool otherInFront = front && *front != own;
-    const QHash<quint32, int> order = otherInFront && stacking ? stacking() : QHash<quint32, int>();
+    QHash<quint32, int> order;
+    if (otherInFront && stacking) {
+        order = co_await stacking();
+        if (!recorder)
+            co_return;
+    }
     const std::optional<CaptureWindow> choice
         = quickRecordChoice(recorder->windows(), recorder->selectedWindowID(), front, own, order);
     if (choice)
@@ -144,6 +149,8 @@ void QuickRecordController::present()
         panel_ = new QuickRecordPanel(translucent);
         view_ = new QuickRecordView(*this, panel_);
         panel_->setContent(view_);
+        panel_->setOutline([view = QPointer<QuickRecordView>(view_)] { return view ? view->cardRect() : QRect(); },
+            QuickRecordView::cardRadius);
         connect(panel_, &QuickRecordPanel::dragged, this, [this](QPoint anchor) { dragged_ = anchor; });
         // A longer time or another row: the panel grows or shrinks around its bottom middle.
         connect(view_, &QuickRecordView::sizeChanged, this, [this] { fit(false); });
@@ -195,7 +202,6 @@ void QuickRecordController::fit(bool force)
     if (!frame)
         return;
     panel_->setGeometry(*frame);
-    panel_->setShape(view_->cardRect(), QuickRecordView::cardRadius);
 }
 
 void QuickRecordController::recorderStateChanged(RecorderState state)

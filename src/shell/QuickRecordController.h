@@ -41,7 +41,7 @@ public:
         // The process of the window in front; none when nothing is in front.
         std::function<std::optional<qint64>()> frontProcess;
         // Where the windows on screen stand: window id to position, 0 in front.
-        std::function<QHash<quint32, int>()> stacking;
+        std::function<QCoro::Task<QHash<quint32, int>>()> stacking;
         // The available area of the main screen; none without a screen.
         std::function<std::optional<QRect>()> availableArea;
         // Whether a compositing manager runs (the bar's corners and shadow show the desktop).
@@ -86,7 +86,7 @@ public:
 private:
     void recorderStateChanged(RecorderState state);
     static QCoro::Task<> chooseWindow(QPointer<RecorderViewModel> recorder, std::optional<qint64> front,
-        qint64 own, std::function<QHash<quint32, int>()> stacking);
+        qint64 own, std::function<QCoro::Task<QHash<quint32, int>>()> stacking);
     std::optional<QPoint> anchor() const;
 
     AppModel& model_;

@@ -37,6 +37,7 @@ void QuickRecordPanel::setContent(QWidget* content)
 {
     content_ = content;
     layout()->addWidget(content);
+    content->installEventFilter(this);
 }
 
 void QuickRecordPanel::bringToFront()
@@ -45,14 +46,32 @@ void QuickRecordPanel::bringToFront()
     raise();
 }
 
-void QuickRecordPanel::setShape(const QRect& shape, int radius)
+void QuickRecordPanel::setOutline(std::function<QRect()> outline, int radius)
 {
-    // Only the X server cuts a window to a shape.
-    if (translucent_ || QGuiApplication::platformName() != QLatin1String("xcb"))
+    outline_ = std::move(outline);
+    radius_ = radius;
+    cutToOutline();
+}
+
+void QuickRecordPanel::cutToOutline()
+{
+    // Only the X server cuts a window to a shape. Before its first layout the content has Qt's
+    // default size, so the cut waits for the content's size to come (see eventFilter).
+    if (translucent_ || !outline_ || !content_ || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(shape), radius, radius);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    const QRect shape = outline_().translated(content_->pos());
+    if (shape.isEmpty())
+        return;
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(shape), radius_, radius_);
+    setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+}
+
+bool QuickRecordPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        cutToOutline();
+    return QWidget::eventFilter(watched, event);
 }
 
 void QuickRecordPanel::showOnEveryWorkspace()

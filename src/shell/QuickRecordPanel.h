@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace bastovin::shell {
@@ -24,23 +25,29 @@ public:
     // Shows the panel in front without taking the keyboard from the active window.
     void bringToFront();
 
-    // The content's outline, cut out of the panel where nothing shows through.
-    void setShape(const QRect& shape, int radius);
+    // Where nothing shows through (no compositing manager), the panel is cut to the content's
+    // outline: `outline` in the content's coordinates, with rounded corners of `radius`. Cut from
+    // the laid-out content, and again whenever the content's size changes.
+    void setOutline(std::function<QRect()> outline, int radius);
 
 signals:
     // The user dragged the panel elsewhere: the middle of its bottom edge, now.
     void dragged(QPoint anchor);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void showOnEveryWorkspace();
+    void cutToOutline();
 
     bool translucent_;
     QWidget* content_ = nullptr;
+    std::function<QRect()> outline_;
+    int radius_ = 0;
     std::optional<QPoint> grab_; // where the press was, relative to the panel's corner
     bool moved_ = false;
 };

@@ -17,6 +17,8 @@
 #include "ui/Icons.h"
 #include "ui/KitAccessibility.h"
 #include "ui/LevelMeter.h"
+#include "ui/MenuText.h"
+#include "ui/PlainText.h"
 #include "ui/PulsingDot.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/Shadows.h"
@@ -210,13 +212,6 @@ QString displayTitle(const CaptureWindow& window)
     return window.title.isEmpty() ? window.appName : window.title;
 }
 
-// A menu item's text shows an ampersand as itself.
-QString menuText(const QString& text)
-{
-    QString escaped = text;
-    return escaped.replace(u'&', QStringLiteral("&&"));
-}
-
 } // namespace
 
 QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* parent)
@@ -326,11 +321,11 @@ QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* par
     elapsed_ = new QLabel(recordingRow_);
     elapsed_->setObjectName(QStringLiteral("quick.elapsed"));
     QFont time = ui::fonts::weighted(ui::fonts::body(), QFont::DemiBold);
-    time.setPixelSize(20);
+    time.setPixelSize(qRound(20 * ui::fonts::textScale()));
     time.setStyleHint(QFont::SansSerif);
     elapsed_->setFont(time);
     elapsed_->setMinimumWidth(62);
-    elapsed_->setAccessibleName(qt::elapsedName);
+    elapsed_->setAccessibleDescription(qt::elapsedName); // read as the time it shows
     recording->addWidget(elapsed_);
     level_ = new ui::LevelMeter(12, recordingRow_);
     level_->setObjectName(QStringLiteral("quick.level"));
@@ -338,7 +333,7 @@ QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* par
     recording->addWidget(level_);
     size_ = new ui::ToneLabel({}, ui::Tone::secondary, ui::fonts::caption(), recordingRow_);
     size_->setObjectName(QStringLiteral("quick.size"));
-    size_->setAccessibleName(qt::fileSizeName);
+    size_->setAccessibleDescription(qt::fileSizeName);
     recording->addWidget(size_);
     pause_ = new QPushButton(recordingRow_);
     pause_->setObjectName(QStringLiteral("quick.pause"));
@@ -463,9 +458,9 @@ void QuickRecordView::renderWindowButton()
             icon = ui::icons::icon(ui::Icon::macwindow, ui::theme::secondary(palette()));
         window_->setIcon(icon);
         const QString title = displayTitle(*window);
-        window_->setText(QFontMetrics(window_->font()).elidedText(title, Qt::ElideRight, kTitleWidth));
+        window_->setText(ui::menuText(QFontMetrics(window_->font()).elidedText(title, Qt::ElideRight, kTitleWidth)));
         window_->setAccessibleName(title);
-        window_->setToolTip(title);
+        window_->setToolTip(ui::plainToolTip(title));
     } else {
         window_->setIcon(ui::icons::icon(ui::Icon::macwindow, ui::theme::secondary(palette())));
         window_->setText(qt::chooseWindow);
@@ -485,7 +480,7 @@ void QuickRecordView::rebuildWindowMenu()
             continue;
         windowMenu_->addSection(ui::lookOf(category).title);
         for (const CaptureWindow& window : windows) {
-            QAction* item = windowMenu_->addAction(menuText(qt::windowItem(displayTitle(window), window.appName)));
+            QAction* item = windowMenu_->addAction(ui::menuText(qt::windowItem(displayTitle(window), window.appName)));
             connect(item, &QAction::triggered, this, [this, window] { recorder_.selectWindow(window); });
         }
     }

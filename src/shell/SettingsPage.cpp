@@ -14,6 +14,8 @@
 #include "shell/UpdateManager.h"
 #include "shell/UpdateSection.h"
 #include "ui/Fonts.h"
+#include "ui/PlainText.h"
+#include "ui/PageTitle.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/SmallButton.h"
 #include "ui/SymbolView.h"
@@ -27,6 +29,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -39,6 +42,25 @@ namespace bastovin::shell {
 namespace texts = settingstexts;
 
 namespace {
+
+// A number in the user's locale with one fraction digit when it has one: "8", "12.5".
+class RateField : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+protected:
+    QString textFromValue(double value) const override
+    {
+        QLocale shown = locale();
+        if (!isGroupSeparatorShown())
+            shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
+        QString text = shown.toString(value, 'f', decimals());
+        const QString noFraction = shown.decimalPoint() + shown.zeroDigit();
+        if (text.endsWith(noFraction))
+            text.chop(noFraction.size());
+        return text;
+    }
+};
 
 constexpr int contentWidth = 620;
 constexpr int folderPathWidth = 300;
@@ -83,6 +105,12 @@ QCoro::Task<> askMicrophone(QPointer<PermissionService> service)
 {
     if (service)
         co_await service->requestMicrophone();
+}
+
+QCoro::Task<> askForScreen(QPointer<PermissionService> service)
+{
+    if (service)
+        co_await service->requestScreenAccess();
 }
 
 QCoro::Task<> askCamera(QPointer<PermissionService> service)
@@ -131,7 +159,7 @@ public:
                 return;
             switch (kind) {
             case PermissionRow::Kind::screen:
-                target->requestScreenAccess();
+                detach(askForScreen(target));
                 break;
             case PermissionRow::Kind::microphone:
                 detach(askMicrophone(target));
@@ -197,9 +225,9 @@ private:
 SettingsPage::Environment SettingsPage::Environment::standard()
 {
     Environment environment;
-    environment.chooseFolder = [](QWidget* parent, std::function<void(const QString&)> chosen) {
+    environment.chooseFolder = [](QWidget* parent, const QString& current, std::function<void(const QString&)> chosen) {
         // Window-modal and asynchronous: no nested event loop in the shell.
-        auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, texts::chooseMessage);
+        auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, texts::chooseMessage, current);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -224,6 +252,8 @@ SettingsPage::SettingsPage(AppModel& model, UpdateManager* updates, Environment 
     if (updates_)
         environment_.version = AppVersion { updates_->appVersion(), updates_->appBuild() };
     setAccessibleName(texts::title);
+    // The title goes in the window's toolbar, as for every page.
+    new ui::PageTitle(texts::title, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -246,10 +276,6 @@ SettingsPage::SettingsPage(AppModel& model, UpdateManager* updates, Environment 
     centring->addWidget(column, 100);
     centring->addStretch(1);
 
-    auto* heading = new QLabel(texts::title, column);
-    heading->setFont(ui::fonts::title2());
-    heading->setAccessibleName(texts::title);
-    layout->addWidget(heading);
     layout->addWidget(buildOutput());
     layout->addWidget(buildRecording());
     layout->addWidget(buildShortcuts());
@@ -356,7 +382,7 @@ QWidget* SettingsPage::buildOutput()
              return QVariant(std::isfinite(mbps) ? int(std::lround(std::clamp(mbps, 1.0, 100.0) * 2)) : 16);
          },
             [](const QVariant& property) { return QJsonValue(property.toInt() / 2.0); } });
-    auto* field = new QDoubleSpinBox(custom);
+    auto* field = new RateField(custom);
     field->setObjectName(QStringLiteral("settings.customBitrateField"));
     field->setAccessibleName(texts::mbps);
     field->setDecimals(1);
@@ -445,7 +471,8 @@ QWidget* SettingsPage::buildPermissions()
     auto* recheck = new QPushButton(texts::recheck);
     recheck->setObjectName(QStringLiteral("permissions.recheck"));
     recheck->setAccessibleName(texts::recheck);
-    connect(recheck, &QPushButton::clicked, &model_.permissions(), &PermissionService::refresh);
+    connect(recheck, &QPushButton::clicked, &model_.permissions(),
+        [permissions = &model_.permissions()] { permissions->refresh(PermissionService::Scope::everything); });
     auto* recheckRow = new QWidget;
     auto* recheckLayout = new QHBoxLayout(recheckRow);
     recheckLayout->setContentsMargins(0, 0, 0, 0);
@@ -490,7 +517,7 @@ void SettingsPage::showEvent(QShowEvent* event)
 
 void SettingsPage::loadFolderState()
 {
-    model_.permissions().refresh();
+    model_.permissions().refresh(PermissionService::Scope::everything);
     refreshFolder();
 }
 
@@ -499,7 +526,7 @@ void SettingsPage::refreshFolder()
     SaveFolder& folder = model_.saveFolder();
     const QString path = folder.displayPath();
     folderPath_->setText(folderPath_->fontMetrics().elidedText(path, Qt::ElideMiddle, folderPathWidth));
-    folderPath_->setToolTip(path);
+    folderPath_->setToolTip(ui::plainToolTip(path));
     folderPath_->setAccessibleName(path);
     resetFolder_->setVisible(folder.isCustom());
     // Resolving only so that the warning describes the folder now in use.
@@ -514,7 +541,10 @@ void SettingsPage::chooseFolder()
     if (!environment_.chooseFolder)
         return;
     QPointer<SettingsPage> self(this);
-    environment_.chooseFolder(this, [self](const QString& chosen) {
+    // Where the recordings go now: the chosen folder, or the default one when that is unusable.
+    SaveFolder& folder = model_.saveFolder();
+    const QString current = folder.resolve().value_or(folder.defaultFolder());
+    environment_.chooseFolder(this, current, [self](const QString& chosen) {
         if (!self)
             return;
         self->model_.saveFolder().set(chosen);

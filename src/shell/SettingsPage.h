@@ -29,8 +29,10 @@ class SettingsPage : public QWidget {
     Q_OBJECT
 public:
     struct Environment {
-        // Asks the user for a folder and calls back with it (not with a cancel).
-        std::function<void(QWidget* parent, std::function<void(const QString& folder)> chosen)> chooseFolder;
+        // Asks the user for a folder, starting in `current`, and calls back with it (not with a
+        // cancel).
+        std::function<void(QWidget* parent, const QString& current, std::function<void(const QString& folder)> chosen)>
+            chooseFolder;
         SettingsPanelCheck hasSettingsPanel = installedSettingsPanel;
         AppVersion version = AppVersion::current();
 

@@ -40,7 +40,7 @@ inline const QString quality1440 = QStringLiteral("1440p");
 inline const QString quality2160 = QStringLiteral("4K (2160p)");
 inline const QString qualityNative = QStringLiteral("1080p-equivalent");
 inline const QString audioNote = QStringLiteral(
-    "Audio is always AAC, 48 kHz stereo, 192 kbps. Files are saved as .mp4 and named "
+    "Sound, when a recording has it, is AAC, 48 kHz stereo, 192 kbps. Files are saved as .mp4 and named "
     "\u201cRecording YYYY-MM-DD HH.mm.ss\u201d.");
 
 // ---- Recording ----
@@ -68,6 +68,8 @@ inline const QString switchToWorkspace
 inline const QString allowed = QStringLiteral("Allowed");
 inline const QString notAsked = QStringLiteral("Not asked yet");
 inline const QString notAllowed = QStringLiteral("Not allowed");
+// The check got no answer in time (a sound server that hangs).
+inline const QString noAnswer = QStringLiteral("No answer yet");
 inline const QString screenRow = QStringLiteral("Screen & System Audio Recording");
 inline const QString microphoneRow = QStringLiteral("Microphone");
 inline const QString cameraRow = QStringLiteral("Camera");
@@ -87,9 +89,10 @@ inline const QString statusSeparator = QStringLiteral(" \u00b7 ");
 
 // ---- About, and the Version row of Updates ----
 inline const QString appName = QStringLiteral("Bastovin");
+// Without a build number, the version alone.
 inline QString versionAndBuild(const QString& version, const QString& build)
 {
-    return QStringLiteral("%1 (build %2)").arg(version, build);
+    return build.isEmpty() ? version : QStringLiteral("%1 (build %2)").arg(version, build);
 }
 inline const QString aboutText = QStringLiteral(
     "Records one window to MP4 through the X server. Recordings, camera, microphone and keystrokes "

@@ -43,10 +43,9 @@ inline QString aboutText(const QString& version)
 
 // The "Recording" menu.
 inline const QString recordingMenu = QStringLiteral("Recording");
+// The bar and start/stop show the global hot keys chosen in Settings.
 inline const QString quickRecordBar = QStringLiteral("Quick Record Bar");
-inline const QString quickRecordBarShortcut = QStringLiteral("Alt+Super+Space");
 inline const QString startStopRecording = QStringLiteral("Start / Stop Recording");
-inline const QString startStopRecordingShortcut = QStringLiteral("Alt+Super+R");
 inline const QString pauseResume = QStringLiteral("Pause / Resume");
 inline const QString pauseResumeShortcut = QStringLiteral("Alt+Super+P");
 
@@ -63,7 +62,7 @@ inline QString cancelCountdown(int count)
 inline const QString startRecording = QStringLiteral("Start Recording");
 inline const QString quickRecord = QStringLiteral("Quick Record\u2026");
 inline const QString openBastovin = QStringLiteral("Open Bastovin");
-inline const QString revealLast = QStringLiteral("Reveal Last");
+inline const QString revealLast = QStringLiteral("Show Last in Folder");
 inline const QString trayQuit = QStringLiteral("Quit");
 // Between the elapsed time and the size: "01:02 · ≈ 4.1 MB".
 inline const QString elapsedAndSize = QStringLiteral(" \u00b7 \u2248 ");

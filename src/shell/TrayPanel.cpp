@@ -194,7 +194,7 @@ void TrayPanel::render()
     start_->setAccessibleName(start_->text());
     start_->setEnabled(!state.is(Kind::starting) && !state.is(Kind::stopping));
 
-    // Reveal Last acts on the recording shown when the panel was last drawn.
+    // Show Last in Folder acts on the recording shown when the panel was last drawn.
     revealPath_ = recorder.lastRecording();
     reveal_->setVisible(state.is(Kind::idle) && revealPath_.has_value());
 }

@@ -23,9 +23,6 @@ UpdateChannelPreference::UpdateChannelPreference(SettingsStore& store, QString b
 
 QString UpdateChannelPreference::buildBase()
 {
-    const QString fromEnvironment = qEnvironmentVariable("BASTOVIN_UPDATE_FEED_BASE");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
     return QStringLiteral(BASTOVIN_UPDATE_FEED_BASE);
 }
 

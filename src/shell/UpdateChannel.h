@@ -23,8 +23,7 @@ public:
     // `base` is where the feed lives (empty: this build has no feed).
     UpdateChannelPreference(SettingsStore& store, QString base);
 
-    // The base the build was made with (BASTOVIN_UPDATE_FEED_BASE), or the environment
-    // variable of the same name, for end-to-end runs.
+    // The base the build was made with (BASTOVIN_UPDATE_FEED_BASE).
     static QString buildBase();
 
     // `base` + "/appcast.xml", with exactly one slash between; empty without a base.

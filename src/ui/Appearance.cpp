@@ -1,5 +1,7 @@
 #include "ui/Appearance.h"
 
+#include "ui/Fonts.h"
+#include "ui/KitAccessibility.h"
 #include "ui/KitStyle.h"
 #include "ui/Palettes.h"
 
@@ -17,8 +19,6 @@ namespace bastovin::ui {
 namespace {
 
 QPointer<Appearance> theInstance;
-
-constexpr int bodyPixelSize = 13;
 
 std::optional<ColorScheme> schemeFromEnvironment()
 {
@@ -54,9 +54,11 @@ Appearance::Appearance(QObject* parent)
     platform_ = schemeOfPalette(QApplication::palette());
 
     QApplication::setStyle(new KitStyle);
-    QFont font = QApplication::font();
-    font.setPixelSize(bodyPixelSize);
-    QApplication::setFont(font);
+    // How assistive technology sees the kit's controls, before any of them is asked about.
+    accessibility::install();
+    // The styles follow the desktop's text size; the application's own font is the body style.
+    fonts::followDesktop(QApplication::font());
+    QApplication::setFont(fonts::body());
 
     portal_ = new ColorSchemePortal(QDBusConnection::sessionBus(), this);
     connect(portal_, &ColorSchemePortal::preferredChanged, this, [this] { apply(); });

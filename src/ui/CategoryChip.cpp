@@ -46,6 +46,8 @@ CategoryChip::CategoryChip(Icon icon, const QString& title, QWidget* parent)
 {
     accessibility::install();
     setText(title);
+    // Named as written: a button's text would lose its "&" as a mnemonic mark.
+    setAccessibleName(title);
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

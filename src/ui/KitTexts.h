@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflow/WorkflowTexts.h"
+
 #include <QString>
 
 namespace bastovin::ui::texts {
@@ -11,11 +13,10 @@ inline const QString showInFolder = QStringLiteral("Show in Folder");
 inline const QString play = QStringLiteral("Play");
 inline const QString dismiss = QStringLiteral("Dismiss");
 
-// Permission banner: shown when the X server gives no way to see windows.
-inline const QString screenRecordingOff = QStringLiteral("Screen & System Audio Recording is off");
-inline const QString screenRecordingExplanation = QStringLiteral(
-    "Bastovin needs this permission to see and record the window you pick. Everything stays on your "
-    "computer. Turn on Bastovin in the desktop's settings, then relaunch the app so the system applies it.");
+// Permission banner: shown when the X server gives no way to see windows. The same words as the
+// notice of a start in that state.
+inline const QString& screenRecordingOff = workflow::texts::screenCaptureTitle;
+inline const QString& screenRecordingExplanation = workflow::texts::screenCaptureMessage;
 inline const QString requestAccess = QStringLiteral("Request Access");
 inline const QString openSettings = QStringLiteral("Open Settings");
 inline const QString relaunch = QStringLiteral("Relaunch Bastovin");

@@ -40,7 +40,7 @@ QPalette build(const PaletteColors& c)
         p.setColor(group, QPalette::LinkVisited, c.linkVisited);
         p.setColor(group, QPalette::ToolTipBase, c.toolTipBase);
         p.setColor(group, QPalette::ToolTipText, c.windowText);
-        p.setColor(group, QPalette::PlaceholderText, alpha(c.windowText, disabled ? 60 : 100));
+        p.setColor(group, QPalette::PlaceholderText, alpha(c.windowText, disabled ? 60 : 180));
         p.setColor(group, QPalette::NoRole, QColor());
     }
     return p;
@@ -61,8 +61,8 @@ QPalette lightPalette()
         .mid = QColor(0xC7, 0xC7, 0xCC),
         .dark = QColor(0xA1, 0xA1, 0xA6),
         .shadow = QColor(0x6E, 0x6E, 0x73),
-        .highlight = QColor(0x00, 0x7A, 0xFF),
-        .link = QColor(0x00, 0x6A, 0xE0),
+        .highlight = QColor(0x00, 0x5B, 0xC4),
+        .link = QColor(0x00, 0x5B, 0xC4),
         .linkVisited = QColor(0x7D, 0x3C, 0xC8),
         .toolTipBase = QColor(0xFF, 0xFF, 0xFF),
         .brightText = QColor(0xFF, 0x3B, 0x30),
@@ -83,7 +83,7 @@ QPalette darkPalette()
         .mid = QColor(0x2A, 0x2A, 0x2D),
         .dark = QColor(0x14, 0x14, 0x16),
         .shadow = QColor(0x00, 0x00, 0x00),
-        .highlight = QColor(0x0A, 0x84, 0xFF),
+        .highlight = QColor(0x0A, 0x6F, 0xD6),
         .link = QColor(0x40, 0x9C, 0xFF),
         .linkVisited = QColor(0xBF, 0x8B, 0xFF),
         .toolTipBase = QColor(0x2D, 0x2D, 0x30),

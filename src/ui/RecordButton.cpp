@@ -22,7 +22,7 @@ const shadows::Shadow glow { QColor::fromRgbF(1.0f, 0.23f, 0.19f, 0.32f), 10, { 
 QFont labelFont()
 {
     QFont font = fonts::body();
-    font.setPixelSize(15);
+    font.setPixelSize(qRound(15 * fonts::textScale()));
     font.setWeight(QFont::DemiBold);
     return font;
 }

@@ -24,6 +24,28 @@ QColor mix(const QColor& a, const QColor& b, qreal t)
         lerp(ra.blueF(), rb.blueF()), lerp(ra.alphaF(), rb.alphaF()));
 }
 
+namespace {
+
+// The colours that differ between the schemes, one row each. Every colour drawn as text reaches
+// 4.5:1 against the surfaces it is drawn on (window, field, card, hovered row, its own 14 % tint),
+// so the light scheme takes deeper shades of the named colours than the dark one.
+struct SchemeColours {
+    qreal secondaryOpacity;
+    QColor green, orange, red, yellow;
+};
+
+constexpr SchemeColours kLight { 0.7, QColor(0x14, 0x60, 0x2A), QColor(0x8A, 0x40, 0x00), QColor(0xA0, 0x0E, 0x18),
+    QColor(0x7A, 0x5C, 0x00) };
+constexpr SchemeColours kDark { 0.62, QColor(0x32, 0xD7, 0x4B), QColor(0xFF, 0x9F, 0x0A), QColor(0xFF, 0x8F, 0x87),
+    QColor(0xFF, 0xD6, 0x0A) };
+
+const SchemeColours& colours(const QPalette& palette)
+{
+    return isDark(palette) ? kDark : kLight;
+}
+
+} // namespace
+
 QColor primary(const QPalette& palette)
 {
     return palette.color(QPalette::WindowText);
@@ -31,12 +53,7 @@ QColor primary(const QPalette& palette)
 
 QColor secondary(const QPalette& palette)
 {
-    return withOpacity(primary(palette), isDark(palette) ? 0.55 : 0.5);
-}
-
-QColor tertiary(const QPalette& palette)
-{
-    return withOpacity(primary(palette), 0.26);
+    return withOpacity(primary(palette), colours(palette).secondaryOpacity);
 }
 
 QColor quaternaryFill(const QPalette& palette)
@@ -66,27 +83,22 @@ QColor material(const QPalette& palette, qreal opacity)
 
 QColor green(const QPalette& palette)
 {
-    return isDark(palette) ? QColor(0x32, 0xD7, 0x4B) : QColor(0x28, 0xCD, 0x41);
+    return colours(palette).green;
 }
 
 QColor orange(const QPalette& palette)
 {
-    return isDark(palette) ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xFF, 0x95, 0x00);
+    return colours(palette).orange;
 }
 
 QColor red(const QPalette& palette)
 {
-    return isDark(palette) ? QColor(0xFF, 0x45, 0x3A) : QColor(0xFF, 0x3B, 0x30);
+    return colours(palette).red;
 }
 
 QColor yellow(const QPalette& palette)
 {
-    return isDark(palette) ? QColor(0xFF, 0xD6, 0x0A) : QColor(0xFF, 0xCC, 0x00);
-}
-
-QColor gray(const QPalette& palette)
-{
-    return isDark(palette) ? QColor(0x98, 0x98, 0x9D) : QColor(0x8E, 0x8E, 0x93);
+    return colours(palette).yellow;
 }
 
 QLinearGradient accentGradient()
@@ -118,10 +130,10 @@ QColor toneColor(Tone tone, const QPalette& palette)
         return theme::primary(palette);
     case Tone::secondary:
         return theme::secondary(palette);
-    case Tone::tertiary:
-        return theme::tertiary(palette);
     case Tone::accent:
-        return theme::accent(palette);
+        // As text, the accent is the link colour: readable on the window, where the selection
+        // colour is made for white text on it.
+        return palette.color(QPalette::Active, QPalette::Link);
     case Tone::green:
         return theme::green(palette);
     case Tone::orange:
@@ -130,8 +142,6 @@ QColor toneColor(Tone tone, const QPalette& palette)
         return theme::red(palette);
     case Tone::yellow:
         return theme::yellow(palette);
-    case Tone::gray:
-        return theme::gray(palette);
     case Tone::white:
         break;
     }

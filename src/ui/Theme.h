@@ -10,7 +10,6 @@ namespace bastovin::ui::theme {
 // "Primary" is the text colour; the softer styles are that colour at lower opacity.
 QColor primary(const QPalette& palette);
 QColor secondary(const QPalette& palette); // secondary text and glyphs
-QColor tertiary(const QPalette& palette);
 QColor quaternaryFill(const QPalette& palette); // quiet backgrounds: previews, capsules
 QColor accent(const QPalette& palette); // the palette's Highlight
 QColor cardFill(const QPalette& palette); // primary at 0.045
@@ -18,12 +17,11 @@ QColor cardStroke(const QPalette& palette); // primary at 0.08
 // Opaque stand-in for a translucent material (bars, badges): the window colour at `opacity`.
 QColor material(const QPalette& palette, qreal opacity);
 
-// The named system colours, a shade brighter in the dark scheme.
+// The named colours: deeper in the light scheme, so that text in them stays readable.
 QColor green(const QPalette& palette);
 QColor orange(const QPalette& palette);
 QColor red(const QPalette& palette);
 QColor yellow(const QPalette& palette);
-QColor gray(const QPalette& palette);
 
 bool isDark(const QPalette& palette);
 
@@ -44,7 +42,7 @@ namespace bastovin::ui {
 
 // A colour named by its role, resolved against a palette when painted, so a control follows
 // the scheme without keeping a colour of its own.
-enum class Tone { primary, secondary, tertiary, accent, green, orange, red, yellow, gray, white };
+enum class Tone { primary, secondary, accent, green, orange, red, yellow, white };
 
 QColor toneColor(Tone tone, const QPalette& palette);
 

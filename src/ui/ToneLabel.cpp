@@ -8,6 +8,7 @@ ToneLabel::ToneLabel(const QString& text, Tone tone, const QFont& font, QWidget*
     : QLabel(text, parent)
     , tone_(tone)
 {
+    setTextFormat(Qt::PlainText);
     setFont(font);
     applyTone();
 }

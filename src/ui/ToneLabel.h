@@ -7,7 +7,8 @@
 namespace bastovin::ui {
 
 // A label whose text is in a tone of the palette (secondary hints, accent headings), kept
-// right when the scheme changes.
+// right when the scheme changes. Its text is plain (window titles, application names and page
+// texts show as they stand); a label of markup the program writes sets Qt::RichText itself.
 class ToneLabel : public QLabel {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
 #include "ui/KitTexts.h"
+#include "ui/PlainText.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
 
@@ -239,7 +240,7 @@ void WindowCard::paintPreview(QPainter& painter, const QRectF& preview)
 
 void WindowCard::refreshTexts()
 {
-    setToolTip(title_);
+    setToolTip(plainToolTip(title_));
     setAccessibleName(title_);
     setAccessibleDescription(caption_);
 }

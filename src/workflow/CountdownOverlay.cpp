@@ -1,5 +1,7 @@
 #include "workflow/CountdownOverlay.h"
 
+#include "workflow/ScreenPixels.h"
+
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QPainter>
@@ -65,7 +67,7 @@ QPoint CountdownBadge::topLeftFor(const std::optional<RectD>& over)
     QPoint centre;
     const QScreen* onScreen = nullptr;
     if (over && over->isFinite() && !over->isEmpty()) {
-        centre = QPointF(over->midX(), over->midY()).toPoint();
+        centre = logicalPoint(QPointF(over->midX(), over->midY()));
         onScreen = QGuiApplication::screenAt(centre);
     }
     if (!onScreen) {

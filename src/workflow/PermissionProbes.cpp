@@ -10,8 +10,10 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
+#include <cstdlib>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -19,24 +21,42 @@ namespace bastovin {
 
 namespace {
 
-// A sound server that takes longer than this to answer counts as not answering: the probe
-// runs on the main thread.
-constexpr std::chrono::milliseconds kSoundServerWait { 1000 };
-
 bool soundServerAnswers()
 {
     try {
         pulse::Context context("Bastovin");
         return true;
     } catch (const pulse::PulseError& e) {
-        qCInfo(workflowLog) << "the sound server did not answer:" << e.what();
+        qCInfo(workflowLog) << "the sound server refused the connection:" << e.what();
         return false;
     }
 }
 
+// The connection attempt to the sound server, on a thread of its own: libpulse gives up on a
+// server that never answers only after its own long timeout, and that thread waits until then.
+// While one attempt to the same server still waits, a later probe waits on it rather than
+// leave another thread behind.
+std::shared_future<bool> soundServerAttempt()
+{
+    static std::mutex mutex;
+    static std::shared_future<bool> pending;
+    static std::string pendingServer;
+    const char* named = std::getenv("PULSE_SERVER");
+    const std::string server = named ? named : "";
+    std::lock_guard lock(mutex);
+    if (pending.valid() && pendingServer == server
+        && pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return pending;
+    std::packaged_task<bool()> attempt(&soundServerAnswers);
+    pending = attempt.get_future().share();
+    pendingServer = server;
+    std::thread(std::move(attempt)).detach();
+    return pending;
+}
+
 } // namespace
 
-AccessStatus cameraStatusFromOpens(const std::vector<int>& results)
+AccessStatus cameraStatusFromChecks(const std::vector<int>& results)
 {
     for (const int error : results)
         if (error != EACCES && error != EPERM)
@@ -44,8 +64,9 @@ AccessStatus cameraStatusFromOpens(const std::vector<int>& results)
     return results.empty() ? AccessStatus::authorized : AccessStatus::denied;
 }
 
-SystemPermissionProbes::SystemPermissionProbes(QString deviceFolder)
+SystemPermissionProbes::SystemPermissionProbes(QString deviceFolder, std::chrono::milliseconds soundServerWait)
     : deviceFolder_(std::move(deviceFolder))
+    , soundServerWait_(soundServerWait)
 {
 }
 
@@ -56,13 +77,11 @@ bool SystemPermissionProbes::screenCapture()
 
 AccessStatus SystemPermissionProbes::microphone()
 {
-    // The connection runs on a thread of its own so that a server that never answers cannot
-    // hold the main thread for longer than the wait; that thread ends when libpulse gives up.
-    std::packaged_task<bool()> probe(&soundServerAnswers);
-    std::future<bool> answered = probe.get_future();
-    std::thread(std::move(probe)).detach();
-    if (answered.wait_for(kSoundServerWait) != std::future_status::ready)
-        return AccessStatus::denied;
+    const std::shared_future<bool> answered = soundServerAttempt();
+    if (answered.wait_for(soundServerWait_) != std::future_status::ready) {
+        qCInfo(workflowLog) << "the sound server did not answer in time";
+        return AccessStatus::unknown;
+    }
     return answered.get() ? AccessStatus::authorized : AccessStatus::denied;
 }
 
@@ -74,16 +93,12 @@ AccessStatus SystemPermissionProbes::camera()
     for (const QString& name : names) {
         if (!node.match(name).hasMatch())
             continue;
+        // The kernel's check of the node's owner, group, mode and access list; the device
+        // itself is not opened.
         const QByteArray path = QFile::encodeName(deviceFolder_ + QLatin1Char('/') + name);
-        const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            results.push_back(0);
-        } else {
-            results.push_back(errno);
-        }
+        results.push_back(::access(path.constData(), R_OK | W_OK) == 0 ? 0 : errno);
     }
-    return cameraStatusFromOpens(results);
+    return cameraStatusFromChecks(results);
 }
 
 bool SystemPermissionProbes::inputMonitoring()
@@ -98,13 +113,13 @@ bool SystemPermissionProbes::automation()
 
 QCoro::Task<bool> SystemPermissionProbes::promptMicrophone()
 {
-    // Nothing here asks the user; the answer is what the server allows now.
-    co_return microphone() == AccessStatus::authorized;
+    // Nothing here asks the user, and no probe of this desktop is ever undecided.
+    co_return false;
 }
 
 QCoro::Task<bool> SystemPermissionProbes::promptCamera()
 {
-    co_return camera() == AccessStatus::authorized;
+    co_return false;
 }
 
 } // namespace bastovin

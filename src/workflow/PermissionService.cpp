@@ -1,20 +1,80 @@
 #include "workflow/PermissionService.h"
 
+#include "platform/NamedThreadPool.h"
 #include "workflow/Detach.h"
 #include "workflow/ObservedProperty.h"
 #include "workflow/WorkflowLog.h"
 #include "workflow/WorkflowTexts.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <optional>
+#include <qcoro/qcorofuture.h>
 
 namespace bastovin {
 
 namespace texts = workflow::texts;
 
+// What one read found; the devices only when it covered them.
+struct PermissionReading {
+    bool screen = false;
+    std::optional<AccessStatus> microphone;
+    std::optional<AccessStatus> camera;
+    bool input = false;
+    bool automation = false;
+};
+
 namespace {
 
 const QString kPrivacyScheme = QStringLiteral("x-apple.systempreferences");
+
+// The one thread every probe runs on: reads never overlap and come back in the order asked.
+QThreadPool& probeThread()
+{
+    static NamedThreadPool pool(QStringLiteral("permission-probes"), 1);
+    return pool;
+}
+
+// Runs a job of the probes on the probe thread; a stand-in that answers at once answers here.
+template <typename Job> auto ask(const IPermissionProbes& probes, Job job) -> QFuture<decltype(job())>
+{
+    if (probes.answersAtOnce())
+        return QtFuture::makeReadyFuture(job());
+    return QtConcurrent::run(&probeThread(), std::move(job));
+}
+
+// The jobs for the probe thread. Made outside the coroutines: lambdas made inside a coroutine
+// body do not keep their captures safely with this compiler.
+QFuture<PermissionReading> readStates(std::shared_ptr<IPermissionProbes> probes, PermissionService::Scope scope)
+{
+    const IPermissionProbes& asked = *probes;
+    return ask(asked, [probes = std::move(probes), scope] {
+        PermissionReading reading;
+        reading.screen = probes->screenCapture();
+        if (scope == PermissionService::Scope::everything) {
+            reading.microphone = probes->microphone();
+            reading.camera = probes->camera();
+        }
+        reading.input = probes->inputMonitoring();
+        reading.automation = probes->automation();
+        return reading;
+    });
+}
+
+QFuture<AccessStatus> readDevice(std::shared_ptr<IPermissionProbes> probes, AccessStatus (IPermissionProbes::*read)())
+{
+    const IPermissionProbes& asked = *probes;
+    return ask(asked, [probes = std::move(probes), read] { return (*probes.*read)(); });
+}
+
+QFuture<bool> askForScreen(std::shared_ptr<IPermissionProbes> probes)
+{
+    const IPermissionProbes& asked = *probes;
+    return ask(asked, [probes = std::move(probes)] { return probes->requestScreenCapture() || probes->screenCapture(); });
+}
 
 } // namespace
 
@@ -25,11 +85,7 @@ PermissionService::PermissionService(std::shared_ptr<IPermissionProbes> probes,
     , opener_(std::move(opener))
     , relauncher_(std::move(relauncher))
 {
-    screenGranted_ = probes_->screenCapture();
-    cameraStatus_ = probes_->camera();
-    inputMonitoringGranted_ = probes_->inputMonitoring();
-    micStatus_ = probes_->microphone();
-    automationGranted_ = probes_->automation();
+    refresh(Scope::everything);
 }
 
 std::unique_ptr<PermissionService> PermissionService::forDesktop(std::function<void()> requestQuit, QObject* parent)
@@ -68,19 +124,39 @@ void PermissionService::setAutomationGranted(bool granted)
     setObserved(this, automationGranted_, granted, &PermissionService::automationGrantedChanged);
 }
 
-void PermissionService::refresh()
+void PermissionService::refresh(Scope scope)
 {
-    setScreenGranted(probes_->screenCapture());
-    setMicStatus(probes_->microphone());
-    setCameraStatus(probes_->camera());
-    setInputMonitoringGranted(probes_->inputMonitoring());
-    setAutomationGranted(probes_->automation());
+    detach(reread(scope));
 }
 
-bool PermissionService::requestScreenAccess()
+QCoro::Task<> PermissionService::reread(Scope scope)
 {
-    setScreenGranted(probes_->requestScreenCapture() || probes_->screenCapture());
-    return screenGranted_;
+    QPointer<PermissionService> self(this);
+    auto reading = readStates(probes_, scope);
+    const PermissionReading found = co_await reading;
+    if (self)
+        self->publish(found);
+}
+
+void PermissionService::publish(const PermissionReading& reading)
+{
+    setScreenGranted(reading.screen);
+    if (reading.microphone)
+        setMicStatus(*reading.microphone);
+    if (reading.camera)
+        setCameraStatus(*reading.camera);
+    setInputMonitoringGranted(reading.input);
+    setAutomationGranted(reading.automation);
+}
+
+QCoro::Task<bool> PermissionService::requestScreenAccess()
+{
+    QPointer<PermissionService> self(this);
+    auto asked = askForScreen(probes_);
+    const bool granted = co_await asked;
+    if (self)
+        self->setScreenGranted(granted);
+    co_return granted;
 }
 
 QCoro::Task<bool> PermissionService::request(AccessStatus (IPermissionProbes::*read)(),
@@ -88,15 +164,20 @@ QCoro::Task<bool> PermissionService::request(AccessStatus (IPermissionProbes::*r
 {
     QPointer<PermissionService> self(this);
     auto probes = probes_;
-    const AccessStatus status = (*probes.*read)();
+    auto first = readDevice(probes, read);
+    const AccessStatus status = co_await first;
     if (status == AccessStatus::notDetermined) {
         const bool granted = co_await(*probes.*prompt)();
+        auto again = readDevice(probes, read);
+        const AccessStatus after = co_await again;
         if (self)
-            (self->*store)((*probes.*read)());
+            (self->*store)(after);
         co_return granted;
     }
-    (this->*store)(status == AccessStatus::authorized ? status : (*probes.*read)());
-    co_return status == AccessStatus::authorized;
+    if (self)
+        (self->*store)(status);
+    // Only a real answer refuses: a probe that got none leaves it to the start itself.
+    co_return status != AccessStatus::denied && status != AccessStatus::restricted;
 }
 
 QCoro::Task<bool> PermissionService::requestCamera()

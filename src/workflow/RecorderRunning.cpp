@@ -19,6 +19,8 @@ using Kind = RecorderState::Kind;
 namespace {
 
 constexpr std::chrono::milliseconds kTickInterval { 250 };
+// How long a recording may run without its first frame.
+constexpr std::chrono::seconds kWatchdogDelay { 5 };
 // The free space is read on every eighth tick: every two seconds.
 constexpr qint64 kDiskCheckTicks = 8;
 // Below this much free space a recording stops while the file can still be finished.
@@ -104,16 +106,38 @@ IRecordingSession::Callbacks RecorderViewModel::sessionCallbacks(const std::shar
     callbacks.windowEvent = [stopFor](CaptureService::WindowEvent event) {
         stopFor(event == CaptureService::WindowEvent::closed ? texts::windowClosedReason : texts::windowMinimizedReason);
     };
-    // A device that goes away leaves the recording running without it.
-    callbacks.microphoneStopped = [](std::optional<PlatformError> error) {
-        qCInfo(workflowLog) << "the microphone stopped during the recording:"
-                            << (error ? error->message() : QStringLiteral("no reason given"));
+    // A device that goes away leaves the recording running without it; the end notice says so.
+    callbacks.microphoneStopped = [this, weak, relay](std::optional<PlatformError> error) {
+        relay->post([this, weak, error] { deviceStopped(weak, true, error); });
     };
-    callbacks.cameraStopped = [](std::optional<PlatformError> error) {
-        qCInfo(workflowLog) << "the camera stopped during the recording:"
-                            << (error ? error->message() : QStringLiteral("no reason given"));
+    callbacks.cameraStopped = [this, weak, relay](std::optional<PlatformError> error) {
+        relay->post([this, weak, error] { deviceStopped(weak, false, error); });
     };
     return callbacks;
+}
+
+double RecorderViewModel::recordedSeconds() const
+{
+    const IClock::TimePoint end = pauseBegan_.value_or(seams_.clock->now());
+    return std::max(0.0, secondsBetween(recordingStart_, end) - pausedAccum_);
+}
+
+void RecorderViewModel::deviceStopped(
+    const std::weak_ptr<IRecordingSession>& session, bool microphone, const std::optional<PlatformError>& error)
+{
+    qCInfo(workflowLog) << (microphone ? "the microphone" : "the camera") << "stopped during the recording:"
+                        << (error ? error->message() : QStringLiteral("no reason given"));
+    if (!isCurrent(session) || deviceLoss_)
+        return;
+    deviceLoss_ = DeviceLoss { microphone, recordedSeconds() };
+}
+
+QString RecorderViewModel::deviceLossNote() const
+{
+    if (!deviceLoss_)
+        return {};
+    const QString at = formatDuration(deviceLoss_->at);
+    return deviceLoss_->microphone ? texts::microphoneLostNote(at) : texts::cameraLostNote(at);
 }
 
 void RecorderViewModel::startTicker()
@@ -139,10 +163,19 @@ void RecorderViewModel::tick()
 {
     if (!state_.isRunning())
         return;
-    const IClock::TimePoint end = pauseBegan_.value_or(seams_.clock->now());
-    setElapsed(std::max(0.0, secondsBetween(recordingStart_, end) - pausedAccum_));
+    const IClock::TimePoint now = seams_.clock->now();
+    setElapsed(recordedSeconds());
     if (!session_)
         return;
+    // No first frame five seconds after the start: the recording is stopped. Counted on the
+    // model's clock from this recording's own start, so a check of an earlier one cannot reach it.
+    if (watchdogArmed_ && now - recordingStart_ >= kWatchdogDelay) {
+        watchdogArmed_ = false;
+        if (!session_->hasStarted()) {
+            detach(stopWithReason(texts::noFramesReason));
+            return; // the stop may have ended the recording already
+        }
+    }
 
     const QString path = session_->outputURL();
     const QFileInfo file(path);
@@ -161,14 +194,6 @@ void RecorderViewModel::tick()
                 detach(stopWithReason(reason));
         });
     }
-}
-
-void RecorderViewModel::watchdogFired(const std::shared_ptr<IRecordingSession>& session)
-{
-    if (!state_.isRunning() || session != session_)
-        return;
-    if (!session->hasStarted())
-        detach(stopWithReason(texts::noFramesReason));
 }
 
 } // namespace bastovin

@@ -1,5 +1,6 @@
 #include "workflow/RecorderSeams.h"
 
+#include "engine/EarlySound.h"
 #include "model/BackgroundImageStore.h"
 #include "platform/browser/ChromeTabService.h"
 #include "platform/desktop/AppCategories.h"
@@ -29,6 +30,9 @@ RecorderSeams RecorderSeams::forDesktop(
     seams.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     seams.diskSpace = &diskSpaceFor;
     seams.makeSession = EngineRecordingSession::factory();
+    seams.startEarlySound = [](const CaptureWindow& window, AudioMode audioMode) {
+        return EarlySound::start(window, audioMode);
+    };
     seams.backgroundPicture = [&settings](int version) { return BackgroundImageStore(settings).cachedImage(version); };
     seams.activator = std::make_shared<DesktopWindowActivator>();
     if (notifications)

@@ -45,6 +45,9 @@ struct RecorderSeams {
 
     // The session of one recording, made by the start.
     RecordingSessionFactory makeSession;
+    // Starts the window's application or system sound while the countdown runs, for the
+    // session to take over; none starts the sound with the session.
+    std::function<std::shared_ptr<EarlySound>(const CaptureWindow& window, AudioMode audioMode)> startEarlySound;
     // The date and time a recording's file is named after; none: the system's.
     std::function<QDateTime()> currentDate;
     // The stored background picture of this version, for a frame that shows it; null when

@@ -29,8 +29,6 @@ constexpr qint64 kStartFreeBytes = 500'000'000;
 constexpr qint64 kAudioBitrate = 192'000;
 // How long a window brought from another workspace gets to show itself before its capture.
 constexpr std::chrono::milliseconds kWorkspaceSwitch { 1200 };
-// How long a recording may run without its first frame.
-constexpr std::chrono::seconds kWatchdogDelay { 5 };
 
 QString describe(const std::exception& e)
 {
@@ -66,6 +64,12 @@ QCoro::Task<> RecorderViewModel::start()
         co_return;
     // Everything after this point reads this snapshot, never the settings again.
     const RecordingOptions& options = choice->options;
+    // The window's sound starts with the countdown: a sound stream takes a moment to run, and
+    // the recording is to have its sound from its first picture.
+    std::shared_ptr<EarlySound> early;
+    if (options.countdown && options.audioMode != AudioMode::none && seams_.startEarlySound)
+        if (const auto chosen = selectedWindow(); chosen && chosen->id == choice->windowID)
+            early = seams_.startEarlySound(*chosen, options.audioMode);
     if (options.countdown) {
         const bool ranDown = co_await runCountdown();
         if (!self || !ranDown)
@@ -75,7 +79,7 @@ QCoro::Task<> RecorderViewModel::start()
     const std::optional<CaptureWindow> window = co_await switchToWindowSpace(choice->windowID);
     if (!self || !window)
         co_return;
-    co_await beginRecording(options, *window);
+    co_await beginRecording(options, *window, std::move(early));
 }
 
 void RecorderViewModel::refuseStart(const Notice& notice)
@@ -89,7 +93,9 @@ QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::pr
     QPointer<RecorderViewModel> self(this);
     setNotice(std::nullopt);
     setLastRecording(std::nullopt);
-    permissions_.refresh();
+    co_await permissions_.reread();
+    if (!self)
+        co_return std::nullopt;
 
     const bool captureAllowed = permissions_.screenGranted() && !permissions_.captureDenied();
     const auto window = selectedWindow();
@@ -182,7 +188,8 @@ QCoro::Task<std::optional<CaptureWindow>> RecorderViewModel::switchToWindowSpace
     co_return fresh;
 }
 
-QCoro::Task<> RecorderViewModel::beginRecording(RecordingOptions options, CaptureWindow window)
+QCoro::Task<> RecorderViewModel::beginRecording(
+    RecordingOptions options, CaptureWindow window, std::shared_ptr<EarlySound> early)
 {
     QPointer<RecorderViewModel> self(this);
     pendingStopReason_.reset();
@@ -209,8 +216,9 @@ QCoro::Task<> RecorderViewModel::beginRecording(RecordingOptions options, Captur
     WriterConfiguration config
         = writerConfiguration(options, window, SaveFolder::nextRecordingPath(*folder, date), picture);
     const qint64 bitrate = config.videoBitrate + (config.hasAudio ? kAudioBitrate : 0);
-    std::shared_ptr<IRecordingSession> session
-        = seams_.makeSession(std::move(config), RecordingSources::forOptions(options, window));
+    RecordingSources sources = RecordingSources::forOptions(options, window);
+    sources.earlySound = std::move(early);
+    std::shared_ptr<IRecordingSession> session = seams_.makeSession(std::move(config), std::move(sources));
     session->setCallbacks(sessionCallbacks(session));
     // Held from here, so the library leaves the new file alone and reports of this session
     // are recognised while it starts.
@@ -233,7 +241,7 @@ QCoro::Task<> RecorderViewModel::beginRecording(RecordingOptions options, Captur
         pendingStopReason_.reset();
         setState(State::idle());
         if (sourceFailure) {
-            permissions_.refresh();
+            permissions_.refresh(PermissionService::Scope::everything);
             setNotice(Notice::make(Notice::Kind::error, texts::startFailedTitle, *sourceFailure));
         } else {
             setNotice(Notice::make(Notice::Kind::error, texts::createFileFailedTitle, *fileFailure));
@@ -254,10 +262,10 @@ void RecorderViewModel::recordingBegan(std::shared_ptr<IRecordingSession> sessio
     setFileSize(0);
     setAudioLevel(0);
     stopReason_.reset();
+    deviceLoss_.reset();
     setState(State::recording());
+    watchdogArmed_ = true;
     startTicker();
-    // Holds this session, not the model: a later recording is left alone.
-    QTimer::singleShot(kWatchdogDelay, this, [this, watched = session_] { watchdogFired(watched); });
     // A cause that came while the session started stops it now that it runs.
     if (const auto reason = std::exchange(pendingStopReason_, std::nullopt))
         post(this, [this, reason = *reason] { detach(stopWithReason(reason)); });

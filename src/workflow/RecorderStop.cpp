@@ -93,20 +93,23 @@ void RecorderViewModel::didFinishWriting(const QString& path, std::int64_t dropp
     const qint64 size = fileSizeOf(path);
     setFileSize(size);
 
+    // A device lost on the way makes a saved recording a warning: part of it lacks that device.
+    const QString lost = deviceLossNote();
     if (stopReason_) {
         setNotice(Notice::make(Notice::Kind::warning, texts::stoppedTitle,
-            texts::stoppedMessage(*stopReason_, formatByteCount(size)), path));
+            texts::stoppedMessage(*stopReason_, formatByteCount(size)) + lost, path));
     } else if (droppedFrames >= kNoticedDroppedFrames) {
         setNotice(Notice::make(Notice::Kind::warning, texts::savedTitle,
-            summary(path, elapsed_, size) + texts::droppedFramesNote(int(droppedFrames)), path));
+            summary(path, elapsed_, size) + lost + texts::droppedFramesNote(int(droppedFrames)), path));
     } else {
-        setNotice(Notice::make(Notice::Kind::success, texts::savedTitle, summary(path, elapsed_, size), path));
+        setNotice(Notice::make(lost.isEmpty() ? Notice::Kind::success : Notice::Kind::warning, texts::savedTitle,
+            summary(path, elapsed_, size) + lost, path));
     }
 
     if (seams_.clipboard && seams_.settings->boolValue(QLatin1String(keys::copyToClipboard)))
         seams_.clipboard->copyFile(path);
     if (seams_.notifier && seams_.settings->boolValue(QLatin1String(keys::notifyOnFinish)))
-        detach(notifyRecordingSaved(this, seams_.notifier, path, elapsed_, size));
+        detach(notifyRecordingSaved(this, seams_.notifier, path, elapsed_, size, lost));
     if (onRecordingFinished_)
         onRecordingFinished_();
 }
@@ -119,7 +122,8 @@ void RecorderViewModel::didFailWriting(const WriterError& error)
         const qint64 size = fileSizeOf(error.url());
         setFileSize(size);
         setNotice(Notice::make(Notice::Kind::warning, texts::stoppedEarlyTitle,
-            texts::stoppedEarlyMessage(stopReason_, error.message(), formatByteCount(size)), error.url()));
+            texts::stoppedEarlyMessage(stopReason_, error.message(), formatByteCount(size)) + deviceLossNote(),
+            error.url()));
         if (onRecordingFinished_)
             onRecordingFinished_();
         return;
@@ -130,7 +134,7 @@ void RecorderViewModel::didFailWriting(const WriterError& error)
 }
 
 QCoro::Task<> RecorderViewModel::notifyRecordingSaved(QPointer<RecorderViewModel> model,
-    std::shared_ptr<INotifier> notifier, QString path, double elapsed, qint64 size)
+    std::shared_ptr<INotifier> notifier, QString path, double elapsed, qint64 size, QString note)
 {
     bool granted = false;
     try {
@@ -144,6 +148,7 @@ QCoro::Task<> RecorderViewModel::notifyRecordingSaved(QPointer<RecorderViewModel
     QString body = summary(path, elapsed, size);
     if (model->seams_.settings->boolValue(QLatin1String(keys::copyToClipboard)))
         body += texts::copiedToClipboardSuffix;
+    body += note;
     notifier->notifyRecordingSaved(texts::notificationTitle, body, path);
 }
 

@@ -11,8 +11,11 @@
 #include "workflow/WorkflowLog.h"
 #include "workflow/WorkflowTexts.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
+#include <qcoro/qcorofuture.h>
 
 namespace bastovin {
 
@@ -69,6 +72,16 @@ QCoro::Task<QImage> pictureAfter(std::shared_ptr<IClock> clock, std::shared_ptr<
     co_return picture;
 }
 
+// The toolbar's measure, with the X server asked whether the window is full screen, off the
+// main thread. Made outside the coroutine: lambdas made inside a coroutine body do not keep
+// their captures safely with this compiler.
+QFuture<ToolbarDetection> measureToolbar(QImage snapshot, bool isChrome, double scale, RectD frame, quint32 window)
+{
+    return QtConcurrent::run([snapshot = std::move(snapshot), isChrome, scale, frame, window] {
+        return detectToolbarHeight(snapshot, isChrome, scale, frame, window);
+    });
+}
+
 std::optional<browser::Tab> firstActiveTab(const std::vector<browser::Tab>& tabs)
 {
     const auto active
@@ -102,11 +115,13 @@ struct RecorderViewModel::CapturingTabPreviews {
     }
 };
 
-std::optional<browser::ChromeWindow> RecorderViewModel::matchChromeWindow(
-    const std::vector<ChromeWindow>& browserWindows, const CaptureWindow& captured) const
+QCoro::Task<std::optional<browser::ChromeWindow>> RecorderViewModel::matchChromeWindow(
+    std::vector<ChromeWindow> browserWindows, CaptureWindow captured) const
 {
-    return browser::matchChromeWindow(browserWindows, captured,
-        std::vector<CaptureWindow>(windows_.begin(), windows_.end()), seams_.tabs->windowOrder());
+    const std::vector<CaptureWindow> listed(windows_.begin(), windows_.end());
+    auto tabs = seams_.tabs;
+    const QHash<quint32, int> order = co_await tabs->windowOrder();
+    co_return browser::matchChromeWindow(browserWindows, captured, listed, order);
 }
 
 QCoro::Task<> RecorderViewModel::loadTabs()
@@ -145,7 +160,9 @@ QCoro::Task<> RecorderViewModel::loadTabs()
         co_return;
     }
 
-    const auto match = matchChromeWindow(listed, remembered);
+    const auto match = co_await matchChromeWindow(listed, remembered);
+    if (!self || selectedWindowID_ != remembered.id)
+        co_return;
     if (!match) {
         setChromeTabs(std::nullopt);
         setTabsState(TabsState::unavailable(
@@ -288,8 +305,10 @@ QCoro::Task<> RecorderViewModel::detectToolbar()
         setIsDetectingToolbar(false);
         co_return;
     }
-    const ToolbarDetection found
-        = detectToolbarHeight(shot->image, isBrowserWindow(*window), shot->scale, window->frame, window->id);
+    auto measuring = measureToolbar(shot->image, isBrowserWindow(*window), shot->scale, window->frame, window->id);
+    const ToolbarDetection found = co_await measuring;
+    if (!self)
+        co_return;
     seams_.settings->set(QLatin1String(keys::cropTopPoints), found.heightPoints);
     seams_.crops->setCropMargin(
         CropEdge::top, found.heightPoints, window->frame.width(), window->frame.height());

@@ -164,6 +164,8 @@ public:
     // Lists windows and microphones again, keeps the selection valid, updates thumbnails and,
     // for a chosen browser window, its tabs. A refresh while one runs returns at once.
     QCoro::Task<> refreshWindows();
+    // Lists the microphones again (the set-up's Device picker, each time it appears).
+    QCoro::Task<> reloadMicrophones();
     // Chooses a window without leaving the step (idle only).
     void selectWindow(const CaptureWindow& window);
     // Chooses a window and moves to the next step (idle only).
@@ -185,9 +187,10 @@ public:
     // after another window was chosen, a failure as much as a success, changes nothing.
     QCoro::Task<> loadTabs();
     // Which of the browser's windows (as the browser lists them) the captured window is: by
-    // its frame, else by the active tab's title and the stacking order, else by position.
-    std::optional<ChromeWindow> matchChromeWindow(
-        const std::vector<ChromeWindow>& browserWindows, const CaptureWindow& captured) const;
+    // its frame, else by the active tab's title and the stacking order (read off the main
+    // thread), else by position.
+    QCoro::Task<std::optional<ChromeWindow>> matchChromeWindow(
+        std::vector<ChromeWindow> browserWindows, CaptureWindow captured) const;
     // The tab card's choice: makes the browser show the tab, then moves on to the options.
     // One activation at a time.
     QCoro::Task<> activateTab(Tab tab);
@@ -277,7 +280,8 @@ private:
     // none ends the start.
     QCoro::Task<std::optional<CaptureWindow>> switchToWindowSpace(quint32 windowID);
     // The part of a start after the fresh listing: the file and the session.
-    QCoro::Task<> beginRecording(RecordingOptions options, CaptureWindow window);
+    // `early`: the window's sound started during the countdown.
+    QCoro::Task<> beginRecording(RecordingOptions options, CaptureWindow window, std::shared_ptr<EarlySound> early = {});
     // The engine's reports of `session`, each brought to the main thread and acted on only
     // while `session` is the model's.
     IRecordingSession::Callbacks sessionCallbacks(const std::shared_ptr<IRecordingSession>& session);
@@ -287,12 +291,17 @@ private:
     void startTicker();
     void stopTicker();
     void tick();
-    // Five seconds after `session` began: without a first frame by then it is stopped.
-    void watchdogFired(const std::shared_ptr<IRecordingSession>& session);
     void didFinishWriting(const QString& path, std::int64_t droppedFrames);
     void didFailWriting(const WriterError& error);
     static QCoro::Task<> notifyRecordingSaved(QPointer<RecorderViewModel> model,
-        std::shared_ptr<INotifier> notifier, QString path, double elapsed, qint64 size);
+        std::shared_ptr<INotifier> notifier, QString path, double elapsed, qint64 size, QString note);
+    // Recorded seconds up to now, paused time left out.
+    double recordedSeconds() const;
+    // The microphone or the camera of `session` stopped on its own; the first loss is kept.
+    void deviceStopped(const std::weak_ptr<IRecordingSession>& session, bool microphone,
+        const std::optional<PlatformError>& error);
+    // What the end notice and the notification add about a lost device; empty when none was.
+    QString deviceLossNote() const;
     // Posted work of the live updates.
     QCoro::Task<> livePass(QPointer<QTimer> timer);
     void applicationBecameActive();
@@ -342,12 +351,19 @@ private:
     QMetaObject::Connection activeObserver_;
     std::optional<IClock::TimePoint> lastWindowRefresh_; // none: never
     IClock::TimePoint recordingStart_;
+    bool watchdogArmed_ = false; // the recording's first frame is yet to be checked for
     double pausedAccum_ = 0;
     std::optional<IClock::TimePoint> pauseBegan_;
     qint64 estimatedBitrate_ = 0;
     std::optional<QString> stopReason_;
     // The cause of an automatic stop that came while the recording was starting.
     std::optional<QString> pendingStopReason_;
+    // The first device the recording lost: the microphone or the camera, and when.
+    struct DeviceLoss {
+        bool microphone = true;
+        double at = 0;
+    };
+    std::optional<DeviceLoss> deviceLoss_;
 };
 
 } // namespace bastovin

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace bastovin {
 
@@ -72,26 +73,33 @@ void RecorderViewModel::pruneThumbnails()
         emit thumbnailsChanged();
 }
 
-QCoro::Task<> RecorderViewModel::refreshWindows()
+QCoro::Task<> RecorderViewModel::reloadMicrophones()
 {
-    if (isLoadingWindows_)
-        co_return;
     QPointer<RecorderViewModel> self(this);
-    auto source = seams_.windowSource;
     auto devices = seams_.devices;
-    lastWindowRefresh_ = seams_.clock->now();
-    setIsLoadingWindows(true);
-    const LoadingWindows loading { this };
-
     Microphones microphones;
     try {
         microphones = co_await devices->microphones();
     } catch (const std::exception& e) {
         qCInfo(workflowLog) << "no microphones listed:" << e.what();
     }
+    if (self)
+        setMicrophones(microphones);
+}
+
+QCoro::Task<> RecorderViewModel::refreshWindows()
+{
+    if (isLoadingWindows_)
+        co_return;
+    QPointer<RecorderViewModel> self(this);
+    auto source = seams_.windowSource;
+    lastWindowRefresh_ = seams_.clock->now();
+    setIsLoadingWindows(true);
+    const LoadingWindows loading { this };
+
+    co_await reloadMicrophones();
     if (!self)
         co_return;
-    setMicrophones(microphones);
 
     std::vector<CaptureWindow> listed;
     std::optional<PlatformError> failure;
@@ -105,9 +113,11 @@ QCoro::Task<> RecorderViewModel::refreshWindows()
     if (!self)
         co_return;
 
+    // Read beside the thumbnails, and done when the refresh is.
+    std::optional<QCoro::Task<>> permissionsRead;
     if (!failure) {
         // A listing that worked proves capture is allowed.
-        permissions_.refresh();
+        permissionsRead.emplace(permissions_.reread());
         permissions_.setCaptureDenied(false);
         setWindows(Windows(listed.begin(), listed.end()));
         if (selectedWindowID_ && !selectedWindow() && !state_.isRunning()) {
@@ -119,13 +129,17 @@ QCoro::Task<> RecorderViewModel::refreshWindows()
     } else {
         if (failure->code() == PlatformError::kCaptureDeclined)
             permissions_.setCaptureDenied(true);
-        permissions_.refresh();
+        co_await permissions_.reread();
+        if (!self)
+            co_return;
         if (!permissions_.screenGranted() || permissions_.captureDenied())
             setWindows({});
         else
             setNotice(Notice::make(Notice::Kind::error, texts::listWindowsFailedTitle, failure->message()));
     }
     co_await loadThumbnails();
+    if (permissionsRead)
+        co_await std::move(*permissionsRead);
     if (!self)
         co_return;
 

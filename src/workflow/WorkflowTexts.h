@@ -73,8 +73,8 @@ inline const QString windowClosedReason = QStringLiteral("The window was closed.
 inline const QString windowMinimizedReason
     = QStringLiteral("The window was minimized or is no longer visible.");
 inline const QString noFramesReason = QStringLiteral(
-    "No frames arrived from this window within 5 seconds. For a full-screen window on another Space, "
-    "switch to that Space first (or start with the hotkey from there).");
+    "No frames arrived from this window within 5 seconds. For a full-screen window on another workspace, "
+    "switch to that workspace first (or start with the hotkey from there).");
 inline QString diskAlmostFullReason(const QString& freeBytes)
 {
     return QStringLiteral("The disk is almost full (") + freeBytes + QStringLiteral(" left).");
@@ -100,6 +100,17 @@ inline QString stoppedEarlyMessage(
 {
     return (reason ? *reason + QLatin1Char(' ') : QString()) + writerMessage
         + QStringLiteral(" Everything recorded before that was kept (") + size + QStringLiteral(").");
+}
+// A device that stopped during a recording, which went on without it; `at` is the recorded
+// time ("01:23"). Each starts on a line of its own.
+inline QString microphoneLostNote(const QString& at)
+{
+    return QStringLiteral("\nThe microphone stopped at ") + at
+        + QStringLiteral("; the rest has no microphone sound.");
+}
+inline QString cameraLostNote(const QString& at)
+{
+    return QStringLiteral("\nThe camera stopped at ") + at + QStringLiteral("; the rest has no webcam picture.");
 }
 inline const QString finishFailedTitle = QStringLiteral("Couldn't finish the recording");
 inline QString finishFailedMessage(const std::optional<QString>& reason, const QString& description)

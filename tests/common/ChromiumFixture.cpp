@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -47,6 +48,11 @@ QString htmlEscaped(const QString& text)
 ChromiumFixture::ChromiumFixture(const QStringList& urls, bool debuggingPort)
     : process_(std::make_unique<QProcess>())
 {
+    // The tab service talks to the browser over web sockets from pool threads, and the first
+    // web socket sets up OpenSSL. OpenSSL keeps per-thread state that it frees only for threads
+    // ending before its own clean-up at exit, which Qt's pool threads do not: set up here, on
+    // the main thread, the state is the main thread's, and OpenSSL frees it.
+    QSslConfiguration::defaultConfiguration();
     QStringList arguments = commonArguments();
     if (debuggingPort)
         arguments << QStringLiteral("--remote-debugging-port=0");
@@ -153,14 +159,17 @@ QJsonArray ChromiumFixture::pages() const
 
 bool ChromiumFixture::waitForPages(qsizetype count) const
 {
-    // Listed and loaded: a page that is still loading shows no title or its address.
+    // Listed and loaded: a page that is still loading shows no title, its address or its file's
+    // name (a page whose script sets its title shows the name until the script has run).
     return waitUntil(
         [&] {
             const QJsonArray listed = pages();
             return listed.size() >= count
                 && std::all_of(listed.begin(), listed.end(), [](const QJsonValue& p) {
                        const QString title = p.toObject().value(QStringLiteral("title")).toString();
-                       return !title.isEmpty() && !title.startsWith(QLatin1String("file:"));
+                       const QUrl url(p.toObject().value(QStringLiteral("url")).toString());
+                       return !title.isEmpty() && !title.startsWith(QLatin1String("file:"))
+                           && title != url.fileName();
                    });
         },
         kStartMs);

@@ -5,10 +5,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 namespace bastovin::test {
 
@@ -91,6 +100,11 @@ void FixtureProcess::send(const QByteArray& line)
     process_->write(line + '\n');
 }
 
+void FixtureProcess::closeInput()
+{
+    process_->closeWriteChannel();
+}
+
 bool FixtureProcess::exitsCleanly(int timeoutMs)
 {
     return waitUntil([&] { return process_->state() == QProcess::NotRunning; }, timeoutMs)
@@ -165,6 +179,64 @@ PrivateSoundServer::PrivateSoundServer(const QStringList& modules)
         15000);
     if (!up)
         ADD_FAILURE() << "the private sound server did not start: " << process_->readAll().toStdString();
+}
+
+SilentSoundServer::SilentSoundServer()
+    : folder_(std::make_unique<QTemporaryDir>())
+{
+    const QByteArray path = QFile::encodeName(folder_->path() + QStringLiteral("/native"));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof(address.sun_path)) || ::pipe2(wake_, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no silent sound server";
+        return;
+    }
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+        || ::listen(listener_, SOMAXCONN) != 0) {
+        ADD_FAILURE() << "the silent sound server could not listen";
+        if (listener_ >= 0)
+            ::close(listener_);
+        listener_ = -1;
+        return;
+    }
+    address_ = QStringLiteral("unix:") + QFile::decodeName(path);
+    acceptor_ = std::thread([this] { acceptAll(); });
+}
+
+SilentSoundServer::~SilentSoundServer()
+{
+    if (acceptor_.joinable()) {
+        const char stop = 0;
+        [[maybe_unused]] const auto written = ::write(wake_[1], &stop, 1);
+        acceptor_.join();
+    }
+    for (const int fd : wake_)
+        if (fd >= 0)
+            ::close(fd);
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+void SilentSoundServer::acceptAll()
+{
+    // Every client is taken in and kept waiting: nothing is read and nothing is sent.
+    std::vector<int> held;
+    for (;;) {
+        pollfd fds[2] = { { listener_, POLLIN, 0 }, { wake_[0], POLLIN, 0 } };
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents)
+            break;
+        if (fds[0].revents & POLLIN) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0)
+                held.push_back(client);
+        }
+    }
+    for (const int fd : held)
+        ::close(fd);
 }
 
 PrivateSoundServer::~PrivateSoundServer()

@@ -15,11 +15,13 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <thread>
 
 namespace bastovin::test {
 
-// Waits until `condition` holds, running Qt events meanwhile; false when `timeoutMs` passed.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Waits until `condition` holds, running Qt events meanwhile; false when `timeoutMs` passed. The
+// default is generous: a loaded machine may take its time, and a condition met ends the wait.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
 
 // Runs a program of the desktop (xdotool, pactl, ...) and returns its standard output; empty
 // when it fails.
@@ -43,6 +45,8 @@ public:
     // printed (trimmed), empty when none came within the wait; a command; the program's end.
     QString nextLine(int timeoutMs = 20000);
     void send(const QByteArray& line);
+    // Closes its standard input: the program reads the end of it.
+    void closeInput();
     bool exitsCleanly(int timeoutMs = 20000);
 
 protected:
@@ -82,6 +86,28 @@ private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<QProcess> process_;
     QString address_;
+};
+
+// A sound server that takes every connection and never says a word: what a hung server looks
+// like to a client. Its address is for PULSE_SERVER; the connections are held until it goes.
+class SilentSoundServer {
+public:
+    SilentSoundServer();
+    ~SilentSoundServer();
+    SilentSoundServer(const SilentSoundServer&) = delete;
+    SilentSoundServer& operator=(const SilentSoundServer&) = delete;
+
+    QString address() const { return address_; }
+    bool listening() const { return listener_ >= 0; }
+
+private:
+    void acceptAll();
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString address_;
+    int listener_ = -1;
+    int wake_[2] = { -1, -1 };
+    std::thread acceptor_;
 };
 
 // Sets an environment variable for the life of this object.

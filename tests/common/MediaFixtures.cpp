@@ -163,6 +163,45 @@ QString writeOwnRecording(const QString& path, int seconds)
     return path;
 }
 
+std::vector<double> writeBurstyRecording(const QString& path)
+{
+    using namespace bastovin::media;
+    const int w = 64, h = 36;
+    Mp4WriterSettings settings;
+    settings.path = QFile::encodeName(path).toStdString();
+    settings.video = { VideoEncoding::H264, w, h, 30, 200'000, {}, 0 };
+    settings.audio = AudioTrackSettings {};
+    std::vector<double> times;
+    const int jitterMs[] = { 0, -3, 2, -4, 1, 3 };
+    try {
+        Mp4Writer writer(settings);
+        writer.start();
+        for (int n = 0; n < 12; ++n) {
+            // Bursts start at 0 and 0.516 s: the second nowhere near a 1/30 s grid from 0.
+            const int burst = n / 6;
+            const double t = burst * 0.516 + (n % 6) / 30.0 + jitterMs[n % 6] / 1000.0;
+            if (!writer.waitUntilReadyForVideo())
+                return {};
+            AVFrame* canvas = writer.takeVideoFrame();
+            for (int y = 0; y < h; ++y)
+                std::memset(canvas->data[0] + y * canvas->linesize[0], 16 + 4 * n, size_t(w));
+            for (int p = 1; p < 3; ++p)
+                for (int y = 0; y < h / 2; ++y)
+                    std::memset(canvas->data[p] + y * canvas->linesize[p], 128, size_t(w / 2));
+            if (!writer.appendVideo(canvas, std::llround(t * Mp4Writer::kVideoTicksPerSecond)))
+                return {};
+            times.push_back(t);
+        }
+        writer.appendAudio(48000, nullptr, 0);
+        writer.finish(Mp4Writer::kVideoTicksPerSecond);
+        if (writer.status() != Mp4Writer::Status::Completed)
+            return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    return times;
+}
+
 QString cutInFragment(const QString& from, const QString& to, int fragment, qint64 bytesIntoData)
 {
     int seen = 0;

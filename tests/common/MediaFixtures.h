@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace bastovin::test {
 
@@ -34,6 +35,13 @@ QString makeSource(const QString& path, const SourceSpec& spec);
 // A recording written by our own writer: 96 x 64 at 30 fps with sound, `seconds` long,
 // finished. Returns `path`, or "" when the writer failed.
 QString writeOwnRecording(const QString& path, int seconds);
+
+// A recording written by our own writer the way a window that changes in bursts is recorded:
+// 64 x 36 at a nominal 30 fps with sound, two bursts of 6 pictures at 30 a second with a
+// still stretch between, each picture a flat grey that tells its number (numberOfGrey: 0 to
+// 11), its time a few milliseconds off the bursts' grid as a capture's is, 1 s long. The
+// pictures' times in seconds; none when the writer failed.
+std::vector<double> writeBurstyRecording(const QString& path);
 
 // A copy of `from` cut off `bytesIntoLastFragment` bytes into the data of its fragment number
 // `fragment` (1 for the first), as a recorder killed while writing leaves it.

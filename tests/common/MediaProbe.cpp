@@ -1,5 +1,6 @@
 #include "common/MediaProbe.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +40,29 @@ QByteArray ffmpegOutput(const QString& file, const QStringList& args)
     if (!process.waitForFinished(60000))
         return {};
     return process.readAllStandardOutput();
+}
+
+int decodedPictures(const QString& file)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+            QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+            QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), file });
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const int count = process.readAllStandardOutput().trimmed().toInt(&ok);
+    return ok ? count : -1;
+}
+
+QByteArray sha256(const QString& file)
+{
+    QFile f(file);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return hash.result();
 }
 
 std::vector<Box> topLevelBoxes(const QString& file)

@@ -21,6 +21,13 @@ QJsonObject firstStream(const QString& file, const QString& kind);
 // The decoded bytes of `ffmpeg -v error -i FILE ARGS -` (ARGS name the output format).
 QByteArray ffmpegOutput(const QString& file, const QStringList& args);
 
+// How many pictures ffmpeg decodes of the file's first video stream; -1 when it fails.
+int decodedPictures(const QString& file);
+
+// The SHA-256 of the file's bytes (empty when it cannot be read): a file that was only read
+// keeps it.
+QByteArray sha256(const QString& file);
+
 // The top-level boxes of an MP4 file: type and size, in file order. A box cut short by the
 // end of the file is listed with the size it claims.
 struct Box {

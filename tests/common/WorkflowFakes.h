@@ -4,6 +4,7 @@
 // themselves. Each keeps a log of its calls, in order, so a test can tell what was started.
 
 #include "common/AwaitTask.h"
+#include "engine/EarlySound.h"
 #include "model/BackgroundImageStore.h"
 #include "model/CropMemory.h"
 #include "model/RecordingOptions.h"
@@ -19,12 +20,15 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <algorithm>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <qcoro/qcorosignal.h>
 
 namespace bastovin {
@@ -40,16 +44,17 @@ struct RecorderTestAccess {
         model.recordingBegan(std::move(session));
     }
     static void tick(RecorderViewModel& model) { model.tick(); }
-    static void watchdogFired(RecorderViewModel& model, const std::shared_ptr<IRecordingSession>& session)
-    {
-        model.watchdogFired(session);
-    }
     static void setEstimatedBitrate(RecorderViewModel& model, qint64 bitsPerSecond)
     {
         model.estimatedBitrate_ = bitsPerSecond;
     }
     static const std::optional<QString>& stopReason(const RecorderViewModel& model) { return model.stopReason_; }
     static bool holdsSession(const RecorderViewModel& model) { return model.session_ != nullptr; }
+    // Whether the recording's first frame has been written.
+    static bool hasFirstFrame(const RecorderViewModel& model)
+    {
+        return model.session_ && model.session_->hasStarted();
+    }
     static bool isPreparingStart(const RecorderViewModel& model) { return model.isPreparingStart_; }
     // What a recording, a listing and a finished file leave, for screens that show them.
     static void setFigures(RecorderViewModel& model, double elapsed, qint64 bytes)
@@ -348,7 +353,12 @@ public:
             throw *switchError;
         shownTab.insert(windowId, tabIndex);
     }
-    QHash<quint32, int> windowOrder() override { return order; }
+    QCoro::Task<QHash<quint32, int>> windowOrder() override
+    {
+        // A copy: this compiler moves a member named in co_return.
+        QHash<quint32, int> now = order;
+        co_return now;
+    }
 };
 
 // A browser window with tabs "Tab 1" to "Tab <count>", the one at `active` (from 1) in front.
@@ -492,52 +502,88 @@ public:
     }
 };
 
+// The calls a fake answered on another thread, in order; read and cleared from the test's.
+class CallLog {
+public:
+    void append(const QString& call)
+    {
+        std::lock_guard lock(mutex_);
+        calls_ << call;
+    }
+    QStringList list() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        calls_.clear();
+    }
+    qsizetype count(const QString& call) const { return list().count(call); }
+    bool contains(const QString& call) const { return list().contains(call); }
+    QStringList filter(const QString& part) const { return list().filter(part); }
+    QString join(const QString& separator) const { return list().join(separator); }
+    friend bool operator==(const CallLog& log, const QStringList& calls) { return log.list() == calls; }
+    friend void PrintTo(const CallLog& log, std::ostream* out) { *out << log.join(QStringLiteral(", ")).toStdString(); }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList calls_;
+};
+
+// Probes the test sets, which the permission service may ask on its own thread.
 class FakeProbes final : public IPermissionProbes {
 public:
-    bool screen = true;
-    bool input = true;
-    bool browserReachable = false;
-    AccessStatus mic = AccessStatus::authorized;
-    AccessStatus cam = AccessStatus::authorized;
+    std::atomic<bool> screen = true;
+    std::atomic<bool> input = true;
+    std::atomic<bool> browserReachable = false;
+    std::atomic<AccessStatus> mic = AccessStatus::authorized;
+    std::atomic<AccessStatus> cam = AccessStatus::authorized;
     // What the status becomes after a prompt, and the prompt's answer.
-    AccessStatus afterPrompt = AccessStatus::authorized;
-    QStringList calls;
+    std::atomic<AccessStatus> afterPrompt = AccessStatus::authorized;
+    // Answered on the service's caller's thread, as a stand-in may be; false has the service
+    // ask on its probe thread, as it does the desktop's probes.
+    std::atomic<bool> atOnce = true;
+    CallLog calls;
+
+    bool answersAtOnce() const override { return atOnce; }
 
     bool screenCapture() override
     {
-        calls << QStringLiteral("screen");
+        calls.append(QStringLiteral("screen"));
         return screen;
     }
     AccessStatus microphone() override
     {
-        calls << QStringLiteral("microphone");
+        calls.append(QStringLiteral("microphone"));
         return mic;
     }
     AccessStatus camera() override
     {
-        calls << QStringLiteral("camera");
+        calls.append(QStringLiteral("camera"));
         return cam;
     }
     bool inputMonitoring() override
     {
-        calls << QStringLiteral("input");
+        calls.append(QStringLiteral("input"));
         return input;
     }
     bool automation() override
     {
-        calls << QStringLiteral("automation");
+        calls.append(QStringLiteral("automation"));
         return browserReachable;
     }
     QCoro::Task<bool> promptMicrophone() override
     {
-        calls << QStringLiteral("prompt microphone");
-        mic = afterPrompt;
+        calls.append(QStringLiteral("prompt microphone"));
+        mic = afterPrompt.load();
         co_return afterPrompt == AccessStatus::authorized;
     }
     QCoro::Task<bool> promptCamera() override
     {
-        calls << QStringLiteral("prompt camera");
-        cam = afterPrompt;
+        calls.append(QStringLiteral("prompt camera"));
+        cam = afterPrompt.load();
         co_return afterPrompt == AccessStatus::authorized;
     }
 };
@@ -619,10 +665,21 @@ struct RecorderFakes {
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<FakeActivator> activator = std::make_shared<FakeActivator>();
     QStringList log;
+    // The window's sound started with a countdown: for which window and sound, and what was
+    // handed back (a real one that records nothing).
+    std::vector<std::pair<quint32, AudioMode>> earlySoundAsked;
+    std::vector<std::shared_ptr<EarlySound>> earlySounds;
 
     std::unique_ptr<PermissionService> makePermissions()
     {
         return std::make_unique<PermissionService>(probes, opener, std::make_shared<FakeRelauncher>());
+    }
+    // Waits for what the service reads when it is made (a read queued behind it), then forgets
+    // the calls, so a test starts from the states it arranged.
+    void settlePermissions(PermissionService& service)
+    {
+        await(service.reread(PermissionService::Scope::everything));
+        probes->calls.clear();
     }
 
     // `overlay`: the countdown badge, the logging fake unless given.
@@ -651,6 +708,11 @@ struct RecorderFakes {
             sessions.push_back(session);
             return std::shared_ptr<IRecordingSession>(session);
         };
+        seams.startEarlySound = [this](const CaptureWindow& window, AudioMode audioMode) {
+            earlySoundAsked.emplace_back(window.id, audioMode);
+            earlySounds.push_back(EarlySound::start(window, AudioMode::none));
+            return earlySounds.back();
+        };
         seams.notifier = notifier;
         seams.clipboard = clipboard;
         seams.activator = activator;
@@ -672,17 +734,21 @@ struct RecorderHarness : RecorderFakes {
     int broughtToFront = 0;
     int finishedHooks = 0;
 
-    // `overlay`: the countdown badge, a logging fake unless given.
-    explicit RecorderHarness(std::shared_ptr<ICountdownOverlay> overlay = nullptr)
+    // `overlay`: the countdown badge, a logging fake unless given; `asked`: the probes the
+    // permission service asks, the fake ones unless given (the desktop's, say).
+    explicit RecorderHarness(
+        std::shared_ptr<ICountdownOverlay> overlay = nullptr, std::shared_ptr<IPermissionProbes> asked = nullptr)
     {
         RecordingOptions::registerDefaults(settings);
-        permissions = makePermissions();
+        permissions = asked ? std::make_unique<PermissionService>(asked, opener, std::make_shared<FakeRelauncher>())
+                            : makePermissions();
         RecorderSeams recorderSeams = seams(settings, crops, std::move(overlay));
         recorderSeams.saveFolder = &saveFolder;
         recorderSeams.backgroundPicture = [this](int version) { return backgroundImages().cachedImage(version); };
         model = std::make_unique<RecorderViewModel>(*permissions, std::move(recorderSeams));
         model->setBringAppToFront([this] { ++broughtToFront; });
         model->setOnRecordingFinished([this] { ++finishedHooks; });
+        settlePermissions(*permissions);
     }
 
     // A listed window, chosen, on the options step, ready to be recorded without a countdown.

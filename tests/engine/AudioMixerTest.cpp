@@ -250,3 +250,45 @@ TEST(AudioMixer, UnusableBuffersAreDroppedWhole)
     for (float v : drainAll(mixer))
         ASSERT_EQ(v, 0.0f);
 }
+
+// The level meter's measure: the peak of every 50 ms of a buffer, the last part shorter.
+TEST(AudioMixer, GivesThePeakOfEverySliceOfABuffer)
+{
+    AudioMixer mixer;
+    std::vector<float> peaks;
+    const AudioBuffer stairs = soundBuffer(6000, 0, [](std::int64_t i) { return 0.1f * float(1 + i / 2400); });
+    EXPECT_FLOAT_EQ(mixer.push(stairs, AudioSource::Mic, 0, kNoHorizon, &peaks), 0.3f);
+    ASSERT_EQ(peaks.size(), 3u);
+    EXPECT_FLOAT_EQ(peaks[0], 0.1f);
+    EXPECT_FLOAT_EQ(peaks[1], 0.2f);
+    EXPECT_FLOAT_EQ(peaks[2], 0.3f); // the last 1200 frames
+}
+
+// A stop waits for the streams that are behind, not for the ones that fell silent long ago.
+TEST(AudioMixer, TellsWhetherEveryStreamHasItsSoundUpToAFrame)
+{
+    const std::int64_t end = 10 * 48000;
+    const std::int64_t lookBack = 3 * 48000;
+    struct Case {
+        const char* name;
+        std::int64_t appEnd; // where the application's sound ends; 0: none came
+        std::int64_t micEnd;
+        bool has;
+    };
+    const Case cases[] = {
+        { "nothing came", 0, 0, true },
+        { "both there", end, end + 4800, true },
+        { "within the jitter of the end", end - 480, end, true },
+        { "the microphone behind", end, end - 48000, false },
+        { "the application silent for long", end - 4 * 48000, end, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioMixer mixer;
+        if (c.appEnd > 0)
+            mixer.push(constant(4800, 0.1f), AudioSource::App, ns(c.appEnd - 4800), kNoHorizon);
+        if (c.micEnd > 0)
+            mixer.push(constant(4800, 0.1f), AudioSource::Mic, ns(c.micEnd - 4800), kNoHorizon);
+        EXPECT_EQ(mixer.hasSoundUntil(end, lookBack), c.has);
+    }
+}

@@ -223,7 +223,8 @@ TEST(AudioService, SoundQueuedBehindABusyReceiverIsDroppedAtStop)
         recorder.clear();
         recorder.holdNextDelivery();
         ASSERT_TRUE(recorder.waitUntilHolding());
-        std::this_thread::sleep_for(300ms); // more sound arrives behind the held delivery
+        // More sound arrives behind the held delivery.
+        ASSERT_TRUE(test::waitUntil([&] { return queue.waiting() > 0; }, 20000));
         if (stopFirst)
             service.stopNow();
         recorder.release();

@@ -4,6 +4,7 @@
 #include "common/Tones.h"
 #include "engine/CaptureService.h"
 #include "engine/CaptureTestSupport.h"
+#include "platform/HostClock.h"
 #include "platform/SerialQueue.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/Windows.h"
@@ -83,6 +84,62 @@ TEST(CaptureServiceDesktop, SystemSoundHoldsEveryApplication)
         return 0;
     });
     test::await(service->stop());
+}
+
+// Sound started ahead of the window's stream (while a countdown runs) is taken over by the
+// stream: what it heard before the stream began comes first, so a recording whose first
+// picture comes at once has its sound from that picture on. Sound of another kind started
+// ahead is dropped.
+TEST(CaptureServiceDesktop, SoundStartedAheadIsTakenOverWithWhatItHeard)
+{
+    FixtureWindow player(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Player")), QStringLiteral("--size"),
+            QStringLiteral("300x200"), QStringLiteral("--tone"), QStringLiteral("1000") });
+    const auto window = findListed(player.id());
+    ASSERT_TRUE(window);
+    // An output that plays nothing may be suspended, and its monitor then hands over nothing.
+    ASSERT_TRUE(waitUntil(
+        [] { return !run(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"),
+                                                   QStringLiteral("sink-inputs") })
+                         .trimmed()
+                         .isEmpty(); },
+        15000))
+        << "the player plays nothing";
+    SerialQueue queue("capture-test");
+    for (const AudioMode ahead : { AudioMode::system, AudioMode::app }) {
+        SCOPED_TRACE(ahead == AudioMode::system ? "the system's sound ahead" : "the application's sound ahead");
+        Received received;
+        auto service = CaptureService::create();
+        service->setCallbacks(received.callbacks());
+        service->startSoundNow(*window, ahead);
+        // Sound for a while ahead, held until the stream starts. (The test desktop's output
+        // hands its monitor's first sound over only about two seconds after it is opened.)
+        ASSERT_TRUE(waitUntil([&] { return service->soundRuns(); }, 30000)) << "the sound started ahead never ran";
+        const std::int64_t runs = hostclock::nowNs();
+        waitUntil([&] { return hostclock::nowNs() - runs > 700'000'000; });
+        const std::int64_t streamStart = hostclock::nowNs();
+        test::await(service->startWindowStream(targetFor(*window), 10, true, AudioMode::system, queue));
+        ASSERT_TRUE(waitUntil([&] {
+            return received.with([](Received& r) { return !r.systemAudio.empty() && !r.frames.empty(); });
+        }));
+        received.with([&](Received& r) {
+            const std::int64_t first = r.systemAudio.front().ptsNs;
+            // Counted in samples, not by their stamps: a monitor stamps its sound with the time
+            // it will be heard, which the output's latency can put seconds later.
+            double heard = 0;
+            for (const AudioBuffer& b : r.systemAudio)
+                heard += double(b.frames) / 48000;
+            const double sinceStart = double(hostclock::nowNs() - streamStart) / 1e9;
+            if (ahead == AudioMode::system)
+                EXPECT_GT(heard, sinceStart + 0.3) << "the sound heard ahead comes first";
+            else
+                EXPECT_GT(first, streamStart - 500'000'000) << "the other kind of sound was dropped";
+            EXPECT_LT(first, r.frames.front().ptsNs) << "sound from before the first picture";
+            EXPECT_TRUE(r.appAudio.empty());
+            return 0;
+        });
+        test::await(service->stop());
+    }
 }
 
 // The exposures a fixture started with --report-exposes was told of since the last call, each

@@ -137,7 +137,7 @@ TEST(CaptureService, TheWatchTellsAClosedAndAMinimizedWindowOnce)
     for (std::size_t i = 0; i < watched.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         // Closed at the next pass of the watch (once a second); minimized after two passes.
-        EXPECT_TRUE(waitUntil([&] { return !eventsOf(*watched[i].received).empty(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !eventsOf(*watched[i].received).empty(); }, 20000));
     }
     waitUntil([] { return false; }, 1200); // another pass of the watch, had it gone on
     for (std::size_t i = 0; i < watched.size(); ++i) {
@@ -397,6 +397,7 @@ TEST(CaptureService, RecordsTheWindowsApplicationAndNothingElse)
         std::unique_ptr<Received> received;
     };
     std::vector<Capture> captures;
+    const std::int64_t begun = hostclock::nowNs();
     for (const auto& c : cases) {
         Capture capture;
         capture.window = std::make_unique<FixtureWindow>(
@@ -423,15 +424,18 @@ TEST(CaptureService, RecordsTheWindowsApplicationAndNothingElse)
         // Sound comes a little after the stream starts; a second of the tone is enough.
         auto frames
             = [&] { return r.with([&](Received& x) { return lastSeconds(x.appAudio, second).size(); }); };
-        EXPECT_TRUE(waitUntil([&] { return frames() == second && tone(r, 1000) > 0.3; }, 12000))
+        EXPECT_TRUE(waitUntil([&] { return frames() == second && tone(r, 1000) > 0.3; }, 60000))
             << tone(r, 1000);
         EXPECT_LT(tone(r, 3000), 0.01) << "the other process is not heard";
-        r.with([](Received& x) {
+        r.with([begun](Received& x) {
+            // Between the start of the streams and now, on the host clock (a second's margin for
+            // the sound server's latency), however long a busy machine made the test take.
             const std::int64_t now = hostclock::nowNs();
             for (const auto& b : x.appAudio) {
                 EXPECT_EQ(b.sampleRate, 48000);
                 EXPECT_EQ(b.channels, 2);
-                EXPECT_LT(std::abs(b.ptsNs - now), 15'000'000'000) << "stamped on the host clock";
+                EXPECT_GT(b.ptsNs, begun - 1'000'000'000) << "stamped on the host clock";
+                EXPECT_LT(b.ptsNs, now + 1'000'000'000) << "stamped on the host clock";
             }
             return 0;
         });

@@ -120,6 +120,29 @@ TEST(InteractionTrackerDesktop, KeysMakeTheBadge)
     tracker->stop();
 }
 
+// Caps Lock turned on for as long as this lives.
+class CapsLock {
+public:
+    CapsLock() { run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Caps_Lock") }); }
+    ~CapsLock() { run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Caps_Lock") }); }
+};
+
+TEST(InteractionTrackerDesktop, TypingWithCapsLockOnShowsCapitals)
+{
+    auto tracker = InteractionTracker::create();
+    tracker->start({ 40, 40, 600, 400 }, std::nullopt, false, true);
+    auto badge = [&] { return tracker->snapshot(now()).keyText.value_or(QString()); };
+    {
+        CapsLock on;
+        // Keys, not text: xdotool would make up for the lock when it types text.
+        run(QStringLiteral("xdotool"),
+            { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("a"),
+                QStringLiteral("b"), QStringLiteral("shift+c"), QStringLiteral("1") });
+        EXPECT_TRUE(waitUntil([&] { return badge() == QLatin1String("ABc1"); })) << badge().toStdString();
+    }
+    tracker->stop();
+}
+
 } // namespace
 } // namespace bastovin
 

@@ -1,6 +1,6 @@
 // A recording session on the test desktop: its parts started in order and all told to its
-// owner, a failure at any step leaving nothing running and no file, and a cancel or the
-// session's end removing an unfinished file.
+// owner, a failure at any step leaving nothing running and no file, a cancel removing the file
+// and the session's end finishing it.
 #include "engine/RecordingSession.h"
 
 #include "common/Fixtures.h"
@@ -183,7 +183,7 @@ TEST(RecordingSession, RecordsTheWindowAndTellsItsOwner)
     EXPECT_EQ(kinds, (QStringList { QStringLiteral("video"), QStringLiteral("audio") }));
 }
 
-TEST(RecordingSession, ACancelOrTheSessionsEndRemovesAnUnfinishedFile)
+TEST(RecordingSession, ACancelRemovesTheFileLettingGoFinishesIt)
 {
     FixtureWindow square(
         { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
@@ -193,16 +193,27 @@ TEST(RecordingSession, ACancelOrTheSessionsEndRemovesAnUnfinishedFile)
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("recording.mp4"));
     for (const bool cancel : { true, false }) {
-        SCOPED_TRACE(cancel ? "cancelled" : "dropped");
+        SCOPED_TRACE(cancel ? "cancelled" : "let go of");
         auto session = std::make_unique<RecordingSession>(
             writerConfiguration(plainOptions(), *window, file), RecordingSources::forOptions(plainOptions(), *window));
         test::await(session->start());
         ASSERT_TRUE(waitUntil([&] { return session->hasStarted(); }));
-        if (cancel)
+        if (cancel) {
             test::await(session->cancel());
-        else
-            session.reset();
-        EXPECT_FALSE(QFile::exists(file));
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        // Its owner goes (the program's end) before the first fragment was written: the file is
+        // finished all the same, its trailer last, and its pictures decode.
+        session.reset();
+        ASSERT_TRUE(QFile::exists(file));
+        const auto boxes = test::topLevelBoxes(file);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().type, "mfra");
+        const QByteArray pictures = test::ffmpegOutput(file,
+            { QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-vf"), QStringLiteral("scale=16:9"),
+                QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray") });
+        EXPECT_GE(pictures.size(), 16 * 9);
     }
 }
 

@@ -79,6 +79,8 @@ struct Recording {
     {
         env.hostNow = clock.fn();
         env.throttleNow = throttle.fn();
+        // The level is reported as sound arrives, on the test's clock.
+        env.levelInterval = std::chrono::milliseconds(0);
         WriterConfiguration c = config;
         c.outputURL = path;
         writer = WriterService::create(c, env);
@@ -305,6 +307,31 @@ TEST(WriterService, FinishOutcomes)
         EXPECT_FALSE(QFileInfo::exists(rec.path));
         EXPECT_EQ(failures, 0);
     }
+}
+
+// A job of the writer's queue that throws (a sample's work that fails) is a write failure:
+// told once, nothing more is taken, and the file keeps what was written before it.
+TEST(WriterService, AJobThatThrowsIsAFailureThatKeepsTheFile)
+{
+    Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30, true));
+    std::vector<QString> failures;
+    rec.writer->setOnFailure([&](const WriterError& e) {
+        EXPECT_EQ(e.kind(), WriterError::Kind::Failed);
+        failures.push_back(e.message());
+    });
+    record(*rec.writer, rec.clock, 0, 0, 2, 30, 64, 64, true);
+    rec.writer->queue().post([] { throw std::bad_alloc(); });
+    rec.writer->queue().post([] { throw std::runtime_error("again"); });
+    record(*rec.writer, rec.clock, 0, 2, 2, 30, 64, 64, true);
+    EXPECT_EQ(failures, std::vector<QString> { QStringLiteral("Writing to the file failed.") });
+
+    const auto result = finishWriter(*rec.writer);
+    ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
+    const QJsonObject video = streamOf(ffprobe(rec.path,
+                                           { QStringLiteral("-count_packets"), QStringLiteral("-show_streams") }),
+        QStringLiteral("video"));
+    EXPECT_EQ(video.value(QLatin1String("nb_read_packets")).toString().toInt(), 60)
+        << "the frames before the failure, none after it";
 }
 
 TEST(WriterService, FailedCreationLeavesNoFile)
@@ -632,10 +659,11 @@ TEST(WriterService, SoundLandsAtItsRecordingTime)
     };
     auto deliver = [&](std::function<void()> job) { rec.writer->queue().post(std::move(job)); };
 
-    // Before the first frame nothing is recorded, whatever its stamp says.
+    // Sound that arrives before the first frame keeps its part after that frame: 0.1 s
+    // stamped 50 ms before it.
     deliver([&] {
         rec.writer->appendAudio(
-            soundBuffer(4800, base + 200 * ms, [](std::int64_t) { return 0.9f; }), AudioSource::App);
+            soundBuffer(4800, base - 50 * ms, [](std::int64_t) { return 0.9f; }), AudioSource::App);
     });
 
     // Two stretches of recording: 0 to 3 s, a pause of 5 s, then 3 to 4 s of recording time.
@@ -710,10 +738,160 @@ TEST(WriterService, SoundLandsAtItsRecordingTime)
         const double at = start + double(loudest(click - 0.1, click + 0.1)) / 48000;
         EXPECT_NEAR(at, click, 0.002);
     }
-    EXPECT_LT(level(0.1, 0.7), 0.3); // only the microphone's tone where the early sound was stamped
+    EXPECT_GT(level(0.0, 0.04), 0.85); // the early sound's part after the first frame
+    EXPECT_LT(level(0.1, 0.7), 0.3); // only the microphone's tone after it
     // The tone runs on across the pause: no silent stretch at 3 s.
     for (double t = 2.9; t < 3.1; t += 0.01)
         EXPECT_GT(level(t, t + 0.01), 0.1) << t;
+}
+
+// A source that hands over its sound in pieces of a second, each a second after it was
+// captured: what it captured before a pause or the end lands where it belongs, what it
+// captured in the pause is left out, and what never comes is silence, so the sound track runs
+// as long as the picture.
+TEST(WriterService, SoundLateFromItsSourceKeepsItsPlaceAndSpansThePicture)
+{
+    const std::int64_t base = 20 * kSec;
+    auto piece = [&](int second) { // captured from `second` to the next, a 500 Hz tone
+        return soundBuffer(48000, base + second * kSec, [second](std::int64_t k) {
+            return float(0.3 * std::sin(2 * std::numbers::pi * 500 * double(second * 48000 + k) / 48000));
+        });
+    };
+    for (const bool lastArrives : { true, false }) {
+        SCOPED_TRACE(lastArrives ? "the last piece arrives after the stop" : "the last piece never arrives");
+        Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30, true));
+        auto deliver = [&](int second) {
+            const AudioBuffer b = piece(second);
+            onQueue(*rec.writer, [&] { rec.writer->appendMicrophone(b); });
+        };
+        auto frames = [&](double from, double to) {
+            for (int i = std::lround(from * 30); i < std::lround(to * 30); ++i) {
+                const std::int64_t pts = base + std::int64_t(i) * kSec / 30;
+                rec.clock.set(pts);
+                feed(*rec.writer, solidFrame(64, 64, 0, 0, 0, pts));
+            }
+            onQueue(*rec.writer, [] {});
+        };
+        frames(0, 2);
+        deliver(0);
+        rec.clock.set(base + 2 * kSec);
+        rec.writer->pause();
+        deliver(1); // captured before the pause
+        deliver(2); // captured in the pause
+        deliver(3);
+        rec.clock.set(base + 4 * kSec);
+        rec.writer->resume();
+        frames(4, 6);
+        deliver(4);
+        rec.clock.set(base + 6 * kSec);
+        rec.writer->endAt(base + 6 * kSec);
+        if (lastArrives) {
+            rec.writer->queue().post([&] { rec.writer->appendMicrophone(piece(5)); });
+            EXPECT_TRUE(rec.writer->waitForSound(std::chrono::seconds(60)));
+        } else {
+            EXPECT_FALSE(rec.writer->waitForSound(std::chrono::milliseconds(100)));
+        }
+        rec.clock.set(base + 7 * kSec); // the stop took a while: the end is where it was asked for
+        auto result = finishWriter(*rec.writer);
+        ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
+
+        auto probe = ffprobe(rec.path, { QStringLiteral("-show_streams") });
+        const double video
+            = streamOf(probe, QStringLiteral("video"))[QLatin1String("duration")].toString().toDouble();
+        EXPECT_DOUBLE_EQ(video, 4.0);
+        const auto audio = streamOf(probe, QStringLiteral("audio"));
+        const double start = audio[QLatin1String("start_time")].toString().toDouble();
+        EXPECT_NEAR(start + audio[QLatin1String("duration")].toString().toDouble(), video, 1024.0 / 48000 + 1.0 / 30);
+
+        const QByteArray pcm = ffmpegOutput(rec.path,
+            { QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"), QStringLiteral("f32le") });
+        const auto* f = reinterpret_cast<const float*>(pcm.constData());
+        const std::int64_t count = pcm.size() / 8;
+        auto level = [&](double from, double to) {
+            float most = 0;
+            for (std::int64_t i = std::max<std::int64_t>(0, std::llround((from - start) * 48000));
+                 i < std::min<std::int64_t>(count, std::llround((to - start) * 48000)); ++i)
+                most = std::max(most, std::fabs(f[2 * i]));
+            return most;
+        };
+        // Recording time: 0 to 2 s before the pause, 2 to 4 s after it.
+        for (double t = 0.05; t < 3.0; t += 0.1)
+            EXPECT_GT(level(t, t + 0.05), 0.2) << "sound at " << t;
+        for (double t = 3.05; t < 3.95; t += 0.1) {
+            if (lastArrives)
+                EXPECT_GT(level(t, t + 0.05), 0.2) << "sound at " << t;
+            else
+                EXPECT_LT(level(t, t + 0.05), 0.01) << "silence at " << t;
+        }
+    }
+}
+
+// Under load the writer's queue comes to a pause or a resume late: each still takes the moment
+// it was asked for.
+TEST(WriterService, PauseAndResumeTakeTheMomentTheyWereAskedFor)
+{
+    Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30));
+    const std::int64_t base = 40 * kSec;
+    auto frames = [&](double from, double to) {
+        for (int i = std::lround(from * 30); i < std::lround(to * 30); ++i) {
+            const std::int64_t pts = base + std::int64_t(i) * kSec / 30;
+            rec.clock.set(pts);
+            feed(*rec.writer, solidFrame(64, 64, std::uint8_t(i), 0, 0, pts));
+        }
+        onQueue(*rec.writer, [] {});
+    };
+    frames(0, 2);
+    // The queue is busy when the pause is asked for, at 2 s; it gets to it at 2.5 s.
+    std::promise<void> busy;
+    rec.writer->queue().post([done = busy.get_future().share()] { done.wait(); });
+    rec.clock.set(base + 2 * kSec);
+    rec.writer->pause();
+    rec.clock.set(base + 2500 * std::int64_t(1'000'000));
+    busy.set_value();
+    onQueue(*rec.writer, [] {});
+    rec.clock.set(base + 5 * kSec);
+    rec.writer->resume();
+    frames(5, 6);
+    rec.clock.set(base + 6 * kSec);
+    auto result = finishWriter(*rec.writer);
+    ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
+
+    auto probe = ffprobe(rec.path,
+        { QStringLiteral("-show_streams"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time") });
+    EXPECT_DOUBLE_EQ(streamOf(probe, QStringLiteral("video"))[QLatin1String("duration")].toString().toDouble(), 3.0);
+    double previous = 0;
+    for (const auto& p : probe[QLatin1String("packets")].toArray()) {
+        const double t = p.toObject()[QLatin1String("pts_time")].toString().toDouble();
+        EXPECT_LE(t - previous, 1.0 / 30 + 1.0 / 90000) << "no gap where the pause began";
+        previous = t;
+    }
+}
+
+// A source that hands over its sound a second at a time moves the meter through that second,
+// not once a second.
+TEST(WriterService, TheLevelFollowsTheSoundAtItsOwnPace)
+{
+    Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30, true));
+    std::vector<float> levels;
+    rec.writer->setOnLevel([&](float level) { levels.push_back(level); });
+    feed(*rec.writer, solidFrame(64, 64, 0, 0, 0, 0));
+    // Half a second loud, then half a second at -80 dB.
+    const AudioBuffer second = soundBuffer(48000, 0, [](std::int64_t k) { return k < 24000 ? 0.9f : 0.0001f; });
+    onQueue(*rec.writer, [&] { rec.writer->appendMicrophone(second); });
+    // Meanwhile the application's sound, silent, comes every 50 ms.
+    for (int i = 1; i <= 20; ++i) {
+        rec.throttle.set(std::int64_t(i) * 50'000'000);
+        const auto quiet = soundBuffer(480, std::int64_t(i) * 50'000'000, [](std::int64_t) { return 0.0f; });
+        onQueue(*rec.writer, [&] { rec.writer->appendAudio(quiet, AudioSource::App); });
+    }
+    ASSERT_EQ(levels.size(), 21u);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (i < 10)
+            EXPECT_GT(levels[i], 0.9f) << "report " << i;
+        else
+            EXPECT_FLOAT_EQ(levels[i], 0.0f) << "report " << i;
+    }
+    rec.writer->cancel();
 }
 
 TEST(WriterService, KilledMidwayLeavesTheCompleteFragmentsReadable)

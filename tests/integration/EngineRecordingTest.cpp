@@ -6,6 +6,7 @@
 #include "engine/RecordingGeometry.h"
 #include "engine/RecordingSession.h"
 
+#include "common/AvCheck.h"
 #include "common/Fixtures.h"
 #include "common/MediaProbe.h"
 #include "common/Tones.h"
@@ -13,7 +14,6 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstring>
@@ -28,69 +28,6 @@ using test::waitUntil;
 
 constexpr int kToneHz = 1000;
 constexpr int kMicHz = 440; // the test desktop's microphone is a 440 Hz sine source
-
-// The beacon fixture: its window, and its process for the tone.
-class Beacon {
-public:
-    explicit Beacon(const QString& title)
-    {
-        process_.start(QStringLiteral(BASTOVIN_FIXTURE_DIR "/fixture_beacon"),
-            { QStringLiteral("--title"), title, QStringLiteral("--size"), QStringLiteral("640x360"),
-                QStringLiteral("--pos"), QStringLiteral("80,80"), QStringLiteral("--freq"),
-                QString::number(kToneHz), QStringLiteral("--at"), QStringLiteral("2"),
-                QStringLiteral("--on-signal") });
-        static const QRegularExpression shown(QStringLiteral("window 0x([0-9a-f]+)"));
-        waitUntil(
-            [&] {
-                process_.waitForReadyRead(20);
-                const auto match = shown.match(QString::fromUtf8(process_.peek(4096)));
-                id_ = match.hasMatch() ? match.captured(1).toUInt(nullptr, 16) : 0;
-                return id_ != 0;
-            },
-            15000);
-    }
-    ~Beacon()
-    {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    quint32 id() const { return id_; }
-    // The tone starts, and the window turns white, two seconds from now.
-    void startTheClock() { ::kill(pid_t(process_.processId()), SIGUSR1); }
-    QString hexId() const { return QStringLiteral("0x%1").arg(id_, 0, 16); }
-
-private:
-    QProcess process_;
-    quint32 id_ = 0;
-};
-
-// Mean brightness of every frame of the file's picture, with each frame's time.
-struct Brightness {
-    std::vector<double> times;
-    std::vector<double> means;
-};
-
-Brightness pictureBrightness(const QString& file)
-{
-    Brightness b;
-    const QJsonObject frames = test::ffprobe(file,
-        { QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-            QStringLiteral("frame=pts_time") });
-    for (const auto& frame : frames.value(QLatin1String("frames")).toArray())
-        b.times.push_back(frame.toObject().value(QLatin1String("pts_time")).toString().toDouble());
-    const QByteArray pixels = test::ffmpegOutput(file,
-        { QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-fps_mode"),
-            QStringLiteral("passthrough"), QStringLiteral("-vf"), QStringLiteral("scale=64:36,format=gray"),
-            QStringLiteral("-f"), QStringLiteral("rawvideo") });
-    const int size = 64 * 36;
-    for (qsizetype at = 0; at + size <= pixels.size(); at += size) {
-        double sum = 0;
-        for (int i = 0; i < size; ++i)
-            sum += static_cast<std::uint8_t>(pixels[at + i]);
-        b.means.push_back(sum / size);
-    }
-    return b;
-}
 
 // The file's frames cut to `area` (canvas pixels), as 8-bit R, G, B, each frame as it was
 // written.
@@ -124,16 +61,6 @@ Pixels framesIn(const QString& file, QRect area)
                 QStringLiteral("rawvideo") }) };
 }
 
-std::vector<float> monoSound(const QString& file)
-{
-    const QByteArray bytes = test::ffmpegOutput(file,
-        { QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"), QStringLiteral("1"),
-            QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le") });
-    std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-    return samples;
-}
-
 // The start of the first 5 ms window in which the tone is at least half as loud as at the end.
 double toneOnset(const std::vector<float>& samples, double frequency)
 {
@@ -153,15 +80,13 @@ double toneOnset(const std::vector<float>& samples, double frequency)
 
 TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
 {
-    Beacon beacon(test::uniqueTitle(QStringLiteral("Beacon")));
+    test::Beacon beacon({ QStringLiteral("--title"), test::uniqueTitle(QStringLiteral("Beacon")),
+        QStringLiteral("--size"), QStringLiteral("640x360"), QStringLiteral("--pos"), QStringLiteral("80,80"),
+        QStringLiteral("--freq"), QString::number(kToneHz), QStringLiteral("--at"), QStringLiteral("2"),
+        QStringLiteral("--on-signal") });
     ASSERT_NE(beacon.id(), 0u) << "the beacon did not show its window";
-    std::optional<CaptureWindow> window;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const auto& w : CaptureService::listWindowsNow())
-            if (w.id == beacon.id())
-                window = w;
-        return window.has_value();
-    }));
+    const std::optional<CaptureWindow> window = beacon.listed();
+    ASSERT_TRUE(window);
 
     QTemporaryDir folder;
     RecordingOptions o;
@@ -185,7 +110,8 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     ASSERT_TRUE(waitUntil([&] { return recording.hasStarted(); }));
     QElapsedTimer clock;
     clock.start();
-    beacon.startTheClock();
+    // The tone starts, and the window turns white, two seconds from now.
+    ::kill(pid_t(beacon.pid()), SIGUSR1);
     // Clicks and keys on the window while it records.
     run(QStringLiteral("xdotool"),
         { QStringLiteral("windowactivate"), QStringLiteral("--sync"), beacon.hexId() });
@@ -223,7 +149,7 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     EXPECT_NEAR(audioSeconds, videoSeconds, 0.3);
 
     // The window turns white between two frames; the tone must start within 50 ms of that.
-    const Brightness picture = pictureBrightness(path);
+    const test::Brightness picture = test::pictureBrightness(path);
     ASSERT_EQ(picture.times.size(), picture.means.size());
     ASSERT_GT(picture.means.size(), 100u);
     const double dark = picture.means.front(),
@@ -235,7 +161,7 @@ TEST(EngineRecording, AMovingWindowWithEverythingOnStaysInStep)
     ASSERT_GT(white, 0u);
     const double lastDark = picture.times[white - 1], firstWhite = picture.times[white];
 
-    const std::vector<float> sound = monoSound(path);
+    const std::vector<float> sound = test::monoSound(path);
     const double onset = toneOnset(sound, kToneHz);
     ASSERT_GE(onset, 0) << "the application's tone is not in the file";
     EXPECT_GT(onset, lastDark - 0.05) << "the tone starts before the window turned white";

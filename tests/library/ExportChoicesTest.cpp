@@ -139,6 +139,15 @@ TEST(ExportChoices, CancellingARealExportLeavesNothing)
     PlayerSheetModel model(source, nullptr, {});
     test::await(model.loadMedia());
     model.startExport(exportChoices()[5]); // 4K HEVC, the slowest
+    // Cancelled while it writes: pictures encoded and the file begun.
+    const auto written = [&] {
+        for (const QFileInfo& file : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden))
+            if (file.fileName() != QStringLiteral("Demo.mp4") && file.size() > 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.work() || (model.work()->progress > 0 && written()); }, 240'000));
+    ASSERT_TRUE(model.work()) << "the export ended before it could be cancelled";
     model.cancelExport();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.work(); }, 240'000));
     EXPECT_TRUE(model.result().isEmpty());

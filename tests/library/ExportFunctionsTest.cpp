@@ -1,21 +1,28 @@
 #include "library/ExportFunctions.h"
 
+#include "common/AvCheck.h"
 #include "common/Fixtures.h"
+#include "engine/RecordingGeometry.h"
+#include "engine/RecordingSession.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
 #include "library/GIFEncoder.h"
-#include "library/RecordingsViewModel.h"
 #include "platform/media/MediaInfo.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <numeric>
 #include <random>
+#include <set>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace bastovin;
 using namespace bastovin::test;
@@ -283,8 +290,9 @@ TEST_F(ExportTest, ScaledSizesTurnAndSteadyRate)
         EXPECT_FALSE(video.contains(QStringLiteral("side_data_list"))) << c.name; // upright, no turn left
         EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
         // Every picture lasts as long at the source's nominal rate, whatever its own times
-        // were (the uneven source keeps two of every three pictures: 20 a second).
-        const double rate = c.spec.variableRate ? 20 : 30;
+        // were (the uneven source keeps two of every three pictures of 30 a second: its base
+        // rate is 30, not its average of 20).
+        const double rate = 30;
         const auto frames = ffprobe(
             out, { QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_frames") })
                                 .value(QStringLiteral("frames"))
@@ -314,6 +322,100 @@ TEST_F(ExportTest, ScaledSizesTurnAndSteadyRate)
     for (qsizetype i = 0; i < ours.size(); ++i)
         difference += std::abs(int(uchar(ours[i])) - int(uchar(theirs[i])));
     EXPECT_LT(difference / ours.size(), 6.0);
+}
+
+// A recording takes a picture only when its window changed: in bursts at its rate, with still
+// stretches between. Every scaled export keeps every picture of it, at the rate it was
+// recorded at, never at the average of its pictures. One test per preset: a 2160p encode is slow
+// on a loaded machine.
+struct ScaledPreset {
+    int height;
+    bool hevc;
+};
+
+void PrintTo(const ScaledPreset& preset, std::ostream* out)
+{
+    *out << preset.height << "p" << (preset.hevc ? " HEVC" : "");
+}
+
+class ScaledExportTest : public ExportTest, public ::testing::WithParamInterface<ScaledPreset> { };
+
+TEST_P(ScaledExportTest, KeepsEveryPictureOfARecordingThatChangesInBursts)
+{
+    const QString from = path("bursts.mp4");
+    const std::vector<double> times = writeBurstyRecording(from);
+    ASSERT_EQ(times.size(), 12u);
+    EXPECT_EQ(media::probeMedia(QFile::encodeName(from).toStdString()).nominalFrameRate, 30.0);
+    const ScaledPreset preset = GetParam();
+    const QString out = path("scaled bursts.mp4");
+    runExportScaled(from, TimeRange::fromSeconds(0, 1), preset.height, preset.hevc, out, control());
+    const auto video = videoStream(out);
+    EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("30/1"));
+    EXPECT_EQ(number(video, "height"), preset.height);
+    // The middle of each picture: each is one grey.
+    const QByteArray grey = ffmpegOutput(out,
+        { QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
+            QStringLiteral("crop=16:8,format=gray"), QStringLiteral("-f"), QStringLiteral("rawvideo") });
+    EXPECT_EQ(grey.size(), 30 * 16 * 8) << "one second at 30 a second";
+    std::set<int> shown;
+    for (qsizetype at = 0; at + 16 * 8 <= grey.size(); at += 16 * 8)
+        shown.insert(numberOfRgbGrey(uchar(grey[at + 4 * 16 + 8])));
+    for (int n = 0; n < 12; ++n)
+        EXPECT_TRUE(shown.count(n)) << "picture " << n << " at " << times[std::size_t(n)] << " s is lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, ScaledExportTest,
+    ::testing::Values(ScaledPreset { 1080, false }, ScaledPreset { 1440, false }, ScaledPreset { 2160, false },
+        ScaledPreset { 2160, true }),
+    [](const ::testing::TestParamInfo<ScaledPreset>& p) {
+        return std::to_string(p.param.height) + (p.param.hevc ? "p_HEVC" : "p");
+    });
+
+// The trims keep the recording's own times, and with them the rate it was recorded at.
+TEST_F(ExportTest, TrimsOfABurstyRecordingKeepItsRate)
+{
+    const QString from = path("bursts.mp4");
+    ASSERT_EQ(writeBurstyRecording(from).size(), 12u);
+    for (const ExportPreset preset : { ExportPreset::Passthrough, ExportPreset::HighestQuality }) {
+        const QString out = path("trimmed bursts.mp4");
+        runExportMP4(from, TimeRange::fromSeconds(0, 1), preset, out, control());
+        EXPECT_EQ(media::probeMedia(QFile::encodeName(out).toStdString()).nominalFrameRate, 30.0);
+    }
+}
+
+// Sound that starts after the picture or stops for a while keeps its place in every export
+// that encodes it again: the tones stay under the pictures they belong to.
+TEST_F(ExportTest, SoundThatStartsLateOrHasHolesKeepsItsPlace)
+{
+    // Tones at 1.3 s and 3.3 s in sound that runs only from 1 to 2 s and from 3 to 4 s.
+    const QString from = path("late sound.mp4");
+    ASSERT_TRUE(ffmpeg({ QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc2=size=160x90:rate=30:duration=4.5"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("aevalsrc='0.5*sin(2*PI*1000*t)*between(mod(t\\,1)\\,0.3\\,0.4)':s=48000:d=2:n=960"),
+        QStringLiteral("-af"), QStringLiteral("asetpts=PTS+(1+gte(T\\,1))/TB"), QStringLiteral("-c:v"),
+        QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), from }));
+    const struct {
+        const char* name;
+        ExportPreset preset;
+        std::optional<int> height;
+    } exports[] = {
+        { "precise trim", ExportPreset::HighestQuality, std::nullopt },
+        { "small copy", ExportPreset::Preset1280x720, std::nullopt },
+        { "1080p", ExportPreset::HighestQuality, 1080 },
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        const QString out = path("late sound out.mp4");
+        if (e.height)
+            runExportScaled(from, TimeRange::fromSeconds(0, 4.5), *e.height, false, out, control());
+        else
+            runExportMP4(from, TimeRange::fromSeconds(0, 4.5), e.preset, out, control());
+        const std::vector<double> tones = toneOnsets(monoSound(out), 1000, soundStartTime(out));
+        ASSERT_EQ(tones.size(), 2u);
+        EXPECT_NEAR(tones[0], 1.3, 0.03);
+        EXPECT_NEAR(tones[1], 3.3, 0.03);
+    }
 }
 
 TEST_F(ExportTest, HevcIsTaggedForApplePlayers)
@@ -384,7 +486,7 @@ TEST(GifExport, FrameCountsAndDelays)
     }
     EXPECT_EQ(scaledFrameRate(29.97), 30);
     EXPECT_EQ(scaledFrameRate(0.4), 1);
-    EXPECT_EQ(scaledFrameRate(240), 120);
+    EXPECT_EQ(scaledFrameRate(240), 60);
     EXPECT_EQ(scaledFrameRate(0), 60);
     EXPECT_EQ(scaledRenderSize(1920, 1080, 1440), (media::PictureSize { 2560, 1440 }));
     EXPECT_EQ(scaledRenderSize(1080, 1920, 1080), (media::PictureSize { 608, 1080 }));
@@ -601,34 +703,112 @@ TEST_F(ExportTest, CancelLeavesNoFile)
     EXPECT_TRUE(reports.risingToOne());
 }
 
-// Our own recording, and the same recording cut off mid-fragment and mended by the library,
-// export like any other; one that was not mended yet exports what can be read of it.
+// Our own recording, and the same recording cut off in a later fragment (as a recorder killed
+// mid-write leaves it), export like any other: the cut one as far as its data goes, which is
+// the length the library lists for it, and it keeps every byte.
 TEST_F(ExportTest, OurOwnRecordingsExport)
 {
     const QString own = writeOwnRecording(path("own.mp4"), 12);
     ASSERT_FALSE(own.isEmpty());
     const QString cut = cutInFragment(own, path("cut.mp4"), 2, 3000);
-    const QString mended = cutInFragment(own, path("mended.mp4"), 2, 3000);
     ASSERT_FALSE(cut.isEmpty());
-    ASSERT_FALSE(mended.isEmpty());
-    RecordingsViewModel::loadDetails(mended);
-    const double complete = media::probeMedia(QFile::encodeName(mended).toStdString()).duration;
-    ASSERT_GT(complete, 4.0);
+    const QByteArray before = sha256(cut);
+    const double present = media::probeMedia(QFile::encodeName(cut).toStdString()).duration;
+    ASSERT_GT(present, 5.0);
+    ASSERT_LT(present, 12.0);
 
     const QString out = path("out.mp4");
     const QString gif = path("out.gif");
-    for (const auto& [from, length] : { std::pair { own, 12.0 }, std::pair { mended, complete } }) {
+    for (const auto& [from, length] : { std::pair { own, 12.0 }, std::pair { cut, present } }) {
         runExportMP4(from, TimeRange::fromSeconds(1, 11), ExportPreset::HighestQuality, out, control());
         EXPECT_NEAR(number(videoStream(out), "duration"), length - 1, 1.0 / 30 + 1e-3) << from.toStdString();
         runExportMP4(from, TimeRange::fromSeconds(0, 11), ExportPreset::Passthrough, out, control());
         EXPECT_NEAR(number(videoStream(out), "duration"), std::min(length, 11.0), 1.0 / 30 + 1e-3)
             << from.toStdString();
+        runExportScaled(from, TimeRange::fromSeconds(0, 12), 180, false, out, control());
+        EXPECT_NEAR(number(videoStream(out), "duration"), length, 1.0 / 30 + 1e-3) << from.toStdString();
         runExportGIF(from, TimeRange::fromSeconds(0, 12), 10, 480, gif, control());
         // Whole pictures of the range: 10 x its length, rounded down.
         EXPECT_EQ(readGif(gif).delays.size(), std::size_t(length * 10 + 1e-6)) << from.toStdString();
+        EXPECT_TRUE(readGif(gif).whole);
     }
-    runExportMP4(cut, TimeRange::fromSeconds(0, 12), ExportPreset::HighestQuality, out, control());
-    EXPECT_GE(number(videoStream(out), "duration"), complete);
-    runExportGIF(cut, TimeRange::fromSeconds(0, 12), 10, 480, gif, control());
-    EXPECT_TRUE(readGif(gif).whole);
+    EXPECT_EQ(sha256(cut), before);
+}
+
+// Exports that run on for as long as they like take no thread a recording needs: a recording
+// of a real window starts and stops while as many exports as the shared pool has threads hold
+// theirs, and those threads run below the recording's priority.
+TEST_F(ExportTest, ARecordingStartsAndStopsWhileExportsRun)
+{
+    SourceSpec spec;
+    spec.seconds = 2;
+    const QString from = source("source.mp4", spec);
+
+    // Each export holds its thread at its first progress report until the test lets go.
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool released = false;
+    std::atomic<int> holding = 0;
+    std::atomic<int> exportNice = -100;
+    const auto hold = [&](double) {
+        exportNice = getpriority(PRIO_PROCESS, id_t(gettid()));
+        std::unique_lock lock(mutex);
+        ++holding;
+        letGo.wait(lock, [&] { return released; });
+    };
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        letGo.notify_all();
+    };
+    std::stop_source stop;
+    std::vector<QCoro::Task<>> exports;
+    for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i)
+        exports.push_back(exportGIF(from, TimeRange::fromSeconds(0, 2), 10, 64,
+            dir.filePath(QStringLiteral("export %1.gif").arg(i)), stop.get_token(), hold));
+    const auto finishExports = [&] {
+        stop.request_stop();
+        release();
+        for (QCoro::Task<>& task : exports)
+            awaitTask(std::move(task)); // stopped or done
+    };
+    if (!waitUntil([&] { return holding > 0; }, 60000)) {
+        finishExports();
+        FAIL() << "no export got going";
+    }
+
+    FixtureWindow fixture({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Beside the exports")) });
+    std::optional<CaptureWindow> window;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const CaptureWindow& listed : CaptureService::listWindowsNow())
+            if (listed.id == fixture.id())
+                window = listed;
+        return window.has_value();
+    }));
+    RecordingOptions options;
+    options.quality = QualityPreset::p720;
+    options.fps = 30;
+    RecordingSession recording(writerConfiguration(options, *window, path("recording.mp4")),
+        RecordingSources::forOptions(options, *window));
+    auto starting = recording.start();
+    const bool started = waitUntil([&] { return starting.isReady(); }, 60000);
+    EXPECT_TRUE(started) << "the start waited behind the exports";
+    std::optional<QCoro::Task<QString>> finishing;
+    if (started) {
+        EXPECT_FALSE(awaitTask(std::move(starting)));
+        EXPECT_TRUE(waitUntil([&] { return recording.hasStarted(); }, 60000)) << "no frame while the exports ran";
+        finishing.emplace(recording.finish());
+        EXPECT_TRUE(waitUntil([&] { return finishing->isReady(); }, 60000)) << "the stop waited behind the exports";
+    }
+    // Whatever still waits behind the exports runs once they let go.
+    finishExports();
+    if (finishing) {
+        EXPECT_TRUE(QFileInfo::exists(await(std::move(*finishing))));
+    } else {
+        awaitTask(std::move(starting));
+        awaitTask(recording.cancel());
+    }
+    EXPECT_GT(exportNice.load(), getpriority(PRIO_PROCESS, id_t(getpid()))) << "exports give way to recording";
 }

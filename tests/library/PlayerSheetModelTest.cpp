@@ -3,6 +3,7 @@
 #include "common/AwaitTask.h"
 #include "common/MediaFixtures.h"
 #include "library/ExportError.h"
+#include "library/ExportFile.h"
 #include "library/TrimRules.h"
 #include "model/Formatting.h"
 
@@ -40,17 +41,26 @@ struct FakeExports {
     };
     std::vector<Call> calls;
 
+    // The export's file is made off the main thread first: the export starts a little later.
+    bool started(std::size_t count)
+    {
+        return QTest::qWaitFor([&] { return calls.size() >= count; }, kLimitMs) && calls.size() == count;
+    }
+
     void finish(std::size_t index, Outcome outcome)
     {
         calls.at(index).gate->addResult(int(outcome));
         calls.at(index).gate->finish();
     }
 
-    static QCoro::Task<> run(std::shared_ptr<QPromise<int>> gate, std::stop_token stop, QString dest)
+    static QCoro::Task<> run(
+        std::shared_ptr<QPromise<int>> gate, std::stop_token stop, QString dest, std::optional<ExportFile> written)
     {
         const int outcome = co_await gate->future();
         if (stop.stop_requested()) {
-            QFile::remove(dest);
+            // Like the real exports: only the file it wrote, while its name still holds it.
+            if (written)
+                written->remove();
             throw ExportCancelled();
         }
         if (outcome == int(Outcome::Fail))
@@ -71,7 +81,7 @@ struct FakeExports {
             if (file.open(QIODevice::WriteOnly))
                 file.write("partial");
             calls.push_back({ choice, range, dest, stop, progress, gate });
-            return run(gate, stop, dest);
+            return run(gate, stop, dest, ExportFile::existing(dest));
         };
     }
 };
@@ -107,7 +117,7 @@ struct ModelFixture : ::testing::Test {
         QFile file(source);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         PlayerSheetModel::Environment environment;
-        environment.describe = [](const QString&) { return described({ 10, 1080, QStringLiteral("00:10") }); };
+        environment.describe = [](const QString&) { return described({ 10, 1080, QStringLiteral("00:10"), {}, {} }); };
         environment.thumbnails = [](const QString&, double, std::stop_token) {
             return QtFuture::makeReadyFuture(QList<QImage>());
         };
@@ -142,13 +152,13 @@ TEST_F(ModelFixture, ASavedExportShowsItsFileOnlyOnceTheLibraryHasItWithItsTag)
     ASSERT_TRUE(model->work());
     EXPECT_EQ(model->work()->label, QStringLiteral("Trimming\u2026"));
     EXPECT_FALSE(model->canExport());
-    ASSERT_EQ(exports.calls.size(), 1u);
+    ASSERT_TRUE(exports.started(1));
     EXPECT_EQ(exports.calls[0].dest, dir.filePath(QStringLiteral("Demo trimmed.mp4")));
     EXPECT_EQ(exports.calls[0].range, TimeRange::fromSeconds(2, 2));
 
     // A second start while one runs does nothing.
     model->startExport(choiceOf(ExportKind::Gif));
-    EXPECT_EQ(exports.calls.size(), 1u);
+    EXPECT_EQ(model->work()->label, QStringLiteral("Trimming\u2026"));
 
     exports.calls[0].progress(0.5);
     ASSERT_TRUE(waitFor([&] { return model->work() && model->work()->progress == 0.5; }));
@@ -163,7 +173,7 @@ TEST_F(ModelFixture, ASavedExportShowsItsFileOnlyOnceTheLibraryHasItWithItsTag)
 
     // The next trim, fast or precise, takes the next number.
     model->startExport(choiceOf(ExportKind::PreciseTrim));
-    ASSERT_EQ(exports.calls.size(), 2u);
+    ASSERT_TRUE(exports.started(2));
     EXPECT_EQ(exports.calls[1].dest, dir.filePath(QStringLiteral("Demo trimmed 2.mp4")));
     EXPECT_TRUE(model->result().isEmpty()) << "a new export clears the last result";
     exports.finish(1, FakeExports::Outcome::Succeed);
@@ -173,6 +183,7 @@ TEST_F(ModelFixture, ASavedExportShowsItsFileOnlyOnceTheLibraryHasItWithItsTag)
 TEST_F(ModelFixture, AFailedExportSaysWhyAndTheMenuComesBack)
 {
     model->startExport(choiceOf(ExportKind::Small));
+    ASSERT_TRUE(exports.started(1));
     exports.finish(0, FakeExports::Outcome::Fail);
     ASSERT_TRUE(waitFor([&] { return !model->work(); }));
     EXPECT_EQ(model->errorText(), QStringLiteral("The disk is full."));
@@ -184,7 +195,7 @@ TEST_F(ModelFixture, AFailedExportSaysWhyAndTheMenuComesBack)
 TEST_F(ModelFixture, CancelLeavesNothingAndALateReportDoesNotBringTheBarBack)
 {
     model->startExport(choiceOf(ExportKind::Gif, 0));
-    ASSERT_EQ(exports.calls.size(), 1u);
+    ASSERT_TRUE(exports.started(1));
     EXPECT_EQ(exports.calls[0].dest, dir.filePath(QStringLiteral("Demo export.gif")));
     model->cancelExport();
     EXPECT_TRUE(exports.calls[0].stop.stop_requested());
@@ -203,12 +214,13 @@ TEST_F(ModelFixture, CancelLeavesNothingAndALateReportDoesNotBringTheBarBack)
 TEST_F(ModelFixture, AReportOfAnEarlierExportIsIgnoredByTheNextOne)
 {
     model->startExport(choiceOf(ExportKind::Resolution, 1080));
+    ASSERT_TRUE(exports.started(1));
     model->cancelExport();
     exports.finish(0, FakeExports::Outcome::Succeed);
     ASSERT_TRUE(waitFor([&] { return !model->work(); }));
 
     model->startExport(choiceOf(ExportKind::Resolution, 1440));
-    ASSERT_EQ(exports.calls.size(), 2u);
+    ASSERT_TRUE(exports.started(2));
     EXPECT_EQ(model->work()->label, QStringLiteral("Exporting 1440p\u2026"));
     exports.calls[0].progress(0.8);
     exports.calls[1].progress(0.25);
@@ -227,7 +239,7 @@ TEST_F(ModelFixture, ASelectionShorterThanTheMinimumExportsTheMinimum)
     model->setStartT(3);
     model->setEndT(3);
     model->startExport(choiceOf(ExportKind::Hevc4K));
-    ASSERT_EQ(exports.calls.size(), 1u);
+    ASSERT_TRUE(exports.started(1));
     EXPECT_EQ(exports.calls[0].range, TimeRange::fromSeconds(3, 0.3));
     EXPECT_EQ(exports.calls[0].dest, dir.filePath(QStringLiteral("Demo 2160p HEVC.mp4")));
     model->cancelExport();
@@ -238,6 +250,7 @@ TEST_F(ModelFixture, ASelectionShorterThanTheMinimumExportsTheMinimum)
 TEST_F(ModelFixture, ClosingTheSheetMidExportStopsItAndLeavesNothing)
 {
     model->startExport(choiceOf(ExportKind::Resolution, 2160));
+    ASSERT_TRUE(exports.started(1));
     const FakeExports::Call call = exports.calls.at(0);
     EXPECT_TRUE(QFileInfo::exists(call.dest));
     model->disappear();
@@ -246,6 +259,70 @@ TEST_F(ModelFixture, ClosingTheSheetMidExportStopsItAndLeavesNothing)
     call.gate->addResult(0);
     call.gate->finish();
     ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(call.dest); }));
+}
+
+// Closing the sheet stops its export, whose work lets go of its file at once; the job itself
+// ends later. Reopened meanwhile, the same export takes the freed name again: the first job's
+// late clean-up must not remove that newer file, which is not the one it made.
+TEST_F(ModelFixture, AClosedSheetsLateCleanUpLeavesTheNextExportOfTheSameNameAlone)
+{
+    model->startExport(choiceOf(ExportKind::Resolution, 1080));
+    ASSERT_TRUE(exports.started(1));
+    const FakeExports::Call first = exports.calls.at(0);
+    model->disappear();
+    ASSERT_TRUE(first.stop.stop_requested());
+    ASSERT_TRUE(QFile::remove(first.dest)); // what the stopped export does with its file
+
+    PlayerSheetModel::Environment environment;
+    environment.describe = [](const QString&) { return described({ 10, 1080, QStringLiteral("00:10"), {}, {} }); };
+    environment.thumbnails = [](const QString&, double, std::stop_token) {
+        return QtFuture::makeReadyFuture(QList<QImage>());
+    };
+    environment.exporter = exports.runner();
+    PlayerSheetModel reopened(source, nullptr, environment);
+    test::await(reopened.loadMedia());
+    reopened.startExport(choiceOf(ExportKind::Resolution, 1080));
+    ASSERT_TRUE(exports.started(2));
+    EXPECT_EQ(exports.calls[1].dest, first.dest);
+    exports.finish(1, FakeExports::Outcome::Succeed);
+    ASSERT_TRUE(waitFor([&] { return !reopened.work(); }));
+    ASSERT_EQ(reopened.result(), first.dest);
+
+    // The first job ends now (as if it got to its end just before the stop).
+    exports.finish(0, FakeExports::Outcome::Succeed);
+    ASSERT_TRUE(waitFor([&] { return !model->work(); }));
+    QFile saved(first.dest);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("done"));
+}
+
+// Each export's file is made exclusively: a name that is taken, by a file, a folder or even a
+// link to nothing, is passed over; removing the file later leaves alone whatever took its name.
+TEST(ExportFile, MadeOnceAndRemovedOnlyWhileItIsTheSameFile)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Demo.mp4"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("Demo trimmed.mp4"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Demo trimmed 2.mp4")));
+    const std::optional<ExportFile> made = createUniqueDestination(source, QStringLiteral("trimmed"), QStringLiteral("mp4"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->path(), dir.filePath(QStringLiteral("Demo trimmed 3.mp4")));
+    EXPECT_EQ(QFileInfo(made->path()).size(), 0);
+    EXPECT_FALSE(ExportFile::create(made->path()));
+
+    // Replaced under the same name: the new file stays.
+    ASSERT_TRUE(QFile::remove(made->path()));
+    QFile other(made->path());
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("someone else's");
+    other.close();
+    EXPECT_FALSE(made->remove());
+    EXPECT_TRUE(QFileInfo::exists(made->path()));
+    const std::optional<ExportFile> same = ExportFile::existing(made->path());
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->remove());
+    EXPECT_FALSE(QFileInfo::exists(made->path()));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Demo trimmed.mp4"))).isSymLink());
 }
 
 TEST_F(ModelFixture, TheTrimButtonsKeepTheMinimumAndResetTakesTheWholeRecording)
@@ -279,6 +356,40 @@ TEST(PlayerMedia, TheInfoLineOfARecording)
     const PlayerMedia audio = describePlayerMedia(sound);
     EXPECT_EQ(audio.sourceHeight, 0);
     EXPECT_EQ(audio.info, QStringLiteral("00:02 \u00B7 ") + formatByteCount(QFileInfo(sound).size()));
+}
+
+TEST(PlayerMedia, AWholeExportOfAFileWhosePictureStartsLateKeepsItsTail)
+{
+    // A file from elsewhere whose picture begins 2 s into its time line and lasts 3 s.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("late.mp4"));
+    ASSERT_TRUE(ffmpeg({ QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc2=size=160x90:rate=30:duration=3"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-output_ts_offset"), QStringLiteral("2"),
+        path }));
+    FakeExports exports;
+    PlayerSheetModel::Environment environment;
+    environment.thumbnails = [](const QString&, double, std::stop_token) {
+        return QtFuture::makeReadyFuture(QList<QImage>());
+    };
+    environment.exporter = exports.runner();
+    environment.reloadLibrary = []() -> QCoro::Task<> { co_return; };
+    PlayerSheetModel model(path, nullptr, environment);
+    test::await(model.loadMedia());
+    EXPECT_NEAR(model.duration(), 3, 0.05);
+    EXPECT_DOUBLE_EQ(model.startT(), 0);
+    EXPECT_DOUBLE_EQ(model.endT(), model.duration());
+
+    model.startExport(choiceOf(ExportKind::PreciseTrim));
+    // The export's file is made off this thread before the export is handed its range.
+    ASSERT_TRUE(waitFor([&] { return !exports.calls.empty(); }));
+    ASSERT_EQ(exports.calls.size(), 1u);
+    const TimeRange range = exports.calls[0].range;
+    EXPECT_NEAR(range.startSeconds(), 2, 0.05);
+    EXPECT_NEAR(range.endSeconds(), 5, 0.05);
+    model.cancelExport();
+    exports.finish(0, FakeExports::Outcome::Succeed);
+    ASSERT_TRUE(waitFor([&] { return !model.work(); }));
 }
 
 TEST(PlayerMedia, AFileThatIsNoRecordingGivesNothingAndCannotBeExported)

@@ -2,7 +2,10 @@
 
 #include "common/AwaitTask.h"
 #include "common/MediaFixtures.h"
+#include "common/MediaProbe.h"
+#include "common/Watchdog.h"
 #include "library/ExportBar.h"
+#include "library/ExportError.h"
 #include "library/MediaVideoPlayer.h"
 #include "library/TrimTimeline.h"
 #include "library/VideoSurface.h"
@@ -10,9 +13,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMouseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMediaPlayer>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -23,6 +30,9 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <gtest/gtest.h>
+#include <qcoro/qcorofuture.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace bastovin;
 using namespace bastovin::test;
@@ -84,7 +94,7 @@ PlayerSheetModel::Environment tenSeconds()
 {
     PlayerSheetModel::Environment environment;
     environment.describe = [](const QString&) {
-        return QtFuture::makeReadyFuture(PlayerMedia { 10, 180, QStringLiteral("00:10") });
+        return QtFuture::makeReadyFuture(PlayerMedia { 10, 180, QStringLiteral("00:10"), {}, {} });
     };
     environment.thumbnails = [](const QString&, double, std::stop_token) {
         return QtFuture::makeReadyFuture(QList<QImage>());
@@ -131,6 +141,7 @@ TEST(PlayerPlayback, StopsAtTheSelectionsEndAndWaitsAtItsStart)
     ASSERT_FALSE(path.isEmpty());
     MediaVideoPlayer player(path, { .sound = false });
     PlayerSheetModel model(path, &player, {});
+    test::await(model.loadMedia());
     model.setStartT(1);
     model.setEndT(2);
     player.seek(1);
@@ -148,25 +159,241 @@ TEST(PlayerPlayback, TheStopRuleHoldsWithTheEditorHiddenWhileThePlayheadStays)
     model.setStartT(1);
     model.setEndT(2);
     model.setShowEditor(false);
+    // The model answers the player's signals on the next pass of the event loop.
+    auto moveTo = [&](double seconds) {
+        player.moveTo(seconds);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    };
     player.play();
-    player.moveTo(1.5);
+    moveTo(1.5);
     EXPECT_EQ(model.playhead(), 0);
     EXPECT_TRUE(player.isPlaying());
     player.moveTo(2.0);
+    EXPECT_TRUE(player.isPlaying()) << "paused from inside the player's own signal";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.seeks, std::vector<double> { 1.0 });
     EXPECT_EQ(model.playhead(), 0);
 
     // Paused past the end: nothing happens; the end of the file is an end too.
-    player.moveTo(3.0);
+    moveTo(3.0);
     EXPECT_EQ(player.seeks.size(), 1u);
     model.setShowEditor(true);
-    player.moveTo(4.0);
+    moveTo(4.0);
     EXPECT_EQ(model.playhead(), 4.0);
     player.play();
     emit player.endOfMedia();
+    EXPECT_TRUE(player.isPlaying());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.seeks.back(), 1.0);
+}
+
+namespace {
+
+// Plays the recording (or the selection from `start` to `end`) to its end 20 times with the real
+// back end. After each end the player waits at the start and the event loop answers within 2 s;
+// a loop that stops answering ends the test through the watchdog instead of hanging it. The
+// player then idles: the back end reports nothing more and the program uses next to no CPU.
+void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double, double>> selection)
+{
+    MediaVideoPlayer player(path, { .sound = false });
+    PlayerSheetModel model(path, &player, {});
+    test::await(model.loadMedia());
+    ASSERT_GT(model.duration(), 0);
+    const double start = selection ? selection->first : 0;
+    if (selection) {
+        model.setStartT(selection->first);
+        model.setEndT(selection->second);
+        player.seek(start);
+    }
+    int ends = 0;
+    QObject::connect(&player, &VideoPlayer::endOfMedia, [&] { ++ends; });
+    auto* backEnd = player.findChild<QMediaPlayer*>();
+    ASSERT_TRUE(backEnd);
+    int reports = 0;
+    QObject::connect(backEnd, &QMediaPlayer::mediaStatusChanged, [&] { ++reports; });
+
+    Watchdog watchdog(std::chrono::seconds(120));
+    model.appear();
+    for (int round = 1; round <= 20; ++round) {
+        const std::string name = "round " + std::to_string(round);
+        watchdog.expect(name + ": playback starts");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, kLimitMs)) << name;
+        watchdog.expect(name + ": playback ends and waits at the start");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !player.isPlaying() && std::abs(player.position() - start) < kFrame + 1e-3; }, kLimitMs))
+            << name;
+        watchdog.expect(name + ": the event loop answers");
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000)) << name;
+        watchdog.met();
+        // One end of playback a round for the whole recording, none for a selection.
+        EXPECT_LE(ends, selection ? 0 : 2 * round) << name;
+        player.play();
+    }
+    watchdog.expect("the last round ends");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, kLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !player.isPlaying() && std::abs(player.position() - start) < kFrame + 1e-3; }, kLimitMs));
+    watchdog.met();
+
+    // Idle: two seconds with the back end silent and the program all but asleep (a player
+    // that keeps seeking or decoding takes a good part of a core).
+    QTest::qWait(200);
+    const int before = reports;
+    rusage used {};
+    ::getrusage(RUSAGE_SELF, &used);
+    const double cpuBefore = used.ru_utime.tv_sec + used.ru_stime.tv_sec + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    QElapsedTimer idle;
+    idle.start();
+    QTest::qWait(2000);
+    ::getrusage(RUSAGE_SELF, &used);
+    const double cpu = used.ru_utime.tv_sec + used.ru_stime.tv_sec + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6 - cpuBefore;
+    EXPECT_LE(reports - before, 2);
+    EXPECT_LT(cpu, 0.25 * idle.elapsed() / 1000.0) << cpu << " s of CPU in " << idle.elapsed() << " ms";
+}
+
+QString oneSecondClip(const QTemporaryDir& dir)
+{
+    SourceSpec spec;
+    spec.width = 160;
+    spec.height = 90;
+    spec.seconds = 1;
+    return makeSource(dir.filePath(QStringLiteral("one second.mp4")), spec);
+}
+
+} // namespace
+
+TEST(PlayerPlayback, PlaysARecordingToItsEndTwentyTimesAndStaysAnswering)
+{
+    QTemporaryDir dir;
+    const QString path = oneSecondClip(dir);
+    ASSERT_FALSE(path.isEmpty());
+    playToTheEndTwentyTimes(path, std::nullopt);
+}
+
+TEST(PlayerPlayback, PlaysASelectionToItsEndTwentyTimesAndStaysAnswering)
+{
+    QTemporaryDir dir;
+    const QString path = oneSecondClip(dir);
+    ASSERT_FALSE(path.isEmpty());
+    playToTheEndTwentyTimes(path, std::pair { 0.3, 0.6 });
+}
+
+// A recording cut off in a later fragment plays what its data holds: its length is that part,
+// pictures of the cut fragment are shown, and at the end the player waits at the start.
+TEST(PlayerPlayback, ARecordingCutShortPlaysItsCompletePart)
+{
+    QTemporaryDir dir;
+    const QString own = writeOwnRecording(dir.filePath(QStringLiteral("own.mp4")), 8);
+    ASSERT_FALSE(own.isEmpty());
+    const QString cut = cutInFragment(own, dir.filePath(QStringLiteral("cut.mp4")), 2, 3000);
+    ASSERT_FALSE(cut.isEmpty());
+    const QByteArray before = sha256(cut);
+    MediaVideoPlayer player(cut, { .sound = false });
+    PlayerSheetModel model(cut, &player, {});
+    test::await(model.loadMedia());
+    const int pictures = decodedPictures(cut);
+    EXPECT_NEAR(model.duration() * 30, pictures, 1.0);
+    EXPECT_DOUBLE_EQ(model.endT(), model.duration());
+    qint64 lastShown = -1;
+    QObject::connect(player.sink(), &QVideoSink::videoFrameChanged, [&](const QVideoFrame& frame) {
+        if (frame.isValid())
+            lastShown = std::max(lastShown, frame.startTime());
+    });
+    Watchdog watchdog(std::chrono::seconds(120));
+    watchdog.expect("the cut recording plays to its end");
+    model.appear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, kLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying() && player.position() < kFrame; }, kLimitMs));
+    watchdog.met();
+    // The complete fragment holds the first 5 s: later pictures come from the cut one.
+    EXPECT_GT(lastShown / 1e6, 5.0);
+    EXPECT_LE(lastShown / 1e6, model.duration());
+    EXPECT_EQ(sha256(cut), before);
+}
+
+// A file that cannot be played opens as an error: no description, no timeline, no export, and
+// the player is never started (a file whose video holds no picture used to freeze the program:
+// each "end of media" paused and sought the player from inside its own signal, which made the
+// back end report the end again, without end). Nothing waits on a FIFO.
+TEST(PlayerPlayback, FilesThatCannotBePlayedOpenAsErrors)
+{
+    QTemporaryDir dir;
+    SourceSpec spec;
+    spec.width = 160;
+    spec.height = 90;
+    spec.seconds = 6;
+    const QString whole = makeSource(dir.filePath(QStringLiteral("whole.mp4")), spec);
+    ASSERT_FALSE(whole.isEmpty());
+    qint64 firstFragment = 0;
+    for (const auto& box : topLevelBoxes(whole))
+        if (box.type == "moof" && firstFragment == 0)
+            firstFragment = box.offset;
+    ASSERT_GT(firstFragment, 0);
+
+    const QString description = dir.filePath(QStringLiteral("description only.mp4"));
+    ASSERT_TRUE(QFile::copy(whole, description));
+    ASSERT_TRUE(QFile(description).resize(firstFragment));
+    const QString noPicture = cutInFragment(whole, dir.filePath(QStringLiteral("no picture.mp4")), 1, 10);
+    ASSERT_FALSE(noPicture.isEmpty());
+    const QString garbage = dir.filePath(QStringLiteral("garbage.mp4"));
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(20000, 'g'));
+    file.close();
+    const QString fifo = dir.filePath(QStringLiteral("pipe.mp4"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    Watchdog watchdog(std::chrono::seconds(120));
+    for (const QString& path : { description, noPicture, garbage, fifo }) {
+        const std::string name = QFileInfo(path).fileName().toStdString();
+        watchdog.expect(name + ": opened");
+        MediaVideoPlayer player(path, { .sound = false });
+        PlayerSheetModel model(path, &player, {});
+        QSignalSpy played(&player, &VideoPlayer::playingChanged);
+        model.appear();
+        test::await(model.loadMedia());
+        watchdog.expect(name + ": shown as an error");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.playbackError().isEmpty(); }, kLimitMs)) << name;
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000)) << name;
+        watchdog.met();
+        EXPECT_TRUE(model.info().isEmpty()) << name;
+        EXPECT_TRUE(model.thumbs().isEmpty()) << name;
+        EXPECT_EQ(model.duration(), 0) << name;
+        EXPECT_FALSE(model.canExport()) << name;
+        EXPECT_FALSE(player.isPlaying()) << name;
+        for (const QList<QVariant>& change : played)
+            EXPECT_FALSE(change.at(0).toBool()) << name;
+        model.disappear();
+    }
+}
+
+// The sheet says so in the picture's place, and offers no export.
+TEST(PlayerSheet, AFileThatCannotBePlayedSaysSo)
+{
+    QTemporaryDir dir;
+    const QString garbage = dir.filePath(QStringLiteral("Not A Recording.mp4"));
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(20000, 'g'));
+    file.close();
+    ShownSheet shown(garbage, silent());
+    PlayerSheet& sheet = *shown.sheet;
+    auto* problem = sheet.findChild<QWidget*>(QStringLiteral("player.problem"));
+    ASSERT_TRUE(problem);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return problem->isVisible(); }, kLimitMs));
+    EXPECT_FALSE(sheet.findChild<VideoSurface*>()->isVisible());
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("player.problem.title"))->text(),
+        QStringLiteral("This recording can't be played"));
+    EXPECT_TRUE(sheet.findChild<QLabel*>(QStringLiteral("player.problem.detail"))
+                    ->text()
+                    .startsWith(QStringLiteral("The file can't be read: ")));
+    EXPECT_FALSE(sheet.findChild<QPushButton*>(QStringLiteral("export.menu"))->isEnabled());
 }
 
 TEST(TrimTimeline, HandlesAreDraggedInTheTimelinesSpace)
@@ -213,6 +440,18 @@ TEST(TrimTimeline, HandlesAreDraggedInTheTimelinesSpace)
     dragTo(&timeline, at(2));
     QTest::mouseRelease(&timeline, Qt::LeftButton, {}, at(2));
     EXPECT_DOUBLE_EQ(model.startT(), 2);
+
+    // A handle pressed and let go without moving already keeps the minimum and shows its place.
+    model.setStartT(5);
+    model.setEndT(5.1);
+    seeks.clear();
+    QTest::mousePress(&timeline, Qt::LeftButton, {}, at(5.1));
+    EXPECT_DOUBLE_EQ(model.endT(), 5.3);
+    ASSERT_EQ(seeks.size(), 1);
+    EXPECT_DOUBLE_EQ(seeks.first().at(0).toDouble(), 5.3);
+    QTest::mouseRelease(&timeline, Qt::LeftButton, {}, at(5.1));
+    model.setStartT(2);
+    model.setEndT(8);
 
     // A click on the strip moves the player only.
     seeks.clear();
@@ -307,4 +546,68 @@ TEST(PlayerSheet, TheExportBarFollowsTheJob)
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.model().work(); }, kLimitMs));
     EXPECT_FALSE(QFileInfo::exists(dest));
+}
+
+// Return presses the focused control and never Done: with the export button focused, Return
+// opens its menu, the menu's Return starts the export, and a Return pressed while it runs
+// leaves the sheet open and the export running to its end. Done keeps Escape.
+TEST(PlayerSheet, ReturnNeverThrowsAnExportAway)
+{
+    QTemporaryDir dir;
+    const QString path = oneSecondClip(dir);
+    ASSERT_FALSE(path.isEmpty());
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    int exports = 0;
+    PlayerSheetModel::Environment model;
+    model.exporter = [&, gate](ExportChoice, QString, media::TimeRange, QString dest, std::stop_token stop,
+                         std::function<void(double)>) -> QCoro::Task<> {
+        ++exports;
+        co_await gate->future();
+        if (stop.stop_requested())
+            throw ExportCancelled();
+        QFile file(dest);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("exported");
+    };
+    ShownSheet shown(path, silent(model));
+    PlayerSheet& sheet = *shown.sheet;
+    auto* menuButton = sheet.findChild<QPushButton*>(QStringLiteral("export.menu"));
+    ASSERT_TRUE(menuButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuButton->isEnabled(); }, kLimitMs));
+    shown.dialog->activateWindow();
+    menuButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuButton->hasFocus(); }, kLimitMs));
+
+    // The menu runs its own event loop: it is driven from inside it.
+    bool menuShown = false;
+    QTimer::singleShot(0, [&] {
+        QMenu* menu = menuButton->menu();
+        menuShown = menu->isVisible();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(shown.dialog->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(menuShown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exports == 1; }, kLimitMs));
+    ASSERT_TRUE(sheet.model().work());
+
+    // The keyboard stays in the export bar, on no control, while the button is off.
+    QWidget* focused = shown.dialog->focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused, sheet.findChild<ExportBar*>());
+    for (int press = 0; press < 3; ++press)
+        QTest::keyClick(focused, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.dialog->isVisible());
+    ASSERT_TRUE(sheet.model().work());
+    gate->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.model().work(); }, kLimitMs));
+    EXPECT_FALSE(sheet.model().result().isEmpty()) << sheet.model().errorText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(sheet.model().result()));
+    EXPECT_TRUE(shown.dialog->isVisible());
+    EXPECT_EQ(shown.dialog->focusWidget(), menuButton);
+
+    QTest::keyClick(shown.dialog->focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.dialog->isVisible(); }, kLimitMs));
 }

@@ -224,3 +224,29 @@ TEST(RecordingRow, DrawsThePictureThatArrives)
     EXPECT_GT(after.red(), 200);
     EXPECT_LT(after.green(), 60);
 }
+
+// The page hands every row its item again on each list change: the same item repaints nothing.
+TEST(RecordingRow, TheSameItemAgainChangesNothing)
+{
+    ShownRow shown(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.row));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(); // whatever showing it asked for is drawn
+    shown.row.installEventFilter(&counter);
+    const RecordingItem same = shown.row.item();
+    shown.row.setItem(same);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    RecordingItem longer = same;
+    longer.duration = 13.0;
+    shown.row.setItem(longer);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 5000);
+}

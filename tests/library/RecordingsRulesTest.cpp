@@ -5,6 +5,7 @@
 #include "library/RecordingsViewState.h"
 #include "library/StorageSummary.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace bastovin;
@@ -63,6 +64,25 @@ TEST(RecordingsRules, SearchLooksAtTheNameOnly)
     }
     // The no-match text repeats the query as typed.
     EXPECT_EQ(recordingsTexts::noMatch(u"  take\n"_s), u"No recordings match “  take\n”"_s);
+}
+
+TEST(RecordingsRules, SearchFoldsCaseByTheUsersLanguage)
+{
+    const QList<RecordingItem> trips { item(u"/v/İzmir gezisi.mp4"_s), item(u"/v/isparta.mp4"_s),
+        item(u"/v/Straße.mp4"_s) };
+    const auto shown = [&trips](const QString& query) {
+        RecordingsViewState state;
+        state.query = query;
+        return names(state.filteredItems(trips));
+    };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(shown(u"STRASSE"_s), QStringList { u"Straße"_s });
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    EXPECT_EQ(shown(u"izmir"_s), QStringList { u"İzmir gezisi"_s });
+    EXPECT_EQ(shown(u"İSPARTA"_s), QStringList { u"isparta"_s });
+    EXPECT_EQ(shown(u"ISPARTA"_s), QStringList()) << "in Turkish I is the capital of ı, not of i";
+    QLocale::setDefault(before);
 }
 
 TEST(RecordingsRules, CountsAndPlurals)

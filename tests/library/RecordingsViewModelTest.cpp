@@ -14,8 +14,15 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace bastovin;
 using namespace bastovin::test;
@@ -39,7 +46,7 @@ struct DelayedLoader {
     void answer(std::optional<double> duration)
     {
         auto promise = pending.takeFirst();
-        promise->addResult(RecordingDetails { QImage(4, 4, QImage::Format_RGB32), duration, std::nullopt });
+        promise->addResult(RecordingDetails { QImage(4, 4, QImage::Format_RGB32), duration, false, -1, {} });
         promise->finish();
     }
 };
@@ -58,6 +65,35 @@ struct CountingLoader {
         }
         return QtFuture::makeReadyFuture(details);
     }
+};
+
+// For the calling thread, while it lives: without the powers that let root read any folder
+// (they come back afterwards). Nothing for any other user.
+class WithoutReadingEverything {
+public:
+    WithoutReadingEverything()
+    {
+        if (::geteuid() != 0)
+            return;
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = { saved_[0], saved_[1] };
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutReadingEverything()
+    {
+        if (dropped_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutReadingEverything(const WithoutReadingEverything&) = delete;
+    WithoutReadingEverything& operator=(const WithoutReadingEverything&) = delete;
+
+private:
+    __user_cap_header_struct header_ {};
+    __user_cap_data_struct saved_[2] {};
+    bool dropped_ = false;
 };
 
 class RecordingsViewModelTest : public ::testing::Test {
@@ -122,8 +158,8 @@ protected:
 
 } // namespace
 
-// Only mp4, mov and m4v files (any case) directly in the folder, hidden ones left out; a
-// folder named like a video is listed with no size and, unreadable, marked incomplete.
+// Only mp4, mov and m4v files (any case) directly in the folder, hidden ones and folders named
+// like a video left out.
 TEST_F(RecordingsViewModelTest, ListsTheVideosOfTheFolderNewestFirst)
 {
     for (const char* name : { "a.MP4", "b.mov", "c.m4v", "d.avi", ".e.mp4", "f.mp4.txt" })
@@ -137,15 +173,13 @@ TEST_F(RecordingsViewModelTest, ListsTheVideosOfTheFolderNewestFirst)
     auto library = model();
     await(library->reload());
     EXPECT_EQ(names(library->items()),
-        (QStringList { QStringLiteral("b.mov"), QStringLiteral("c.m4v"), QStringLiteral("x.mp4"),
-            QStringLiteral("a.MP4") }));
+        (QStringList { QStringLiteral("b.mov"), QStringLiteral("c.m4v"), QStringLiteral("a.MP4") }));
     EXPECT_FALSE(library->isLoading());
     for (const auto& item : library->items()) {
         EXPECT_TRUE(item.metadataLoaded);
         EXPECT_FALSE(item.duration);
         EXPECT_FALSE(item.thumbnail);
     }
-    EXPECT_EQ(library->items()[2].size, 0);
     EXPECT_EQ(library->items()[0].size, 11);
     EXPECT_EQ(library->items()[0].date, base.addSecs(4));
     EXPECT_EQ(library->totalBytes(), 33);
@@ -193,6 +227,26 @@ TEST_F(RecordingsViewModelTest, DetailsComeFromTheCacheUntilTheFileChanges)
     setModified(QStringLiteral("two.mp4"), base);
     await(library->reload());
     EXPECT_EQ(loader.asked.mid(3), QStringList { QStringLiteral("two.mp4") });
+}
+
+// A first load tells the list once and then each recording as its details come, by its place:
+// N recordings cost N small updates, never N copies of the whole list.
+TEST_F(RecordingsViewModelTest, DetailsArePublishedOneItemAtATime)
+{
+    for (int i = 0; i < 5; ++i)
+        touch(QStringLiteral("r%1.mp4").arg(i));
+    CountingLoader loader;
+    auto library = modelLoadingWith(loader);
+    QSignalSpy lists(library.get(), &RecordingsViewModel::itemsChanged);
+    QStringList told;
+    QObject::connect(library.get(), &RecordingsViewModel::itemChanged, [&](int index) {
+        const RecordingItem& item = library->items().at(index);
+        EXPECT_TRUE(item.metadataLoaded);
+        told.append(QFileInfo(item.url).fileName());
+    });
+    await(library->reload());
+    EXPECT_EQ(lists.count(), 1);
+    EXPECT_EQ(told, names(library->items())) << "each once, in list order";
 }
 
 // A recording stops showing when its file is being written: given as a path through a link,
@@ -349,26 +403,134 @@ TEST_F(RecordingsViewModelTest, AnUnusableSaveFolderIsAnErrorToShow)
     EXPECT_EQ(library->folderError(), QString());
 }
 
-// Our own recording and the same recording cut off mid-fragment both list with their details;
-// the cut one with the length and size of its complete fragments.
-TEST_F(RecordingsViewModelTest, OurOwnRecordingsListWhole)
+// Listing only reads. Copies cut short (in the first fragment, in a later one), a link to a cut
+// copy outside the folder and a FIFO: the files keep every byte (and the link stays a link),
+// each cut copy lists with what its data holds and is marked incomplete, and the FIFO is not
+// listed, nor does anything wait on it. (Should an open wait after all, the test opens the
+// FIFO's other end after a while, so that it fails instead of hanging.)
+TEST_F(RecordingsViewModelTest, ListingNeverWritesAndNeverWaits)
 {
-    const QString own = writeOwnRecording(file(QStringLiteral("own.mp4")), 12);
+    const QString own = writeOwnRecording(dir.filePath(QStringLiteral("own.mp4")), 12);
     ASSERT_FALSE(own.isEmpty());
-    const QString cut = cutInFragment(own, file(QStringLiteral("cut.mp4")), 2, 3000);
-    ASSERT_FALSE(cut.isEmpty());
+    const QString first = cutInFragment(own, file(QStringLiteral("cut first.mp4")), 1, 3000);
+    const QString later = cutInFragment(own, file(QStringLiteral("cut later.mp4")), 2, 3000);
+    const QString outside = cutInFragment(own, dir.filePath(QStringLiteral("outside.mp4")), 2, 3000);
+    ASSERT_FALSE(first.isEmpty() || later.isEmpty() || outside.isEmpty());
+    const QString link = file(QStringLiteral("link.mp4"));
+    ASSERT_TRUE(QFile::link(outside, link));
+    const QByteArray fifo = QFile::encodeName(file(QStringLiteral("pipe.mp4")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QHash<QString, QByteArray> before;
+    for (const QString& path : { first, later, outside })
+        before.insert(path, sha256(path));
+
+    std::atomic<bool> listed = false;
+    std::atomic<bool> rescued = false;
+    std::thread rescue([&] {
+        for (int i = 0; i < 600 && !listed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!listed) {
+            rescued = true;
+            for (int n = 0; n < 4; ++n) {
+                const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        }
+    });
     auto library = model({});
     await(library->reload());
-    ASSERT_EQ(library->items().size(), 2);
+    await(library->reload());
+    listed = true;
+    rescue.join();
+    EXPECT_FALSE(rescued) << "listing waited on the FIFO";
+
+    EXPECT_EQ(names(library->items()).size(), 3);
+    EXPECT_FALSE(names(library->items()).contains(QStringLiteral("pipe.mp4")));
     for (const auto& item : library->items()) {
-        ASSERT_TRUE(item.duration) << item.url.toStdString();
-        EXPECT_TRUE(item.thumbnail);
-        EXPECT_EQ(item.size, QFileInfo(item.url).size());
-        if (item.url == own)
-            EXPECT_EQ(*item.duration, 12.0);
-        else
-            EXPECT_TRUE(*item.duration > 4.0 && *item.duration <= 5.0) << *item.duration;
+        const std::string name = QFileInfo(item.url).fileName().toStdString();
+        EXPECT_TRUE(item.incomplete) << name;
+        ASSERT_TRUE(item.duration) << name;
+        EXPECT_GT(*item.duration, 0.0) << name;
+        EXPECT_LT(*item.duration, 12.0) << name;
+        EXPECT_TRUE(item.thumbnail) << name;
+        EXPECT_EQ(item.size, QFileInfo(item.url).size()) << name;
     }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(sha256(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), outside);
+}
+
+// A recording still being copied into the folder by another program (written at its own
+// position, as a copy or a download does) is listed as far as it has come, read again each
+// time it has grown, and ends byte for byte its source.
+TEST_F(RecordingsViewModelTest, AFileStillBeingWrittenIsReadAsItGrowsAndComesOutWhole)
+{
+    const QString source = writeOwnRecording(dir.filePath(QStringLiteral("source.mp4")), 12);
+    ASSERT_FALSE(source.isEmpty());
+    std::vector<qint64> moofs;
+    std::vector<qint64> mdats;
+    for (const auto& box : topLevelBoxes(source)) {
+        if (box.type == "moof")
+            moofs.push_back(box.offset);
+        if (box.type == "mdat")
+            mdats.push_back(box.offset);
+    }
+    ASSERT_GE(moofs.size(), 2u);
+    const QString copy = file(QStringLiteral("copy.mp4"));
+    // In its description, in its first fragment's data, in the second fragment's header, in
+    // the second fragment's data.
+    const std::vector<qint64> steps { moofs[0] - 100, mdats[0] + 3000, moofs[1] + 30, mdats[1] + 5000 };
+
+    FixtureProcess copier(QStringLiteral("fixture_appender"), { source, copy });
+    auto library = model({});
+    qint64 written = 0;
+    for (const qint64 step : steps) {
+        copier.send(QByteArray::number(step - written));
+        written = step;
+        ASSERT_EQ(copier.nextLine(), QStringLiteral("wrote %1").arg(step));
+        await(library->reload());
+        ASSERT_EQ(library->items().size(), 1);
+        const RecordingItem& item = library->items().first();
+        EXPECT_EQ(item.size, step);
+        EXPECT_TRUE(item.metadataLoaded);
+        if (step > moofs[0]) {
+            EXPECT_TRUE(item.incomplete) << step;
+            ASSERT_TRUE(item.duration) << step;
+            EXPECT_NEAR(*item.duration * 30, std::max(decodedPictures(copy), 0), 1.0) << step;
+        }
+    }
+    copier.closeInput();
+    ASSERT_TRUE(copier.exitsCleanly());
+    await(library->reload());
+    ASSERT_EQ(library->items().size(), 1);
+    EXPECT_FALSE(library->items().first().incomplete);
+    EXPECT_EQ(library->items().first().duration, 12.0);
+    EXPECT_EQ(sha256(copy), sha256(source));
+}
+
+// A save folder that exists but cannot be read is an error the page shows, not an empty
+// library. (As root, which reads every folder, the test gives up that power for the listing.)
+TEST_F(RecordingsViewModelTest, AFolderThatCannotBeReadIsAnErrorToShow)
+{
+    touch(QStringLiteral("a.mp4"));
+    auto library = model();
+    ASSERT_TRUE(QFile::setPermissions(folder(), QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    {
+        const WithoutReadingEverything unprivileged;
+        await(library->reload());
+    }
+    QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(library->items().isEmpty());
+    EXPECT_FALSE(library->isLoading());
+    EXPECT_TRUE(library->folderError().startsWith(QLatin1String("Couldn't read the folder ~/Videos/Bastovin: ")))
+        << library->folderError().toStdString();
+
+    await(library->reload());
+    EXPECT_EQ(library->folderError(), QString());
+    EXPECT_EQ(library->items().size(), 1);
 }
 
 TEST(RecordingsViewModelDetails, ThumbnailTimes)
@@ -383,7 +545,7 @@ TEST(RecordingsViewModelDetails, ThumbnailTimes)
 }
 
 // Real files: our own recording, the same recording cut off mid-fragment (listed with the
-// length of its complete fragments, the file cut back to them), a turned one, and garbage.
+// length of what its data holds, and left as it is), a turned one, and a missing one.
 TEST(RecordingsViewModelDetails, LoadsRealRecordings)
 {
     QTemporaryDir dir;
@@ -400,24 +562,22 @@ TEST(RecordingsViewModelDetails, LoadsRealRecordings)
     EXPECT_EQ(details.duration, 12.0);
     ASSERT_TRUE(details.thumbnail);
     EXPECT_EQ(details.thumbnail->size(), QSize(96, 64)); // never enlarged
-    EXPECT_FALSE(details.mendedSize);
+    EXPECT_FALSE(details.incomplete);
+    EXPECT_EQ(details.size, QFileInfo(own).size());
 
-    // The first fragment holds the first five seconds or a little less; every picture the
-    // length promises can be decoded.
-    const qint64 cutSize = QFileInfo(cut).size();
+    // The first fragment and what there is of the second: every picture the length promises
+    // decodes, and the file keeps its bytes.
+    const QByteArray before = sha256(cut);
     details = RecordingsViewModel::loadDetails(cut);
     ASSERT_TRUE(details.duration);
-    EXPECT_GT(*details.duration, 4.0);
-    EXPECT_LE(*details.duration, 5.0);
+    EXPECT_GT(*details.duration, 5.0);
+    EXPECT_LT(*details.duration, 12.0);
+    EXPECT_TRUE(details.incomplete);
     EXPECT_TRUE(details.thumbnail);
-    ASSERT_TRUE(details.mendedSize);
-    EXPECT_LT(*details.mendedSize, cutSize);
-    EXPECT_EQ(QFileInfo(cut).size(), *details.mendedSize);
-    const QByteArray pictures = ffmpegOutput(cut,
-        { QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-fps_mode"),
-            QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-            QStringLiteral("-pix_fmt"), QStringLiteral("gray") });
-    EXPECT_EQ(pictures.size() / (96 * 64), std::lround(*details.duration * 30));
+    EXPECT_EQ(sha256(cut), before);
+    const int pictures = decodedPictures(cut);
+    EXPECT_GE(pictures, std::lround(*details.duration * 30));
+    EXPECT_LE(pictures, std::lround(*details.duration * 30) + 1);
 
     details = RecordingsViewModel::loadDetails(turned);
     ASSERT_TRUE(details.duration);

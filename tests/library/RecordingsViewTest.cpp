@@ -15,6 +15,7 @@
 #include "ui/SearchField.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
@@ -63,7 +64,7 @@ struct HeldDetails {
         for (const auto& promise : std::exchange(pending, {})) {
             QImage picture(32, 18, QImage::Format_RGB32);
             picture.fill(Qt::darkCyan);
-            promise->addResult(RecordingDetails { picture, duration, std::nullopt });
+            promise->addResult(RecordingDetails { picture, duration, false, -1, {} });
             promise->finish();
         }
     }
@@ -128,7 +129,7 @@ protected:
         view->show();
         // Its keys are the window's.
         view->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get(), 30000));
         return *view;
     }
 
@@ -161,7 +162,14 @@ protected:
         return found;
     }
     QString label(const QString& name) const { return child<QLabel>(name)->text(); }
-    void click(const QString& name) const { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    void click(const QString& name) const
+    {
+        // The page's own commands are actions of the window's toolbar.
+        if (auto* action = view->findChild<QAction*>(name))
+            action->trigger();
+        else
+            QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton);
+    }
 
     void clickRow(RecordingRow* row) const { QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(60, row->height() / 2)); }
 
@@ -211,6 +219,33 @@ TEST_F(RecordingsViewTest, RowsComeFirstAndFillInPlace)
         EXPECT_EQ(row->look().chips.value(2), u"01:01"_s);
     }
     EXPECT_TRUE(before[1]->isHovering());
+}
+
+// Details that arrive while the page is hidden touch no row; the page catches up when shown.
+// While shown, only the row whose recording took details changes.
+TEST_F(RecordingsViewTest, RowsChangeOnlyForTheirOwnDetailsAndNotWhileHidden)
+{
+    touch({ u"old.mp4"_s, u"new.mp4"_s });
+    showListed(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!details.pending.isEmpty(), 10000);
+    RecordingRow* newest = view->rows()[0];
+    RecordingRow* oldest = view->rows()[1];
+    const RecordingItem untouched = oldest->item();
+    details.answerAll(61); // the newest
+    QTRY_VERIFY_WITH_TIMEOUT(newest->item().metadataLoaded, 10000);
+    EXPECT_EQ(oldest->item(), untouched);
+    EXPECT_FALSE(oldest->item().metadataLoaded);
+
+    view->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!details.pending.isEmpty(), 10000);
+    details.answerAll(62); // the oldest, while hidden
+    QTRY_VERIFY_WITH_TIMEOUT(!library->isLoading(), 10000);
+    ASSERT_TRUE(library->items()[1].metadataLoaded);
+    EXPECT_FALSE(oldest->item().metadataLoaded) << "a hidden page leaves its rows alone";
+
+    view->show();
+    EXPECT_TRUE(oldest->item().metadataLoaded);
+    EXPECT_EQ(oldest->look().chips.value(2), u"01:02"_s);
 }
 
 // A real folder: two recordings and a file that is not one; the broken one is marked.
@@ -428,6 +463,20 @@ TEST_F(RecordingsViewTest, UnusableFolderShowsItsError)
     EXPECT_EQ(label(u"recordings.emptyTitle"_s), u"The save folder can't be used"_s);
     EXPECT_TRUE(label(u"recordings.emptyMessage"_s).startsWith(u"Couldn't create the folder ~/Videos/Bastovin:"_s));
     EXPECT_FALSE(child(u"recordings.chooseWindow"_s)->isVisibleTo(view.get()));
+}
+
+TEST_F(RecordingsViewTest, LeavingThePageReadsTheStorageOnceMore)
+{
+    touch({ u"a.mp4"_s });
+    RecordingsView::Services services;
+    services.storageInterval = std::chrono::hours(1); // no tick comes while the test runs
+    makeView(services);
+    waitForRows(1);
+    StorageSummary* card = view->storageSummary();
+    EXPECT_EQ(card->disk(), disk);
+    disk = DiskSpace { 100'000'000'000, 900'000'000, 900'000'000 };
+    view->hide();
+    EXPECT_EQ(card->disk(), disk);
 }
 
 // While shown the storage card follows the disk on its tick; hidden, it stops asking. Each visit

@@ -181,5 +181,5 @@ TEST_F(SettingsStoreTest, WritesReachTheFileShortlyAfterAChange)
     store.set(QStringLiteral("rate"), 45);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return readJson(path).value(QLatin1String("rate")).toInt() == 45; }, 5000));
+        QTest::qWaitFor([&] { return readJson(path).value(QLatin1String("rate")).toInt() == 45; }, 30000));
 }

@@ -64,6 +64,22 @@ TEST(BrowserLocator, FindsTheBrowserProcessNotItsHelpers)
     EXPECT_FALSE(locator.locate(*browserFamily(QStringLiteral("google-chrome-beta"))));
 }
 
+// The permission probe's one pass over the process files: an endpoint in any family counts,
+// a browser without one does not.
+TEST(BrowserLocator, AnEndpointOfAnyFamilyAllowsAutomation)
+{
+    FakeProcesses proc;
+    proc.add(100, kChromium, args({}));
+    proc.add(200, QStringLiteral("/opt/google/chrome/chrome"), args({ "--type=renderer", "--remote-debugging-port=9666" }));
+    const BrowserLocator locator(proc.root());
+    EXPECT_FALSE(automationAllowed(locator));
+    proc.add(300, QStringLiteral("/opt/google/chrome/chrome"), args({ "--remote-debugging-port=9666" }));
+    EXPECT_TRUE(automationAllowed(locator));
+    proc.remove(300);
+    proc.add(400, QStringLiteral("/usr/bin/firefox"), args({ "--remote-debugging-port=9555" }));
+    EXPECT_FALSE(automationAllowed(locator));
+}
+
 TEST(BrowserLocator, ThePortFromTheCommandLineOrTheProfileFolder)
 {
     QTemporaryDir folders;

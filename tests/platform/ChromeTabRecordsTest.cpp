@@ -225,16 +225,16 @@ TEST(BrowserFamily, CommandLineToAllowTheDebuggingPort)
     const QString config = QStringLiteral("/home/ann/.config");
     EXPECT_EQ(debuggingCommandLine(QStringLiteral("chromium"), home, config),
         QStringLiteral(
-            "chromium --remote-debugging-port=9222 --user-data-dir=/home/ann/.config/chromium-debugging"));
+            "chromium --remote-debugging-port=0 --user-data-dir=/home/ann/.config/chromium-debugging"));
     EXPECT_EQ(debuggingCommandLine(QStringLiteral("google-chrome-beta"), home, QStringLiteral("/cfg")),
-        QStringLiteral("google-chrome-beta --remote-debugging-port=9222 "
+        QStringLiteral("google-chrome-beta --remote-debugging-port=0 "
                        "--user-data-dir=/cfg/google-chrome-beta-debugging"));
     EXPECT_EQ(debuggingCommandLine(QStringLiteral("org.chromium.Chromium"), home, config),
-        QStringLiteral("flatpak run org.chromium.Chromium --remote-debugging-port=9222 "
+        QStringLiteral("flatpak run org.chromium.Chromium --remote-debugging-port=0 "
                        "--user-data-dir=/home/ann/.var/app/org.chromium.Chromium/config/chromium-debugging"));
     EXPECT_EQ(
         debuggingCommandLine(QStringLiteral("chromium"), home, QStringLiteral("/home/Ann's files/.config")),
-        QStringLiteral("chromium --remote-debugging-port=9222 "
+        QStringLiteral("chromium --remote-debugging-port=0 "
                        "'--user-data-dir=/home/Ann'\\''s files/.config/chromium-debugging'"));
     EXPECT_EQ(debuggingCommandLine(QStringLiteral("chromium; rm -rf ~"), home, config), QString());
     EXPECT_EQ(debuggingCommandLine(QStringLiteral("com.google.Chrome.canary"), home, config), QString());

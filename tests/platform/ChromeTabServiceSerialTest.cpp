@@ -85,7 +85,7 @@ TEST(ChromeTabServiceChromium, ListsMatchesSwitchesAndNoticesTheBrowserGoing)
     EXPECT_EQ(secondTitles, QStringList({ QStringLiteral("Delta W 666 1 Evil"), QStringLiteral("Gamma") }));
 
     // Each X window is told apart by its frame, and its title shows its active tab.
-    const QHash<quint32, int> order = service.windowOrder();
+    const QHash<quint32, int> order = test::await(service.windowOrder());
     std::vector<CaptureWindow> xWindows;
     for (const x11::ClientWindow& w : chromium.windows())
         xWindows.push_back(captureWindow(w));
@@ -169,7 +169,7 @@ TEST(ChromeTabServiceChromium, WindowOrderPutsTheRaisedWindowInFront)
             [&] {
                 test::run(QStringLiteral("xdotool"),
                     { QStringLiteral("windowactivate"), QStringLiteral("--sync"), raised->hexId() });
-                const QHash<quint32, int> order = service.windowOrder();
+                const QHash<quint32, int> order = test::await(service.windowOrder());
                 return std::all_of(all.begin(), all.end(), [&](const FixtureWindow* w) {
                     return order.contains(w->id())
                         && (w == raised || order.value(raised->id()) < order.value(w->id()));

@@ -1,12 +1,18 @@
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
 #include "platform/media/MediaInfo.h"
+#include "platform/media/InputFile.h"
 #include "platform/media/Mp4Fragments.h"
 #include "platform/media/PictureSampler.h"
 #include "platform/media/Thumbnail.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,11 +25,6 @@ namespace {
 std::string local(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-double videoDurationByFfprobe(const QString& path)
-{
-    return firstStream(path, QStringLiteral("v")).value(QStringLiteral("duration")).toString().toDouble();
 }
 
 } // namespace
@@ -43,8 +44,43 @@ TEST(MediaInfo, DescribesOurOwnRecordingByItsVideo)
     EXPECT_EQ(info.width, 96);
     EXPECT_EQ(info.height, 64);
     EXPECT_EQ(info.rotation, 0);
-    EXPECT_NEAR(info.frameRate, 30.0, 0.01);
+    EXPECT_NEAR(info.nominalFrameRate, 30.0, 0.01);
     EXPECT_EQ(info.colourMatrix, AVCOL_SPC_BT709);
+}
+
+// A recording takes a picture only when its window changed: its rate is the one it was
+// recorded at, which the file keeps. Any other file has FFmpeg's base rate, at most 60.
+TEST(MediaInfo, TheNominalRateIsTheRecordedOneNeverTheAverage)
+{
+    QTemporaryDir dir;
+    const QString bursts = dir.filePath(QStringLiteral("bursts.mp4"));
+    ASSERT_EQ(writeBurstyRecording(bursts).size(), 12u);
+    EXPECT_EQ(probeMedia(local(bursts)).nominalFrameRate, 30.0) << "12 pictures in 1 s";
+    const struct {
+        const char* tag; // none: no tag
+        int baseRate;
+        double rate;
+    } cases[] = {
+        { nullptr, 25, 25 },
+        { nullptr, 120, 60 },
+        { "60", 25, 60 },
+        { "fast", 25, 25 },
+        { "0", 25, 25 },
+        { "100000", 25, 25 },
+        { "30.5", 25, 25 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag ? c.tag : "no tag");
+        const QString path = dir.filePath(QStringLiteral("tagged.mp4"));
+        QStringList args { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=size=64x36:duration=1:rate=%1").arg(c.baseRate), QStringLiteral("-c:v"),
+            QStringLiteral("libx264") };
+        if (c.tag)
+            args << QStringLiteral("-movflags") << QStringLiteral("+use_metadata_tags") << QStringLiteral("-metadata")
+                 << QStringLiteral("com.bastovin.frame-rate=%1").arg(QString::fromLatin1(c.tag));
+        ASSERT_TRUE(ffmpeg(args << path));
+        EXPECT_EQ(probeMedia(local(path)).nominalFrameRate, c.rate);
+    }
 }
 
 TEST(MediaInfo, TurnedAndSoundOnlyFiles)
@@ -98,60 +134,150 @@ TEST(MediaInfo, RefusesWhatIsNotAnMp4File)
     EXPECT_THROW(probeMedia(local(dir.filePath(QStringLiteral("missing.mp4")))), MediaError);
 }
 
-// A recorder stopped mid-fragment leaves a last fragment whose data is missing; readers still
-// count its pictures. Cutting back to the last complete fragment makes the length honest.
-TEST(Mp4Fragments, CutsBackToTheLastCompleteFragment)
+// A recorder stopped mid-fragment, or a copy still being made, leaves a last fragment whose
+// data is missing while FFmpeg counts all the pictures its header lists. The reader reads such
+// a file as far as its data goes: its length is what decodes, its packets run up to there
+// (past the sound samples missing in between), and the file keeps every byte.
+TEST(MediaInput, AFileCutShortReadsAsFarAsItsDataGoes)
 {
     QTemporaryDir dir;
     SourceSpec spec;
+    spec.width = 160;
+    spec.height = 90;
     spec.seconds = 12; // fragments at 0, 5 and 10 s
     const QString whole = makeSource(dir.filePath(QStringLiteral("whole.mp4")), spec);
     ASSERT_FALSE(whole.isEmpty());
-    const auto boxes = topLevelBoxes(whole);
-
-    EXPECT_EQ(completeFragmentsLength(local(whole)), std::nullopt);
+    const MediaInput complete(local(whole));
+    EXPECT_FALSE(complete.extent().cutShort);
+    EXPECT_EQ(complete.extent().missingSamples, 0);
+    EXPECT_FALSE(describeMedia(complete).cutShort);
+    EXPECT_DOUBLE_EQ(describeMedia(complete).duration, 12.0);
 
     qint64 secondMoof = 0;
-    for (const auto& box : boxes)
-        if (box.type == "moof" && secondMoof == 0 && box.offset > boxes[2].offset)
+    int moofs = 0;
+    for (const auto& box : topLevelBoxes(whole))
+        if (box.type == "moof" && ++moofs == 2)
             secondMoof = box.offset;
     ASSERT_GT(secondMoof, 0);
-
     const struct {
         const char* name;
-        qint64 length;
-        qint64 expected;
+        int fragment; // cut in the data of this fragment...
+        qint64 bytesIntoData;
+        qint64 length; // ...or at this length
+        bool pictures;
     } cases[] = {
-        { "in the second fragment's data", 0, secondMoof },
-        { "in the second fragment's header", secondMoof + 20, secondMoof },
-        { "in the next box's size", secondMoof + 3, secondMoof },
+        { "in the first fragment's data", 1, 20000, 0, true },
+        { "in the second fragment's data", 2, 30000, 0, true },
+        { "in the second fragment's header", 0, 0, secondMoof + 20, true },
+        { "in the next box's size", 0, 0, secondMoof + 3, true },
+        { "in the first fragment's first picture", 1, 10, 0, false },
     };
     for (const auto& c : cases) {
-        const QString cut = dir.filePath(QString::fromUtf8(c.name));
-        QString made = c.length == 0 ? cutInFragment(whole, cut, 2, 5000) : QString();
-        if (c.length != 0) {
-            QFile::copy(whole, cut);
-            QFile(cut).resize(c.length);
-            made = cut;
+        const QString cut = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
+        if (c.fragment > 0) {
+            ASSERT_FALSE(cutInFragment(whole, cut, c.fragment, c.bytesIntoData).isEmpty()) << c.name;
+        } else {
+            ASSERT_TRUE(QFile::copy(whole, cut));
+            ASSERT_TRUE(QFile(cut).resize(c.length));
         }
-        ASSERT_FALSE(made.isEmpty());
-        EXPECT_EQ(completeFragmentsLength(local(cut)), c.expected) << c.name;
-        EXPECT_TRUE(cutIncompleteFragment(local(cut))) << c.name;
-        EXPECT_EQ(QFileInfo(cut).size(), c.expected) << c.name;
-        EXPECT_NEAR(probeMedia(local(cut)).duration, 5.0, 0.05) << c.name;
-        EXPECT_NEAR(videoDurationByFfprobe(cut), 5.0, 0.05) << c.name;
-    }
+        const QByteArray before = sha256(cut);
 
-    // Not ours to mend: a plain MP4 cut short (its index is at the end), a cut description.
-    const QString plain = dir.filePath(QStringLiteral("plain.mp4"));
-    ASSERT_TRUE(ffmpeg({ QStringLiteral("-i"), whole, QStringLiteral("-c"), QStringLiteral("copy"), plain }));
-    QFile(plain).resize(QFileInfo(plain).size() - 100);
-    EXPECT_EQ(completeFragmentsLength(local(plain)), std::nullopt);
-    const QString description = dir.filePath(QStringLiteral("description.mp4"));
-    QFile::copy(whole, description);
-    QFile(description).resize(boxes[1].offset + 40);
-    EXPECT_EQ(completeFragmentsLength(local(description)), std::nullopt);
-    EXPECT_FALSE(cutIncompleteFragment(local(description)));
+        MediaInput input(local(cut));
+        EXPECT_TRUE(input.extent().cutShort) << c.name;
+        const MediaInfo info = describeMedia(input);
+        EXPECT_TRUE(info.cutShort) << c.name;
+        // Every picture the length promises decodes (the one cut in half may or may not); ffprobe
+        // gives up on a file without any.
+        const int pictures = std::max(decodedPictures(cut), 0);
+        EXPECT_GE(pictures, std::lround(info.duration * 30)) << c.name;
+        EXPECT_LE(pictures, std::lround(info.duration * 30) + 1) << c.name;
+        EXPECT_EQ(info.duration > 0, c.pictures) << c.name;
+        if (c.fragment == 2) {
+            EXPECT_GT(info.duration, 5.0) << c.name;
+        }
+
+        PacketPtr packet = makePacket();
+        double lastPicture = -1;
+        while (input.read(packet.get())) {
+            if (packet->stream_index == input.video()->index)
+                lastPicture = std::max(lastPicture, packet->pts * av_q2d(input.video()->time_base));
+            av_packet_unref(packet.get());
+        }
+        if (c.pictures) {
+            EXPECT_GE(lastPicture, info.duration - 1.0 / 30 - 1e-6) << c.name;
+        }
+        EXPECT_EQ(sha256(cut), before) << c.name;
+    }
+}
+
+// Box sizes, data offsets and sample counts near the ends of their ranges neither wrap nor
+// make the walker read without end: it believes nothing of them.
+TEST(Mp4Extent, ImpossibleSizesAreNotBelieved)
+{
+    auto be = [](std::uint64_t v, int bytes) {
+        QByteArray out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+        return out;
+    };
+    auto box = [&](const char* type, const QByteArray& payload) {
+        return be(std::uint64_t(8 + payload.size()), 4) + QByteArray(type, 4) + payload;
+    };
+    const QByteArray fullBox = be(0, 4);
+    const QByteArray hdlr = box("hdlr", fullBox + be(0, 4) + QByteArray("vide", 4) + QByteArray(12, 0));
+    const QByteArray mdhd = box("mdhd", fullBox + be(0, 8) + be(30, 4) + be(0, 8));
+    const QByteArray tkhd = box("tkhd", fullBox + be(0, 8) + be(1, 4) + QByteArray(72, 0));
+    const QByteArray trak = box("trak", tkhd + box("mdia", mdhd + hdlr));
+    const QByteArray mvex = box("mvex", box("trex", fullBox + be(1, 4) + be(1, 4) + be(1, 4) + be(100, 4) + be(0, 4)));
+    const QByteArray head = box("ftyp", QByteArray("isom", 4) + be(0, 4)) + box("moov", trak + mvex);
+
+    // tfhd with a base data offset near the largest, a run with a data offset, a run whose
+    // count claims four billion samples, and a last box whose 64-bit size is the largest.
+    const QByteArray tfhd = box("tfhd", be(0x000001, 4) + be(1, 4) + be(0x7FFFFFFFFFFFFFF0ull, 8));
+    const QByteArray hugeRun = box("trun", be(0x000301, 4) + be(0xFFFFFFFFu, 4) + be(0x7FFFFFFF, 4));
+    const QByteArray moof = box("moof", box("traf", tfhd + hugeRun));
+    const QByteArray tfhd2 = box("tfhd", be(0x020000, 4) + be(1, 4));
+    const QByteArray wrapRun = box("trun", be(0x000201, 4) + be(2, 4) + be(0xFFFFFFFF, 4) + be(0xFFFFFFFF, 4) + be(0xFFFFFFFF, 4));
+    const QByteArray moof2 = box("moof", box("traf", tfhd2 + box("tfdt", be(0, 4) + be(0, 4)) + wrapRun));
+    const QByteArray last = be(1, 4) + QByteArray("mdat", 4) + be(0xFFFFFFFFFFFFFFFFull, 8) + QByteArray(100, 0);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crafted.mp4"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(head + moof + moof2 + last);
+    file.close();
+    const Mp4Extent extent = readMp4Extent(InputFile(local(path)));
+    EXPECT_TRUE(extent.cutShort);
+    EXPECT_LE(extent.missingSamples, 2);
+    ASSERT_TRUE(extent.presentVideo);
+    EXPECT_EQ(*extent.presentVideo, 0.0);
+}
+
+// A FIFO named like a recording is refused at once: opening it for reading would wait for a
+// writer that never comes. (If the open waits after all, the test opens the other end itself
+// after a while, so that it fails instead of hanging.)
+TEST(MediaInput, RefusesAFifoWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const std::string fifo = local(dir.filePath(QStringLiteral("pipe.mp4")));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> returned = false;
+    std::atomic<bool> rescued = false;
+    std::thread rescue([&] {
+        for (int i = 0; i < 300 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!returned) {
+            rescued = true;
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    EXPECT_THROW(MediaInput input(fifo), MediaError);
+    returned = true;
+    rescue.join();
+    EXPECT_FALSE(rescued);
 }
 
 TEST(Thumbnail, FitsTheBoxUprightWithTrueColours)

@@ -4,6 +4,8 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using bastovin::SerialQueue;
@@ -51,4 +53,53 @@ TEST(SerialQueue, MayBeDestroyedByOneOfItsOwnJobs)
     queue.reset(); // the first job now holds the last reference
     done.get_future().wait();
     EXPECT_TRUE(after);
+}
+
+// A job that throws would end the process if the exception left the queue's thread: the owner
+// hears of it, on the queue, and the jobs behind it still run. A job run through sync throws to
+// the one who waits for it.
+TEST(SerialQueue, AThrowingJobIsReportedToTheOwnerAndTheQueueRunsOn)
+{
+    std::vector<std::string> failures;
+    bool reportedOnTheQueue = true;
+    std::vector<int> seen;
+    {
+        SerialQueue* self = nullptr;
+        SerialQueue queue("test-queue", [&](std::exception_ptr error) {
+            reportedOnTheQueue = reportedOnTheQueue && self->isCurrent();
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::runtime_error& e) {
+                failures.push_back(e.what());
+            } catch (...) {
+                failures.push_back("something else");
+            }
+        });
+        self = &queue;
+        queue.post([&] { seen.push_back(1); });
+        queue.post([] { throw std::runtime_error("no room"); });
+        queue.post([&] { seen.push_back(2); });
+        queue.post([] { throw 42; });
+        queue.post([&] { seen.push_back(3); });
+
+        EXPECT_THROW(queue.sync([] { throw std::logic_error("for the caller"); }), std::logic_error);
+        queue.sync([&] { // on the queue's own thread too
+            EXPECT_THROW(queue.sync([] { throw std::logic_error("inline"); }), std::logic_error);
+        });
+        int after = 0;
+        queue.sync([&] { after = 1; });
+        EXPECT_EQ(after, 1) << "sync works after a job threw";
+    }
+    EXPECT_EQ(seen, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ(failures, (std::vector<std::string> { "no room", "something else" }));
+    EXPECT_TRUE(reportedOnTheQueue);
+
+    // Without anyone to tell, the failure is only logged.
+    std::atomic<bool> ran { false };
+    {
+        SerialQueue queue("test-queue");
+        queue.post([] { throw std::runtime_error("nobody listens"); });
+        queue.post([&] { ran = true; });
+    }
+    EXPECT_TRUE(ran);
 }

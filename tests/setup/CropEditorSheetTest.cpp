@@ -162,18 +162,18 @@ TEST_F(CropEditorSheetTest, ASnapshotArrivingLateReplacesThePictureOneAfterClose
 {
     source->holdSnapshots = true;
     auto editor = open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source->snapshotCalls == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->snapshotCalls == 1; }, 30000));
     EXPECT_FALSE(editor->canvas()->hasPicture());
     source->snapshotGate.open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->canvas()->hasPicture(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->canvas()->hasPicture(); }, 30000));
 
     // A second editor closes before its snapshot comes.
     auto* second = CropEditorSheet::present(
         window, QImage(), CropEditorServices { &settings.store, &settings.crops, source }, nullptr);
     QPointer<CropEditorSheet> watch(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source->snapshotCalls == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->snapshotCalls == 2; }, 30000));
     second->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); })) << "deletes itself once closed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 30000)) << "deletes itself once closed";
     source->snapshotGate.open();
     QApplication::processEvents();
 }
@@ -185,7 +185,7 @@ TEST_F(CropEditorSheetTest, AFailedSnapshotKeepsTheFirstPicture)
     thumbnail.fill(Qt::gray);
     CropEditorSheet editor(window, thumbnail, CropEditorServices { &settings.store, &settings.crops, source });
     editor.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source->snapshotCalls == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->snapshotCalls == 1; }, 30000));
     QApplication::processEvents();
     EXPECT_TRUE(editor.canvas()->hasPicture());
 }

@@ -15,11 +15,14 @@
 #include "ui/SegmentedPicker.h"
 #include "workflow/Detach.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace bastovin;
@@ -305,6 +308,30 @@ TEST(CaptureTab, StoredDeviceThatIsGoneStaysStored)
     EXPECT_EQ(h.settings.stringValue(keys::micDeviceID), QString());
 }
 
+TEST(CaptureTab, DeviceRowListsMicrophonesPluggedInSinceThePageOpened)
+{
+    Panel p;
+    p.panel->showTab(OptionTab::capture);
+    DevicePicker* device = p.capture().devicePicker();
+    const auto names = [device] {
+        QStringList items;
+        for (int i = 1; i < device->count(); ++i)
+            items << device->itemText(i);
+        return items;
+    };
+    p.h.devices->list = { { "alsa_input.usb", "USB Microphone" } };
+    p.capture().microphoneBox()->click();
+    drainEvents();
+    EXPECT_EQ(names(), QStringList { QStringLiteral("USB Microphone") });
+
+    // The row appears again when its tab comes back.
+    p.h.devices->list.push_back({ "alsa_input.pci", "Built-in Audio" });
+    p.panel->showTab(OptionTab::camera);
+    p.panel->showTab(OptionTab::capture);
+    drainEvents();
+    EXPECT_EQ(names(), (QStringList { QStringLiteral("USB Microphone"), QStringLiteral("Built-in Audio") }));
+}
+
 TEST(CaptureTab, KeystrokeHintShowsOnlyWhileKeysCannotBeSeen)
 {
     Panel p;
@@ -461,4 +488,31 @@ TEST(FrameTab, PresetsSaveApplyAndDelete)
     EXPECT_EQ(tab.presets()[1].name, QStringLiteral("A"));
     EXPECT_NE(tab.presets()[1].id, second);
     EXPECT_EQ(StylePreset::loadAll(p.h.settings).size(), 2);
+}
+
+TEST(FrameTab, PresetsMenuShowsNamesAsTheyStand)
+{
+    Panel p;
+    FrameTab& tab = p.frame();
+    tab.savePreset(QStringLiteral("Tom & Jerry"));
+    tab.savePreset(QStringLiteral("R&D"));
+    QMenu* menu = tab.presetsButton()->menu();
+    emit menu->aboutToShow();
+
+    // What a person reads (and a screen reader says) for each item of the menu and its submenu.
+    QStringList shown;
+    const auto collect = [&shown](QMenu* from) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(from);
+        for (int i = 0; face && i < face->childCount(); ++i)
+            shown << face->child(i)->text(QAccessible::Name);
+    };
+    collect(menu);
+    QMenu* remove = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->menu())
+            remove = action->menu();
+    ASSERT_NE(remove, nullptr);
+    collect(remove);
+    EXPECT_EQ(shown.count(QStringLiteral("Tom & Jerry")), 2) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral("R&D")), 2) << shown.join(u'|').toStdString();
 }

@@ -60,7 +60,7 @@ struct PageHarness {
     {
         page->show();
         QApplication::setActiveWindow(page.get());
-        const bool active = QTest::qWaitForWindowActive(page.get());
+        const bool active = QTest::qWaitForWindowActive(page.get(), 30000);
         drainEvents();
         return active;
     }

@@ -63,7 +63,6 @@ struct RecordStepHarness : RecorderHarness {
         s.imageChooser = &chooser;
         s.revealFile = [this](const QString& path) { revealed << path; };
         s.hotKeyLabel = [](HotKeyChoice choice) { return QStringLiteral("keys:") + rawValue(choice); };
-        s.screenScale = [] { return 1.0; };
         s.cameras = [this] { return cameraList; };
         return s;
     }

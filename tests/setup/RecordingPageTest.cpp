@@ -394,3 +394,23 @@ TEST(RecordingPage, ASlideEndsOnTheLastStepAskedWithOnlyItsPageShown)
     EXPECT_FALSE(h.page->pager()->page(S::options)->isVisible());
     EXPECT_EQ(h.page->tabStep()->geometry(), h.page->pager()->rect());
 }
+
+TEST(RecordingPage, AFreshWindowListingLetsASlideFinish)
+{
+    PageHarness h;
+    h.list(desktopWindows());
+    h.page->show();
+    drainEvents();
+    h.model().selectWindow(h.listed(1));
+    ui::motion::setEnabled(true);
+    h.model().setStep(S::options);
+    ASSERT_TRUE(h.page->pager()->isSliding());
+    // A listing arrives while the row slides (its signal, without the event loop turning).
+    emit h.model().windowsChanged();
+    EXPECT_TRUE(h.page->pager()->isSliding()) << "the slide was cut";
+    QTRY_VERIFY_WITH_TIMEOUT(!h.page->pager()->isSliding(), 10000);
+    ui::motion::setEnabled(false);
+    EXPECT_EQ(h.page->pager()->offset(), 2.0);
+    EXPECT_FALSE(h.page->windowStep()->isVisible());
+    EXPECT_EQ(h.page->pager()->page(S::options)->geometry(), h.page->pager()->rect());
+}

@@ -158,9 +158,13 @@ TEST(WindowPickerRules, EmptyStateTexts)
     };
     const Case cases[] = {
         { AppCategory::all, "", "No windows found", false, false },
-        { AppCategory::browsers, "", "No browsers windows found", false, true },
-        { AppCategory::media, "", "No video & media windows found", false, true },
-        { AppCategory::creative, "", "No design & creative windows found", false, true },
+        { AppCategory::browsers, "", "No browser windows found", false, true },
+        { AppCategory::media, "", "No video or media windows found", false, true },
+        { AppCategory::meetings, "", "No meeting or call windows found", false, true },
+        { AppCategory::developer, "", "No developer tool windows found", false, true },
+        { AppCategory::productivity, "", "No productivity windows found", false, true },
+        { AppCategory::creative, "", "No design or creative windows found", false, true },
+        { AppCategory::other, "", "No other windows found", false, true },
         { AppCategory::all, " ", "No matches", true, false }, // the untrimmed text decides
         { AppCategory::browsers, " ", "No matches", true, true },
         { AppCategory::media, "zz", "No matches", true, true },

@@ -5,6 +5,7 @@
 #include "setup/StepPager.h"
 #include "setup/TabCard.h"
 #include "setup/TabStepView.h"
+#include "ui/PlainText.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -82,8 +83,12 @@ TEST(TabStep, ShowsTheFaceOfTheTabsState)
     auto* command = h.step().findChild<QLabel*>(QStringLiteral("tabStep.commandLine"));
     ASSERT_TRUE(command);
     EXPECT_TRUE(command->isVisible());
-    EXPECT_TRUE(command->text().contains(QStringLiteral("--remote-debugging-port=9222")))
+    // A port the browser picks itself, in a profile of its own; the help says who can use it.
+    EXPECT_TRUE(command->text().contains(QStringLiteral("--remote-debugging-port=0 --user-data-dir=")))
         << qPrintable(command->text());
+    EXPECT_TRUE(h.step().permissionText().contains(QStringLiteral("--remote-debugging-port=0")));
+    EXPECT_TRUE(h.step().permissionText().contains(
+        QStringLiteral("Programs on this computer can control a browser started this way")));
 
     RecorderTestAccess::setTabsState(
         h.model(), TabsState::unavailable(QStringLiteral("Chrome isn't running.")));
@@ -114,7 +119,7 @@ TEST(TabStep, CardsShowTheirTabsPreviewsAndTheActiveOne)
     EXPECT_TRUE(cards[0]->showsBadge());
     EXPECT_TRUE(cards[0]->isSelected());
     EXPECT_FALSE(cards[1]->showsBadge());
-    EXPECT_EQ(cards[1]->toolTip(), QStringLiteral("https://news.example.com/"));
+    EXPECT_EQ(cards[1]->toolTip(), ui::plainToolTip(QStringLiteral("https://news.example.com/")));
 
     // Two tabs with the same address and title share their preview.
     EXPECT_FALSE(cards[1]->hasThumbnail());

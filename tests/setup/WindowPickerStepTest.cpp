@@ -116,6 +116,40 @@ TEST(WindowPickerStep, SearchAndChipsNarrowTheCards)
     EXPECT_FALSE(picker->showsEmptyState());
 }
 
+TEST(WindowPickerStep, AVisitWithoutWindowsOfTheStoredCategoryShowsAllAndKeepsTheChoice)
+{
+    // Only a terminal is open; the stored choice is Browsers.
+    PageHarness h;
+    h.recorder.set(keys::windowCategory, QStringLiteral("browsers"));
+    h.recorder.source->windows = { desktopWindows()[1] };
+    h.page->show();
+    drainEvents();
+    WindowPickerStep* picker = h.page->windowStep();
+    EXPECT_EQ(picker->shownCategory(), AppCategory::all);
+    EXPECT_TRUE(picker->chip(AppCategory::all)->isSelected());
+    EXPECT_FALSE(picker->showsEmptyState());
+    EXPECT_EQ(idsOf(picker->shownCards()), (QList<quint32> { 2 }));
+    EXPECT_EQ(h.recorder.settings.stringValue(keys::windowCategory), QStringLiteral("browsers"))
+        << "the stored choice stays";
+
+    // Within the visit a browser that opens does not take the list away from All.
+    h.list(desktopWindows());
+    EXPECT_EQ(picker->shownCategory(), AppCategory::all);
+
+    // The next visit lists browsers first: the stored choice is shown again.
+    h.page->hide();
+    h.page->show();
+    drainEvents();
+    EXPECT_EQ(picker->shownCategory(), AppCategory::browsers);
+    EXPECT_EQ(idsOf(picker->shownCards()), (QList<quint32> { 1, 5 }));
+
+    // A category the user chooses is shown even when it is empty, named as a person would.
+    h.list({ desktopWindows()[1] });
+    EXPECT_TRUE(picker->showsEmptyState());
+    EXPECT_EQ(picker->emptyHeadline(), QStringLiteral("No browser windows found"));
+    EXPECT_FALSE(picker->showAllButton()->isHidden());
+}
+
 TEST(WindowPickerStep, TheEmptyStateRefreshesAndNamesTheCategory)
 {
     PageHarness h;
@@ -124,9 +158,8 @@ TEST(WindowPickerStep, TheEmptyStateRefreshesAndNamesTheCategory)
     drainEvents();
     WindowPickerStep* picker = h.page->windowStep();
     ASSERT_TRUE(picker->showsEmptyState());
-    EXPECT_EQ(picker->emptyHeadline(), QStringLiteral("No browsers windows found"));
-    EXPECT_TRUE(picker->chip(AppCategory::browsers)->isSelected())
-        << "an unknown category counts as browsers";
+    EXPECT_EQ(picker->emptyHeadline(), QStringLiteral("No windows found"));
+    EXPECT_EQ(picker->chosenCategory(), AppCategory::browsers) << "an unknown category counts as browsers";
     EXPECT_EQ(h.recorder.settings.stringValue(keys::windowCategory), QStringLiteral("no such category"))
         << "and is not rewritten";
 
@@ -134,7 +167,7 @@ TEST(WindowPickerStep, TheEmptyStateRefreshesAndNamesTheCategory)
     picker->emptyRefreshButton()->click();
     drainEvents();
     EXPECT_FALSE(picker->showsEmptyState());
-    EXPECT_EQ(idsOf(picker->shownCards()), (QList<quint32> { 1, 5 }));
+    EXPECT_EQ(idsOf(picker->shownCards()), (QList<quint32> { 1, 5, 3, 2, 4 }));
 }
 
 TEST(WindowPickerStep, AClickChoosesTheWindowAndABrowserLeadsToItsTabs)

@@ -8,6 +8,8 @@
 #include "platform/desktop/NotificationCenter.h"
 #include "shell/AppDelegate.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 namespace bastovin::shell {
@@ -19,6 +21,7 @@ using test::waitUntil;
 
 struct DelegateHarness : AppHarness {
     int exits = 0;
+    int exitsAtOnce = 0;
     bool trayAvailable = true;
     std::unique_ptr<AppDelegate> delegate;
 
@@ -29,6 +32,10 @@ struct DelegateHarness : AppHarness {
         environment.exit = [this](int code) {
             EXPECT_EQ(code, 0);
             ++exits;
+        };
+        environment.exitAtOnce = [this](int code) {
+            EXPECT_EQ(code, 0);
+            ++exitsAtOnce;
         };
         environment.systemTrayAvailable = [this] { return trayAvailable; };
         environment.transitionLimit = transitionLimit;
@@ -66,13 +73,76 @@ TEST(AppDelegate, QuittingWhileARecordingRunsFinishesItsFileFirst)
             h.recorder().pause();
 
         h.delegate->requestQuit();
-        h.delegate->requestQuit(); // pending: nothing more
         EXPECT_TRUE(h.delegate->isQuitPending()) << c.name;
         EXPECT_EQ(writer->calls.count(u"finish"_s), 1) << c.name;
         EXPECT_EQ(h.exits, 0) << c.name;
         writer->finishGate.open();
         EXPECT_TRUE(waitUntil([&] { return h.exits == 1; })) << c.name;
         EXPECT_EQ(writer->calls.count(u"finish"_s), 1) << c.name;
+        EXPECT_EQ(h.exitsAtOnce, 0) << c.name;
+        h.delegate->requestQuit();
+        EXPECT_EQ(h.exits + h.exitsAtOnce, 1) << "once the exit was asked for, nothing more";
+    }
+}
+
+// The desktop session's end comes as Qt's Quit event to the application (the session manager's
+// "die") and as its request to save data; both take the quit path, and their repeats while the
+// finish runs leave it alone.
+TEST(AppDelegate, TheSessionsEndFinishesTheRecordingFirst)
+{
+    {
+        DelegateHarness h;
+        QCoreApplication::instance()->installEventFilter(h.delegate.get());
+        const auto writer = h.record(true);
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        EXPECT_TRUE(waitUntil([&] { return writer->calls.count(u"finish"_s) == 1; }))
+            << "the Quit event alone takes the quit path";
+        EXPECT_TRUE(h.delegate->isQuitPending());
+        // The session going through its steps leaves the finish alone.
+        h.delegate->sessionSaveRequested();
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        EXPECT_EQ(writer->calls.count(u"finish"_s), 1);
+        EXPECT_EQ(h.exits + h.exitsAtOnce, 0);
+        writer->finishGate.open();
+        EXPECT_TRUE(waitUntil([&] { return h.exits == 1; }));
+        EXPECT_EQ(h.exitsAtOnce, 0);
+    }
+    {
+        // A save request with nothing recording: the session may go on, and so does the program.
+        DelegateHarness h;
+        h.delegate->sessionSaveRequested();
+        test::drainEvents();
+        EXPECT_FALSE(h.delegate->isQuitPending());
+        EXPECT_EQ(h.exits, 0);
+        h.delegate->sessionQuitRequested();
+        EXPECT_EQ(h.exits, 1);
+    }
+}
+
+// A finish that does not come (a save folder that stopped answering) holds the quit up to its
+// limit, or until asked again; then the process leaves at once, keeping what was written.
+TEST(AppDelegate, AFinishThatHangsIsLeftAtTheLimitOrASecondRequest)
+{
+    {
+        DelegateHarness h;
+        const auto writer = h.record(true);
+        h.delegate->requestQuit();
+        test::drainEvents();
+        EXPECT_EQ(h.exits + h.exitsAtOnce, 0);
+        h.delegate->requestQuit();
+        EXPECT_EQ(h.exitsAtOnce, 1);
+        writer->finishGate.open();
+        test::drainEvents();
+        EXPECT_EQ(h.exits, 0) << "the finish that came late asks for no second exit";
+    }
+    {
+        DelegateHarness h(std::chrono::milliseconds(100));
+        const auto writer = h.record(true);
+        h.delegate->requestQuit();
+        EXPECT_TRUE(waitUntil([&] { return h.exitsAtOnce == 1; }));
+        EXPECT_EQ(h.exits, 0);
+        writer->finishGate.open();
     }
 }
 
@@ -112,11 +182,13 @@ TEST(AppDelegate, QuittingWhileARecordingStartsOrIsSavedWaitsForTheNextState)
         EXPECT_TRUE(waitUntil([&] { return h.exits == 1; })) << state.statusText().toStdString();
     }
     {
-        // A recorder that never gets there: the exit once the limit has passed.
+        // A recorder that never gets there: once the limit has passed the process leaves at
+        // once, with the file as far as it was written.
         DelegateHarness h(std::chrono::milliseconds(100));
         RecorderTestAccess::setState(h.recorder(), RecorderState::stopping());
         h.delegate->requestQuit();
-        EXPECT_TRUE(waitUntil([&] { return h.exits == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return h.exitsAtOnce == 1; }));
+        EXPECT_EQ(h.exits, 0);
     }
 }
 
@@ -134,6 +206,19 @@ TEST(AppDelegate, ClosingTheMainWindowQuitsOnlyWhenTheTrayItemCannotBringItBack)
         h.delegate->mainWindowClosed();
         EXPECT_EQ(h.exits, c.quits ? 1 : 0) << c.trayItemOn << c.trayAvailable;
     }
+}
+
+TEST(AppDelegate, ClosingTheMainWindowDuringARecordingLetsItGoOn)
+{
+    DelegateHarness h;
+    h.settings.set(bastovin::keys::showMenuBarItem, false);
+    const auto writer = h.record();
+    h.delegate->mainWindowClosed();
+    test::drainEvents();
+    EXPECT_EQ(h.exits + h.exitsAtOnce, 0);
+    EXPECT_FALSE(h.delegate->isQuitPending());
+    EXPECT_EQ(h.recorder().state(), RecorderState::recording());
+    EXPECT_EQ(writer->calls.count(u"finish"_s), 0);
 }
 
 TEST(AppDelegate, ALaterLaunchBringsTheWindowForward)

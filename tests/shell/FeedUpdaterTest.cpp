@@ -12,6 +12,19 @@
 #include <gtest/gtest.h>
 
 namespace bastovin::shell {
+
+// The feed server of these tests is plain http on this computer, which the program itself never
+// fetches from.
+struct FeedUpdaterTestAccess {
+    static void trustThisComputer(FeedUpdater& updater)
+    {
+        updater.trustsFeed_ = [](const QUrl& url) {
+            return isTrustedUpdateUrl(url)
+                || (url.scheme() == u"http" && QHostAddress(url.host()).isLoopback());
+        };
+    }
+};
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -89,7 +102,11 @@ struct UpdaterHarness {
     FeedUpdater updater { settings, delegate, u"2.0"_s,
         [this](const FeedUpdater::Outcome& outcome, const QString&) { shown.append(outcome.kind); } };
 
-    UpdaterHarness() { delegate.feed = server.base() + u"appcast.xml"_s; }
+    UpdaterHarness()
+    {
+        FeedUpdaterTestAccess::trustThisComputer(updater);
+        delegate.feed = server.base() + u"appcast.xml"_s;
+    }
 };
 
 TEST(FeedUpdater, FeedsByChannel)
@@ -189,6 +206,23 @@ TEST(FeedUpdater, NothingIsFetchedWithoutATrustedFeed)
         EXPECT_TRUE(h.delegate.cycles.isEmpty());
         EXPECT_EQ(h.server.requests, 0);
     }
+}
+
+// The program as shipped: the tests' own server on this computer, plain http, is not a feed.
+TEST(FeedUpdater, TheProgramFetchesNoPlainHttpFeedNotEvenOnThisComputer)
+{
+    QTemporaryDir folder;
+    SettingsStore settings(folder.filePath(u"settings.json"_s));
+    FeedServer server;
+    server.body = feedOf({ { "2.1", "" } });
+    Delegate delegate;
+    delegate.feed = server.base() + u"appcast.xml"_s;
+    int shown = 0;
+    FeedUpdater updater(settings, delegate, u"2.0"_s, [&](const FeedUpdater::Outcome&, const QString&) { ++shown; });
+    EXPECT_FALSE(updater.canCheckForUpdates());
+    EXPECT_EQ(test::await(updater.check(true)).kind, Kind::failed);
+    EXPECT_EQ(server.requests, 0);
+    EXPECT_EQ(shown, 0);
 }
 
 TEST(FeedUpdater, AutomaticChecksAreOffUntilTurnedOnAndNeverInstall)

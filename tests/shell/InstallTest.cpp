@@ -1,5 +1,6 @@
-// What `cmake --install` puts on the system: the program, and the desktop file and icon by
-// which the desktop knows its windows and notifications.
+// What `cmake --install` puts on the system: the program, the desktop file and icon by which the
+// desktop knows its windows and notifications, and the entry software centres list it by; the
+// desktop's own tools accept both files.
 #include "common/Fixtures.h"
 #include "platform/desktop/DesktopIdentity.h"
 
@@ -33,6 +34,24 @@ TEST(Install, PutsTheProgramItsDesktopFileAndItsIcon)
     EXPECT_EQ(lines.value(0), u"[Desktop Entry]"_s);
     for (const QString& line : { u"Type=Application"_s, u"Name=Bastovin"_s, u"Exec=bastovin"_s, u"Icon="_s + id })
         EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+
+    const QString metainfo = prefix.filePath(u"share/metainfo/"_s + id + u".metainfo.xml"_s);
+    QFile listing(metainfo);
+    ASSERT_TRUE(listing.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(listing.readAll());
+    EXPECT_TRUE(xml.contains(u"<launchable type=\"desktop-id\">"_s + id + u".desktop</launchable>"_s));
+    EXPECT_TRUE(xml.contains(u"<release version=\"" BASTOVIN_TEST_VERSION "\""_s)) << xml.toStdString();
+
+    // The desktop's own checks, as a distribution's packaging runs them (no network).
+    for (const QStringList& check : { QStringList { u"desktop-file-validate"_s, entry.fileName() },
+             QStringList { u"appstreamcli"_s, u"validate"_s, u"--no-net"_s, metainfo } }) {
+        QProcess tool;
+        tool.start(check.first(), check.mid(1));
+        ASSERT_TRUE(tool.waitForFinished(60000)) << check.first().toStdString() << " did not run";
+        EXPECT_EQ(tool.exitCode(), 0) << check.join(u' ').toStdString() << '\n'
+                                      << tool.readAllStandardOutput().toStdString()
+                                      << tool.readAllStandardError().toStdString();
+    }
 }
 
 } // namespace

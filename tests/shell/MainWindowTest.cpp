@@ -1,6 +1,9 @@
 // The main window, its sidebar, status pill, menus and player sheet, on Qt's offscreen screen.
 #include "ShellHarness.h"
 #include "common/Fixtures.h"
+#include "common/MediaFixtures.h"
+#include "library/MediaVideoPlayer.h"
+#include "library/PlayerSheet.h"
 #include "setup/RecordingPage.h"
 #include "shell/ContentView.h"
 #include "shell/RecordingStatusPill.h"
@@ -13,12 +16,16 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTest>
 #include <QToolBar>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -189,8 +196,17 @@ TEST(MainWindow, TheMenusHoldTheProgramsAndTheRecordingCommands)
     for (const QAction* action : menu.recordingMenu()->actions())
         recordingItems << action->text();
     EXPECT_EQ(recordingItems,
-        (QStringList { u"Quick Record Bar\tAlt+Super+Space"_s, u"Start / Stop Recording\tAlt+Super+R"_s,
-            u"Pause / Resume\tAlt+Super+P"_s }));
+        (QStringList { u"Quick Record Bar\tCtrl+Alt+Space"_s, u"Start / Stop Recording\tCtrl+Alt+R"_s,
+            u"Pause / Resume\tAlt+Super+P"_s }))
+        << "the global hot keys chosen in Settings";
+    EXPECT_EQ(menu.startStopRecording()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+
+    // Another choice in Settings renames the command's key at once.
+    h.settings.set(bastovin::keys::hotKeyChoice, u"optCmdR"_s);
+    h.settings.set(bastovin::keys::quickHotKey, u"ctrlShiftR"_s);
+    EXPECT_EQ(menu.startStopRecording()->text(), u"Start / Stop Recording\tAlt+Super+R"_s);
+    EXPECT_EQ(menu.startStopRecording()->shortcut(), QKeySequence(Qt::META | Qt::ALT | Qt::Key_R));
+    EXPECT_EQ(menu.quickRecordBar()->text(), u"Quick Record Bar\tCtrl+Shift+R"_s);
 
     // Without an update checker the command waits, disabled.
     EXPECT_FALSE(menu.checkForUpdates()->isEnabled());
@@ -269,15 +285,61 @@ TEST(MainWindow, APlayerItemOpensTheSheetWhenTheWindowShows)
     ASSERT_EQ(sheet->findChildren<QLabel*>(u"sheetContent"_s).size(), 1);
     EXPECT_EQ(sheet->findChild<QLabel*>(u"sheetContent"_s)->text(), PlayerItem::forFile(second).url);
 
-    // Closing the sheet lets go of the item; clearing the item closes the sheet.
+    // Closing the sheet lets go of the item, and of what it showed; clearing the item closes
+    // the sheet.
+    QPointer<QLabel> shownContent = sheet->findChild<QLabel*>(u"sheetContent"_s);
     sheet->reject();
     EXPECT_EQ(h.model->playerItem(), std::nullopt);
+    // (Objects let go of are deleted by the event loop, which a test only imitates.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownContent.isNull(); }, 60000));
     EXPECT_EQ(window.content()->playerSheet(), nullptr);
     h.model->setPlayerItem(PlayerItem::forFile(first));
     ASSERT_NE(window.content()->playerSheet(), nullptr);
     h.model->setPlayerItem(std::nullopt);
     EXPECT_EQ(window.content()->playerSheet(), nullptr);
     EXPECT_EQ(revealed.size(), 3);
+}
+
+namespace {
+
+// Whether this program holds the file open.
+bool holdsOpen(const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(u"/proc/self/fd"_s);
+    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(descriptors.filePath(fd)).symLinkTarget() == wanted)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A closed player sheet lets go of its player, its decoder and its file at once.
+TEST(MainWindow, AClosedPlayerSheetLetsGoOfItsFile)
+{
+    MainWindow::Parts parts;
+    parts.pages.playerSheet = [](AppModel&, const PlayerItem& item, PageFactories::RevealFile, QWidget* parent) {
+        PlayerSheet::Environment environment;
+        environment.makePlayer = [](const QString& path, QObject* owner) -> VideoPlayer* {
+            return new MediaVideoPlayer(path, { .sound = false }, owner);
+        };
+        return new PlayerSheet(item.url, environment, parent);
+    };
+    WindowHarness h(parts);
+    const QString clip = test::makeSource(QDir(h.saveFolder.defaultFolder()).filePath(u"clip.mp4"_s), {});
+    ASSERT_FALSE(clip.isEmpty());
+    MainWindow& window = h.show();
+    h.model->setPlayerItem(PlayerItem::forFile(clip));
+    QDialog* sheet = window.content()->playerSheet();
+    ASSERT_NE(sheet, nullptr);
+    QPointer<PlayerSheet> content = sheet->findChild<PlayerSheet*>();
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(waitUntil([&] { return content->player().isPlaying(); }, 60000));
+    ASSERT_TRUE(holdsOpen(clip));
+
+    sheet->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content.isNull() && !holdsOpen(clip); }, 60000));
 }
 
 TEST(MainWindow, TheToolbarButtonHidesAndBringsBackTheSidebar)
@@ -297,7 +359,7 @@ TEST(MainWindow, TheToolbarButtonHidesAndBringsBackTheSidebar)
     EXPECT_LE(content.sidebar()->width(), ContentView::sidebarMaximum);
 }
 
-TEST(MainWindow, TheWindowsPageIsTheRecordingPageWithItsTitleBackAndRefreshInTheToolbar)
+TEST(MainWindow, EveryPageHasItsTitleAndCommandsInTheToolbar)
 {
     WindowHarness h;
     CaptureWindow browser = test::fakeWindow(1, u"chromium"_s, true, u"News"_s);
@@ -328,12 +390,27 @@ TEST(MainWindow, TheWindowsPageIsTheRecordingPageWithItsTitleBackAndRefreshInThe
     EXPECT_TRUE(page->backAction()->isVisible());
     EXPECT_FALSE(page->refreshAction()->isVisible());
 
-    // Another page: none of the recording page's tools.
-    h.model->setSelection(SidebarItem::settings);
+    // Every page puts its title and its commands in the same place: the Recordings page its
+    // folder, Open Folder and Reload; Settings its title alone.
+    h.model->setSelection(SidebarItem::recordings);
     test::drainEvents(); // the toolbar lays itself out again
-    EXPECT_FALSE(title->isVisible());
+    EXPECT_EQ(title->text(), u"Recordings"_s);
+    EXPECT_EQ(subtitle->text(), h.model->recordings().folderPath());
     EXPECT_FALSE(page->backAction()->isVisible());
     EXPECT_FALSE(page->refreshAction()->isVisible());
+    QStringList shownCommands;
+    for (const QAction* action : toolbar->actions())
+        if (action->isVisible() && !action->objectName().isEmpty())
+            shownCommands << action->objectName();
+    EXPECT_EQ(shownCommands, (QStringList { u"recordings.openFolder"_s, u"recordings.reload"_s }));
+
+    h.model->setSelection(SidebarItem::settings);
+    test::drainEvents();
+    EXPECT_EQ(title->text(), u"Settings"_s);
+    EXPECT_TRUE(subtitle->text().isEmpty());
+    for (const QAction* action : toolbar->actions())
+        EXPECT_TRUE(!action->isVisible() || action->objectName().isEmpty() || action == window.toggleSidebarAction())
+            << action->objectName().toStdString();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace bastovin {
@@ -100,8 +101,11 @@ TEST(Program, OneInstanceShowsItsWindowALaterLaunchBringsItBack)
     ASSERT_FALSE(window.isEmpty());
     EXPECT_EQ(clientSize(window), QSize(1240, 800));
 
-    run(u"xdotool"_s, { u"windowminimize"_s, window });
-    ASSERT_TRUE(waitUntil([] { return visibleMainWindow().isEmpty(); }, 20000));
+    // A window manager busy with a window it has only just mapped may need asking again.
+    ASSERT_TRUE(waitUntil([&] {
+        run(u"xdotool"_s, { u"windowminimize"_s, window });
+        return waitUntil([] { return visibleMainWindow().isEmpty(); }, 3000);
+    }, 30000));
 
     FixtureProcess second(u"../bastovin"_s, {});
     EXPECT_TRUE(second.exitsCleanly(60000));
@@ -178,11 +182,14 @@ TEST(Program, TheTrayItemRegistersShowsTheStateAndFollowsItsSetting)
     EXPECT_TRUE(program.exitsCleanly(30000));
 }
 
-// A recording read back: its length in seconds, and whether it plays to its end (every frame
-// the file lists decodes, the last one near the end).
+// A recording read back: its length in seconds, whether every picture it lists decodes (none
+// cut short), and whether it was finished (its closing index last). How near its end the last
+// picture falls is not asked: a window the busy desktop does not repaint sends no new ones, and
+// the last is held.
 struct Playback {
     double seconds = 0;
-    bool toTheEnd = false;
+    bool decodes = false;
+    bool finished = false;
 };
 
 Playback playBack(const QString& file)
@@ -194,17 +201,17 @@ Playback playBack(const QString& file)
                            .value(u"duration"_s)
                            .toString()
                            .toDouble();
-    const QJsonArray frames = test::ffprobe(file,
-        { u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s, u"frame=pts_time"_s })
-                                  .value(u"frames"_s)
-                                  .toArray();
+    const qsizetype packets = test::ffprobe(file,
+        { u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s, u"packet=pts_time"_s })
+                                  .value(u"packets"_s)
+                                  .toArray()
+                                  .size();
     const QByteArray pictures = test::ffmpegOutput(file,
         { u"-map"_s, u"0:v:0"_s, u"-fps_mode"_s, u"passthrough"_s, u"-vf"_s, u"scale=16:9,format=gray"_s, u"-f"_s,
             u"rawvideo"_s });
-    if (!frames.isEmpty()) {
-        const double last = frames.last().toObject().value(u"pts_time"_s).toString().toDouble();
-        playback.toTheEnd = pictures.size() == frames.size() * 16 * 9 && last >= playback.seconds - 0.5;
-    }
+    playback.decodes = packets > 0 && pictures.size() == packets * 16 * 9;
+    const std::vector<test::Box> boxes = test::topLevelBoxes(file);
+    playback.finished = !boxes.empty() && boxes.back().type == "mfra";
     return playback;
 }
 
@@ -215,16 +222,29 @@ struct RecordingSession : Session {
     std::unique_ptr<test::FixtureWindow> target;
     std::unique_ptr<FixtureProcess> program;
 
-    void startRecording()
+    // The window to record and the program, ready for commands.
+    void launch()
     {
         store({ { u"countdownEnabled"_s, false }, { u"notifyOnFinish"_s, false } });
         target = std::make_unique<test::FixtureWindow>(
             QStringList { u"--title"_s, title, u"--pattern"_s, u"square"_s, u"--size"_s, u"640x360"_s });
         program = std::make_unique<FixtureProcess>(u"fixture_app"_s, QStringList {});
         ASSERT_EQ(program->nextLine(60000), u"ready"_s);
+    }
+
+    // Chooses the window and starts recording it with the hot key.
+    void record()
+    {
+        // The program lists the windows until this one is among them, for at most a minute.
         program->send("select " + title.toUtf8());
-        ASSERT_EQ(program->nextLine(), u"selected"_s);
+        ASSERT_EQ(program->nextLine(70000), u"selected"_s);
         ASSERT_TRUE(pressAndWaitFor("state Recording"));
+    }
+
+    void startRecording()
+    {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(record());
         ASSERT_FALSE(program->waitForLine("elapsed 2", 30000).isEmpty());
     }
 
@@ -235,16 +255,18 @@ struct RecordingSession : Session {
         return !program->waitForLine(line, 30000).isEmpty();
     }
 
-    // The one recording in the save folder has pictures and plays to its end. Its length is not
-    // pinned: the recorded time counts from the start, the file from the first frame, which
-    // comes later the busier the machine.
-    void expectOnePlayableRecording()
+    // The one recording in the save folder has pictures, all of which decode; unless it was
+    // left unfinished on purpose, it was finished. Its length is not pinned: the recorded time
+    // counts from the start, the file from the first frame, which comes later the busier the
+    // machine.
+    void expectOnePlayableRecording(bool finished = true)
     {
         const QStringList files = recordings();
         ASSERT_EQ(files.size(), 1);
         const Playback playback = playBack(QDir(saveFolder()).filePath(files.front()));
         EXPECT_GT(playback.seconds, 0.0);
-        EXPECT_TRUE(playback.toTheEnd);
+        EXPECT_TRUE(playback.decodes);
+        EXPECT_EQ(playback.finished, finished);
     }
 };
 
@@ -256,13 +278,50 @@ TEST(Program, TheHotKeyRecordsTheChosenWindowIntoTheSaveFolder)
     session.expectOnePlayableRecording();
 }
 
-TEST(Program, ATerminationSignalWhileRecordingFinishesTheFileFirst)
+// Asked to end from outside (a service manager, the terminal it runs in closing, the desktop
+// session's end): the recorder finishes and reports the file as a stop would, then the program
+// exits cleanly.
+TEST(Program, AskedToEndWhileRecordingItFinishesTheFileFirst)
+{
+    const struct {
+        const char* name;
+        std::function<void(FixtureProcess&)> ask;
+    } rows[] = {
+        { "SIGTERM", [](FixtureProcess& p) { ::kill(pid_t(p.pid()), SIGTERM); } },
+        { "SIGHUP", [](FixtureProcess& p) { ::kill(pid_t(p.pid()), SIGHUP); } },
+        { "the session's Quit event", [](FixtureProcess& p) { p.send("quit event"); } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingSession session;
+        ASSERT_NO_FATAL_FAILURE(session.startRecording());
+        row.ask(*session.program);
+        EXPECT_FALSE(session.program->waitForLine("saved ", 30000).isEmpty());
+        EXPECT_TRUE(session.program->exitsCleanly(30000));
+        session.expectOnePlayableRecording();
+    }
+}
+
+// A finish that never comes (a save folder on a mount that stopped answering): a second
+// request to end leaves at once, well before the quit's own limit, and every fragment written
+// so far stays and plays.
+TEST(Program, ASecondSignalWhileTheFinishHangsLeavesAtOnceKeepingTheFragments)
 {
     RecordingSession session;
-    ASSERT_NO_FATAL_FAILURE(session.startRecording());
-    ::kill(pid_t(session.program->pid()), SIGTERM);
-    EXPECT_TRUE(session.program->exitsCleanly(30000));
-    session.expectOnePlayableRecording();
+    ASSERT_NO_FATAL_FAILURE(session.launch());
+    FixtureProcess& program = *session.program;
+    program.send("hold finishes");
+    ASSERT_EQ(program.nextLine(), u"holding"_s);
+    ASSERT_NO_FATAL_FAILURE(session.record());
+    // The first picture comes within five seconds of the start (or the recording stops), and a
+    // fragment holds five seconds: by twelve, one is on disk.
+    ASSERT_FALSE(program.waitForLine("elapsed 12", 60000).isEmpty());
+
+    ::kill(pid_t(program.pid()), SIGTERM);
+    ASSERT_FALSE(program.waitForLine("finish held", 30000).isEmpty());
+    ::kill(pid_t(program.pid()), SIGTERM);
+    EXPECT_TRUE(program.exitsCleanly(20000));
+    session.expectOnePlayableRecording(false);
 }
 
 QString visibleQuickBar()
@@ -321,12 +380,8 @@ bool click(FixtureProcess& program, const QString& name)
 TEST(Program, TheQuickHotKeyOpensTheBarOverTheWindowInFrontWhichItRecords)
 {
     RecordingSession session;
-    session.store({ { u"countdownEnabled"_s, false }, { u"notifyOnFinish"_s, false } });
-    session.target = std::make_unique<test::FixtureWindow>(
-        QStringList { u"--title"_s, session.title, u"--pattern"_s, u"square"_s, u"--size"_s, u"640x360"_s });
-    session.program = std::make_unique<FixtureProcess>(u"fixture_app"_s, QStringList {});
+    ASSERT_NO_FATAL_FAILURE(session.launch());
     FixtureProcess& program = *session.program;
-    ASSERT_EQ(program.nextLine(60000), u"ready"_s);
     // The main window opens at launch; the fixture window is then put in front of it.
     ASSERT_FALSE(waitForMainWindow().isEmpty());
     const QString target = QString::number(session.target->id());

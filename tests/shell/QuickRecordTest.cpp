@@ -57,7 +57,7 @@ struct BarHarness : test::AppHarness {
         start();
         QuickRecordController::Environment environment;
         environment.frontProcess = [this] { return front; };
-        environment.stacking = [] { return QHash<quint32, int> {}; };
+        environment.stacking = []() -> QCoro::Task<QHash<quint32, int>> { co_return QHash<quint32, int> {}; };
         environment.availableArea = []() -> std::optional<QRect> { return kScreen; };
         environment.isComposited = [] { return false; };
         environment.selectArea = [this](const CaptureWindow&) {

@@ -12,6 +12,7 @@
 #include "shell/SettingsTexts.h"
 #include "shell/UpdateManager.h"
 #include "shell/UpdateSection.h"
+#include "ui/PlainText.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/ToggleSwitch.h"
 
@@ -30,6 +31,7 @@ using test::waitUntil;
 
 struct PageHarness : test::AppHarness {
     QStringList chosenFolders; // what the injected chooser answers, in order
+    QStringList startedIn; // where the chooser was asked to start
     bool hasPanel = false;
     std::unique_ptr<SettingsPage> page;
 
@@ -38,12 +40,13 @@ struct PageHarness : test::AppHarness {
         if (!model)
             start();
         SettingsPage::Environment environment;
-        environment.chooseFolder = [this](QWidget*, std::function<void(const QString&)> chosen) {
+        environment.chooseFolder = [this](QWidget*, const QString& current, std::function<void(const QString&)> chosen) {
+            startedIn << current;
             if (!chosenFolders.isEmpty())
                 chosen(chosenFolders.takeFirst());
         };
         environment.hasSettingsPanel = [this](const QString&) { return hasPanel; };
-        environment.version = AppVersion::of(u"2.0"_s, u"7"_s);
+        environment.version = AppVersion { u"2.0"_s, u"7"_s };
         page = std::make_unique<SettingsPage>(*model, updates, environment);
         page->resize(760, 900);
         page->show();
@@ -116,9 +119,11 @@ TEST(SettingsPage, TheCustomRateRowComesWithCustomAndKeepsItsValue)
     auto* slider = h.find<QSlider>(u"settings.customBitrateSlider"_s);
     auto* field = h.find<QDoubleSpinBox>(u"settings.customBitrateField"_s);
     EXPECT_EQ(slider->value(), 16); // 8 Mbps in half steps
+    EXPECT_EQ(field->text(), u"8"_s) << "a whole number shows no fraction";
     slider->setValue(25);
     EXPECT_DOUBLE_EQ(h.settings.doubleValue(bastovin::keys::customBitrateMbps), 12.5);
     EXPECT_DOUBLE_EQ(field->value(), 12.5);
+    EXPECT_EQ(field->text(), u"12.5"_s);
     // A typed value outside the slider's range is stored as typed; the slider only shows its end.
     field->setValue(1000);
     EXPECT_DOUBLE_EQ(h.settings.doubleValue(bastovin::keys::customBitrateMbps), 1000);
@@ -146,9 +151,10 @@ TEST(SettingsPage, ChooseAndResetTheSaveFolder)
     ASSERT_TRUE(QDir().mkpath(chosen));
     h.chosenFolders = { chosen };
     h.click(u"settings.chooseFolder"_s);
+    EXPECT_EQ(h.startedIn, QStringList { h.saveFolder.defaultFolder() }) << "the chooser opens in the save folder";
     EXPECT_TRUE(h.saveFolder.isCustom());
     EXPECT_TRUE(h.shown(u"settings.resetFolder"_s));
-    EXPECT_EQ(h.find<QLabel>(u"settings.folderPath"_s)->toolTip(), h.saveFolder.displayPath());
+    EXPECT_EQ(h.find<QLabel>(u"settings.folderPath"_s)->toolTip(), ui::plainToolTip(h.saveFolder.displayPath()));
     EXPECT_TRUE(waitUntil([&] { return loads == 1 && !h.model->recordings().isLoading(); }));
 
     // A chosen folder that has gone: the warning, and Reset stays.
@@ -169,6 +175,14 @@ TEST(SettingsPage, ChooseAndResetTheSaveFolder)
     // A cancelled chooser changes nothing.
     h.click(u"settings.chooseFolder"_s);
     EXPECT_FALSE(h.saveFolder.isCustom());
+
+    // A chosen folder is where the next choice starts.
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    h.chosenFolders = { chosen };
+    h.click(u"settings.chooseFolder"_s);
+    h.startedIn.clear();
+    h.click(u"settings.chooseFolder"_s);
+    EXPECT_EQ(h.startedIn, QStringList { chosen });
 }
 
 TEST(SettingsPage, HotKeyPickersWithTheirProblemAndNote)
@@ -259,6 +273,15 @@ TEST(PermissionRows, EveryStateGivesItsLookCaptionAndButtons)
             { texts::allowed + sep + texts::screenReason, texts::allowed + sep + texts::micOptional,
                 texts::notAsked + sep + texts::cameraOptional, texts::allowed + sep + texts::inputOptional },
             { relaunch, 0, request, request } },
+        { "a sound server that gave no answer",
+            [](test::FakeProbes& p, SettingsStore& s) {
+                p.mic = AccessStatus::unknown;
+                s.set(bastovin::keys::micEnabled, true);
+            },
+            false, false, { Look::allowed, Look::noAnswer, Look::allowed, Look::allowed },
+            { texts::allowed + sep + texts::screenReason, texts::noAnswer + sep + texts::micNeeded,
+                texts::allowed + sep + texts::cameraOptional, texts::allowed + sep + texts::inputOptional },
+            { relaunch, request, 0, request } },
     };
     for (const Case& c : cases) {
         test::AppHarness h;
@@ -294,10 +317,10 @@ TEST(SettingsPage, PermissionRowsFollowTheServiceAndTheirButtonsAct)
     EXPECT_FALSE(h.shown(u"permissions.screen.request"_s));
 }
 
-TEST(SettingsPage, VersionWithAQuestionMarkForWhatTheBuildLeftOut)
+TEST(SettingsPage, TheVersionWithItsBuildNumberOrAloneWithoutOne)
 {
-    EXPECT_EQ(UpdateSection(nullptr, AppVersion::of({}, {})).versionText(), u"? (build ?)"_s);
-    EXPECT_EQ(UpdateSection(nullptr, AppVersion::of(u"2.1"_s, {})).versionText(), u"2.1 (build ?)"_s);
+    EXPECT_EQ(UpdateSection(nullptr, AppVersion { u"2.1"_s, {} }).versionText(), u"2.1"_s);
+    EXPECT_FALSE(AppVersion::current().version.isEmpty());
     PageHarness h;
     h.open();
     EXPECT_EQ(h.find<QLabel>(u"about.version"_s)->text(), u"2.0 (build 7)"_s);
@@ -319,7 +342,7 @@ struct UpdatesHarness : PageHarness {
             updater = fake.get();
             return fake;
         };
-        environment.version = AppVersion::of(version, u"7"_s);
+        environment.version = AppVersion { version, u"7"_s };
         manager = std::make_unique<UpdateManager>(UpdateChannelPreference(settings, u"https://example.org"_s), environment);
         open(manager.get());
     }

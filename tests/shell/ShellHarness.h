@@ -81,6 +81,7 @@ struct AppHarness : RecorderFakes {
             return bar;
         };
         model = std::make_unique<shell::AppModel>(std::move(services));
+        settlePermissions(model->permissions());
         model->setMainWindowPresenter([this, realWindow, parts] {
             ++presented;
             if (realWindow)

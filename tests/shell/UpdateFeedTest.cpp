@@ -104,12 +104,14 @@ TEST(AppcastFeed, OffersTheNewestItemOfTheAllowedChannels)
     }
 }
 
-TEST(AppcastFeed, OnlyHttpsOrThisComputerIsTrusted)
+TEST(AppcastFeed, OnlyHttpsIsTrusted)
 {
     EXPECT_TRUE(isTrustedUpdateUrl(QUrl(u"https://example.org/appcast.xml"_s)));
-    EXPECT_TRUE(isTrustedUpdateUrl(QUrl(u"http://127.0.0.1:8080/appcast.xml"_s)));
-    EXPECT_TRUE(isTrustedUpdateUrl(QUrl(u"http://[::1]/appcast.xml"_s)));
-    for (const char16_t* url : { u"http://example.org/appcast.xml", u"file:///tmp/appcast.xml", u"ftp://example.org/x",
+    EXPECT_TRUE(isTrustedUpdateUrl(QUrl(u"https://127.0.0.1:8443/appcast.xml"_s)));
+    // Plain http is refused on this computer too: any local process can listen there.
+    for (const char16_t* url : { u"http://127.0.0.1:8080/appcast.xml", u"http://[::1]/appcast.xml",
+             u"http://localhost/appcast.xml", u"http://example.org/appcast.xml", u"file:///tmp/appcast.xml",
+             u"ftp://example.org/x",
              u"javascript:alert(1)", u"https://", u"" })
         EXPECT_FALSE(isTrustedUpdateUrl(QUrl(QString::fromUtf16(url)))) << QString::fromUtf16(url).toStdString();
 }

@@ -33,7 +33,7 @@ struct ManagerHarness : test::AppHarness {
         environment.recorder = [this]() -> RecorderViewModel* { return model ? &model->recorder() : nullptr; };
         environment.requestQuit = [this] { ++quits; };
         environment.quitDelay = std::chrono::milliseconds(10);
-        environment.version = AppVersion::of(u"2.0"_s, u"7"_s);
+        environment.version = AppVersion { u"2.0"_s, u"7"_s };
         manager = std::make_unique<UpdateManager>(UpdateChannelPreference(settings, base), environment);
     }
 };

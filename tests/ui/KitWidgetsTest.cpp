@@ -2,6 +2,8 @@
 #include "model/Notice.h"
 #include "ui/Appearance.h"
 #include "ui/CategoryChip.h"
+#include "ui/ClampedLabel.h"
+#include "ui/Fonts.h"
 #include "ui/LevelMeter.h"
 #include "ui/Motion.h"
 #include "ui/NoticeBanner.h"
@@ -417,4 +419,36 @@ TEST(KitStyle, ScrollBarsAreATrackWithAHandleAndNoArrows)
     QTest::mouseMove(&bar, QPoint(5, 150));
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(5, 150));
     EXPECT_EQ(bar.value(), 100);
+}
+
+TEST(ClampedLabel, ALongTextEndsInAnEllipsisOnItsLastLine)
+{
+    QWidget host; // a child is resized at once while its window is shown
+    host.resize(2200, 400);
+    host.show();
+    ClampedLabel& label = *new ClampedLabel(2, Tone::red, fonts::callout(), &host);
+    label.setFixedWidth(220);
+    label.show();
+    const QString error = QStringLiteral("The export could not be written because the disk that holds the save "
+                                         "folder is full; free some space or choose another folder in Settings "
+                                         "and try again, then export once more.");
+    label.setFullText(error);
+    const QFontMetrics metrics(label.font());
+    const auto linesOf = [&](const QString& text) {
+        const QRect box = metrics.boundingRect(
+            QRect(0, 0, label.contentsRect().width(), 10000), Qt::TextWordWrap, text);
+        return qRound(double(box.height()) / metrics.lineSpacing());
+    };
+    ASSERT_GT(linesOf(error), 2) << "the fixture must be longer than two lines";
+    EXPECT_EQ(linesOf(label.text()), 2) << label.text().toStdString();
+    EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
+    EXPECT_EQ(label.toolTip(), error);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&label)->text(QAccessible::Name), error);
+
+    // Wider, the same text needs fewer cuts; a short one is shown whole.
+    label.setFixedWidth(2000);
+    EXPECT_EQ(label.text(), error);
+    label.setFixedWidth(220);
+    label.setFullText(QStringLiteral("The disk is full."));
+    EXPECT_EQ(label.text(), QStringLiteral("The disk is full."));
 }

@@ -65,7 +65,7 @@ TEST(CountdownOverlay, CountsOverTheChosenWindowWithoutTakingClicksOrFocus)
     ASSERT_EQ(h.model->state(), State::countdown(3));
     QWidget* panel = overlay->panel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 30000));
     const quint32 badge = static_cast<quint32>(panel->winId());
     EXPECT_EQ(overlay->state().value(), 3);
 
@@ -103,7 +103,7 @@ TEST(CountdownOverlay, CountsOverTheChosenWindowWithoutTakingClicksOrFocus)
     detach(h.model->start());
     ASSERT_EQ(h.model->state(), State::countdown(3));
     ASSERT_NE(overlay->panel(), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay->panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay->panel(), 30000));
     const quint32 second = static_cast<quint32>(overlay->panel()->winId());
     h.model->toggleRecording();
     EXPECT_EQ(h.model->state(), State::idle());

@@ -4,18 +4,23 @@
 // settings and save folder in a temporary folder: for tests on the test desktop.
 
 #include "common/Fixtures.h"
+#include "common/WorkflowFakes.h"
 #include "model/CropMemory.h"
 #include "model/RecordingOptions.h"
 #include "model/SaveFolder.h"
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/PathBookmarks.h"
+#include "workflow/PermissionProbes.h"
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/Relaunch.h"
+#include "workflow/SettingsLinks.h"
 
 #include <QDir>
 #include <QJsonValue>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,7 +32,11 @@ struct DesktopRecorder {
     CropMemory crops { settings };
     PathBookmarks bookmarks;
     SaveFolder saveFolder { settings, bookmarks, folder.filePath(QStringLiteral("Recordings")), folder.path() };
-    std::unique_ptr<PermissionService> permissions = PermissionService::forDesktop();
+    // The desktop's own probes, except that the sound server gets as long as it needs to
+    // answer: on a loaded machine it may take more than the program's second.
+    std::unique_ptr<PermissionService> permissions = std::make_unique<PermissionService>(
+        std::make_shared<SystemPermissionProbes>(QStringLiteral("/dev"), std::chrono::seconds(60)),
+        std::make_shared<DesktopUrlOpener>(), std::make_shared<ProcessRelauncher>());
     std::unique_ptr<RecorderViewModel> model;
     int finishedHooks = 0;
 
@@ -57,15 +66,28 @@ struct DesktopRecorder {
         return false;
     }
 
+    // Picks the window with `id` and starts recording it; true once it records.
+    bool record(quint32 id)
+    {
+        if (!pick(id))
+            return false;
+        test::await(model->start());
+        return model->state() == RecorderState::recording();
+    }
+
     // The files in the save folder.
     QStringList recordings() const
     {
         return QDir(saveFolder.defaultFolder()).entryList(QDir::Files | QDir::Hidden);
     }
 
-    // Waits until the recording has run for `seconds` of recorded time.
+    // Waits until the recording has its first frame, then for `seconds` of recorded time more.
+    // (The recorder's time runs from the start; on a busy machine the first frame may come
+    // after seconds of it, and a recording without one keeps no file.)
     bool recordFor(double seconds, int timeoutMs = 30000)
     {
+        if (!waitUntil([&] { return RecorderTestAccess::hasFirstFrame(*model); }, timeoutMs))
+            return false;
         const double until = model->elapsed() + seconds;
         return waitUntil([&] { return model->elapsed() >= until; }, timeoutMs);
     }

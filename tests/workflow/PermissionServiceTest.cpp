@@ -24,19 +24,53 @@ struct PermissionHarness {
     {
         probes->cam = camera;
         probes->mic = mic;
+        probes->atOnce = false; // on the service's own thread, as on the desktop
         service = std::make_unique<PermissionService>(probes, opener, relauncher);
+        read();
         probes->calls.clear();
+    }
+    void read(PermissionService::Scope scope = PermissionService::Scope::everything)
+    {
+        test::await(service->reread(scope));
     }
 };
 
+// A window listing reads the session's states; the Settings page also the devices.
 TEST(PermissionService, RefreshReadsInOrderAndNeverClearsTheDeclinedCapture)
 {
     PermissionHarness h;
     h.service->setCaptureDenied(true);
-    h.service->refresh();
+    h.read();
     EXPECT_EQ(h.probes->calls,
         (QStringList { u"screen"_s, u"microphone"_s, u"camera"_s, u"input"_s, u"automation"_s }));
     EXPECT_TRUE(h.service->captureDenied());
+    h.probes->calls.clear();
+    h.read(PermissionService::Scope::session);
+    EXPECT_EQ(h.probes->calls, (QStringList { u"screen"_s, u"input"_s, u"automation"_s }));
+}
+
+// Nothing is read on the caller's thread: the answers come later, in the order asked, and
+// until the first read has come capture and input count as allowed.
+TEST(PermissionService, ProbesRunOffTheCallersThreadAndPublishInOrder)
+{
+    auto probes = std::make_shared<FakeProbes>();
+    probes->atOnce = false;
+    probes->screen = false;
+    probes->mic = AccessStatus::denied;
+    PermissionService service(probes, std::make_shared<FakeOpener>(), std::make_shared<FakeRelauncher>());
+    EXPECT_TRUE(service.screenGranted()) << "nothing was read here";
+    EXPECT_EQ(service.micStatus(), AccessStatus::unknown);
+    QSignalSpy screen(&service, &PermissionService::screenGrantedChanged);
+    ASSERT_TRUE(waitUntil([&] { return !service.screenGranted(); }));
+    EXPECT_EQ(service.micStatus(), AccessStatus::denied);
+
+    // Three reads asked at once, the states changing between them: the last answer stays.
+    probes->screen = true;
+    service.refresh();
+    service.refresh();
+    test::await(service.reread());
+    EXPECT_TRUE(service.screenGranted());
+    EXPECT_EQ(screen.count(), 2) << "false once, true once";
 }
 
 TEST(PermissionService, PropertiesTellOnlyRealChanges)
@@ -46,15 +80,15 @@ TEST(PermissionService, PropertiesTellOnlyRealChanges)
     QSignalSpy mic(h.service.get(), &PermissionService::micStatusChanged);
     QSignalSpy denied(h.service.get(), &PermissionService::captureDeniedChanged);
     QSignalSpy automation(h.service.get(), &PermissionService::automationGrantedChanged);
-    h.service->refresh();
+    h.read();
     h.service->setCaptureDenied(false);
     EXPECT_EQ(screen.count() + mic.count() + denied.count() + automation.count(), 0);
 
     h.probes->screen = false;
     h.probes->mic = AccessStatus::denied;
     h.probes->browserReachable = true;
-    h.service->refresh();
-    h.service->refresh();
+    h.read();
+    h.read();
     EXPECT_EQ(screen.count(), 1);
     EXPECT_EQ(mic.count(), 1);
     EXPECT_EQ(automation.count(), 1);
@@ -78,6 +112,8 @@ TEST(PermissionService, RequestsAskOnlyWhileUndecided)
         { AccessStatus::restricted, AccessStatus::authorized, false, false, AccessStatus::restricted },
         { AccessStatus::notDetermined, AccessStatus::authorized, true, true, AccessStatus::authorized },
         { AccessStatus::notDetermined, AccessStatus::denied, false, true, AccessStatus::denied },
+        // No answer in time is no refusal: the start finds out for itself.
+        { AccessStatus::unknown, AccessStatus::denied, true, false, AccessStatus::unknown },
     };
     for (const auto& row : rows) {
         for (const bool camera : { true, false }) {
@@ -177,10 +213,10 @@ TEST(Relaunch, AProgramThatCannotStartIsReported)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(PermissionProbes, CameraStatusFromTheDevicesThatOpen)
+TEST(PermissionProbes, CameraStatusFromTheDeviceNodes)
 {
     const struct {
-        std::vector<int> opens;
+        std::vector<int> checks;
         AccessStatus status;
     } rows[] = {
         { {}, AccessStatus::authorized }, // no camera: the start says none was found
@@ -191,13 +227,15 @@ TEST(PermissionProbes, CameraStatusFromTheDevicesThatOpen)
         { { EBUSY }, AccessStatus::authorized }, // in use elsewhere is not a refusal
     };
     for (const auto& row : rows)
-        EXPECT_EQ(cameraStatusFromOpens(row.opens), row.status) << row.opens.size();
+        EXPECT_EQ(cameraStatusFromChecks(row.checks), row.status) << row.checks.size();
 }
 
-// The probes of this desktop (the test desktop: Xvfb, a sound server, no camera).
+// The probes of this desktop (the test desktop: Xvfb, a sound server, no camera). The sound
+// server gets as long as it needs to answer: on a loaded machine it may take more than the
+// program's wait, which would be a slow answer, not a refusal.
 TEST(PermissionProbes, TheTestDesktopAllowsCaptureInputAndSound)
 {
-    SystemPermissionProbes probes;
+    SystemPermissionProbes probes(QStringLiteral("/dev"), std::chrono::seconds(60));
     EXPECT_TRUE(probes.screenCapture());
     EXPECT_TRUE(probes.inputMonitoring());
     EXPECT_EQ(probes.microphone(), AccessStatus::authorized);
@@ -218,14 +256,23 @@ TEST(PermissionProbes, WithoutADisplayNothingCanBeCapturedOrWatched)
     EXPECT_FALSE(probes.inputMonitoring());
 }
 
-TEST(PermissionProbes, ASoundServerThatDoesNotAnswerDeniesTheMicrophone)
+// No sound server at all is a real answer; one that takes the connection and never answers
+// is none: unknown, which refuses nothing.
+TEST(PermissionProbes, NoSoundServerDeniesButASilentOneIsUnknown)
 {
-    const ScopedEnvironment nowhere("PULSE_SERVER", "unix:/nonexistent/pulse/native");
     PermissionHarness h;
-    auto service = std::make_unique<PermissionService>(
-        std::make_shared<SystemPermissionProbes>(), h.opener, h.relauncher);
-    EXPECT_EQ(service->micStatus(), AccessStatus::denied);
-    EXPECT_FALSE(test::await(service->requestMicrophone()));
+    {
+        const ScopedEnvironment nowhere("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+        PermissionService service(std::make_shared<SystemPermissionProbes>(), h.opener, h.relauncher);
+        EXPECT_FALSE(test::await(service.requestMicrophone()));
+        EXPECT_EQ(service.micStatus(), AccessStatus::denied);
+    }
+    SilentSoundServer silent;
+    ASSERT_TRUE(silent.listening());
+    const ScopedEnvironment hung("PULSE_SERVER", silent.address().toUtf8());
+    PermissionService service(std::make_shared<SystemPermissionProbes>(), h.opener, h.relauncher);
+    EXPECT_TRUE(test::await(service.requestMicrophone()));
+    EXPECT_EQ(service.micStatus(), AccessStatus::unknown);
 }
 
 } // namespace

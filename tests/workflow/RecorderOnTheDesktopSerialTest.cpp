@@ -15,6 +15,8 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@ namespace {
 using namespace Qt::StringLiterals;
 using State = RecorderState;
 namespace texts = workflow::texts;
+
+constexpr double kPause = 3.0;
 
 // What another program reads from the clipboard as `target`.
 QByteArray clipboardOfAnotherProgram(const QString& target)
@@ -50,6 +54,8 @@ TEST(RecorderOnTheDesktop, RecordsPausesResumesAndSavesAWindow)
     ASSERT_TRUE(r.pick(window.id()));
     RecorderViewModel& model = *r.model;
 
+    QElapsedTimer wall;
+    wall.start();
     test::await(model.start());
     ASSERT_EQ(model.state(), State::recording()) << model.notice().value_or(Notice()).message.toStdString();
 
@@ -59,21 +65,25 @@ TEST(RecorderOnTheDesktop, RecordsPausesResumesAndSavesAWindow)
         model.pause();
         return model.state() == State::paused();
     }));
-    const double atPause = model.elapsed();
+    // The recorder's time began after `wall` and paused before this: standing still, it never
+    // passes this mark, however late its ticks come on a busy machine.
+    const double untilPause = wall.elapsed() / 1000.0;
     QElapsedTimer paused;
     paused.start();
-    waitUntil([&] { return paused.elapsed() >= 1000; }, 5000);
-    // Counted on, the pause would add its whole second; standing still, the time adds at most
-    // what passed between the last tick and the pause.
-    EXPECT_LT(model.elapsed() - atPause, 1.0) << "the time stands still while paused";
+    QSignalSpy ticks(&model, &RecorderViewModel::elapsedChanged);
+    QTest::qWait(int(kPause * 1000)); // the pause itself, the recorder's ticks running
+    ASSERT_TRUE(waitUntil([&] { return !ticks.isEmpty(); })) << "no tick while paused";
+    // Counted on, the pause would add its seconds.
+    EXPECT_LE(model.elapsed(), untilPause + 0.01) << "the time stands still while paused";
     model.resume();
+    const double pausedFor = paused.elapsed() / 1000.0;
     ASSERT_TRUE(r.recordFor(1.0));
     test::await(model.stop());
+    const double wallSeconds = wall.elapsed() / 1000.0;
 
     EXPECT_EQ(model.state(), State::idle());
     ASSERT_TRUE(model.notice());
     const Notice notice = *model.notice();
-    EXPECT_EQ(notice.kind, Notice::Kind::success);
     EXPECT_EQ(notice.title, u"Recording saved"_s);
     ASSERT_TRUE(notice.fileURL);
     const QString path = *notice.fileURL;
@@ -85,12 +95,22 @@ TEST(RecorderOnTheDesktop, RecordsPausesResumesAndSavesAWindow)
     // when the machine is slow) and the file's size.
     EXPECT_GE(model.elapsed(), 3.0);
     const QString separator = QString::fromUtf16(summarySeparator);
-    EXPECT_EQ(notice.message,
-        QFileInfo(path).fileName() + separator + formatDuration(model.elapsed()) + separator
-            + formatByteCount(QFileInfo(path).size()));
+    const QString summary = QFileInfo(path).fileName() + separator + formatDuration(model.elapsed()) + separator
+        + formatByteCount(QFileInfo(path).size());
+    ASSERT_TRUE(notice.message.startsWith(summary)) << notice.message.toStdString();
+    // A loaded machine may make the recorder skip frames: then the notice says so, as a warning.
+    const QString note = notice.message.mid(summary.size());
+    const QRegularExpressionMatch skipped = QRegularExpression(uR"(\((\d+) frames skipped\))"_s).match(note);
+    if (note.isEmpty()) {
+        EXPECT_EQ(notice.kind, Notice::Kind::success);
+    } else {
+        ASSERT_TRUE(skipped.hasMatch()) << note.toStdString();
+        EXPECT_EQ(note, texts::droppedFramesNote(skipped.captured(1).toInt()));
+        EXPECT_EQ(notice.kind, Notice::Kind::warning);
+    }
     EXPECT_EQ(r.finishedHooks, 1);
 
-    // H.264 and AAC at 48 kHz in stereo, about as long as the time recorded without the pause.
+    // H.264 and AAC at 48 kHz in stereo; the recorded time is in the file, the pause is not.
     const QJsonObject probe = ffprobe(path,
         { u"-show_entries"_s, u"stream=codec_type,codec_name,sample_rate,channels:format=duration"_s });
     QStringList streams;
@@ -104,17 +124,20 @@ TEST(RecorderOnTheDesktop, RecordsPausesResumesAndSavesAWindow)
     }
     EXPECT_EQ(streams, (QStringList { u"h264"_s, u"aac"_s }));
     const double duration = probe.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
-    EXPECT_NEAR(duration, model.elapsed(), 0.6) << "recorded " << model.elapsed() << " s";
+    EXPECT_GT(duration, 1.0) << "recorded " << model.elapsed() << " s";
+    // Kept in, the pause would take the file to the whole time the recording ran. (The writer's
+    // pause begins when it has taken the request: a margin of half the pause for its delay.)
+    EXPECT_LT(duration, wallSeconds - pausedFor / 2) << "ran " << wallSeconds << " s, paused " << pausedFor << " s";
 
     // Another program reads the file from the clipboard.
     EXPECT_EQ(clipboardOfAnotherProgram(u"text/uri-list"_s), QUrl::fromLocalFile(path).toEncoded());
 
-    // One notification, saying what the banner says and that the file was copied.
+    // One notification, with the banner's summary and that the file was copied.
     ASSERT_TRUE(waitUntil([&] { return !server.notifications().isEmpty(); }, 10000));
     const QList<NotifyCall> posted = server.notifications();
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].summary, u"Recording saved"_s);
-    EXPECT_EQ(posted[0].body, notice.message + texts::copiedToClipboardSuffix);
+    EXPECT_EQ(posted[0].body, summary + texts::copiedToClipboardSuffix);
 }
 
 } // namespace

@@ -238,6 +238,32 @@ TEST(RecorderStart, AWindowGoneFromTheFreshListing)
     EXPECT_FALSE(h.model->selectedWindowID());
 }
 
+// A microphone whose probe got no answer in time is not refused at the start: only a real
+// answer refuses, and the session's own start says what really fails. With the desktop's own
+// probes and a sound server that takes the connection and never answers, too.
+TEST(RecorderStart, AMicrophoneThatGaveNoAnswerIsNotRefused)
+{
+    {
+        RecorderHarness h;
+        h.chooseWindow();
+        h.set(keys::micEnabled, true);
+        h.probes->mic = AccessStatus::unknown;
+        h.record();
+        EXPECT_EQ(h.model->state(), State::recording()) << describe(h.model->notice());
+        EXPECT_EQ(h.permissions->micStatus(), AccessStatus::unknown);
+    }
+    SilentSoundServer silent;
+    ASSERT_TRUE(silent.listening());
+    const ScopedEnvironment hung("PULSE_SERVER", silent.address().toUtf8());
+    RecorderHarness h(nullptr, std::make_shared<SystemPermissionProbes>());
+    h.chooseWindow();
+    h.set(keys::micEnabled, true);
+    h.record();
+    EXPECT_EQ(h.model->state(), State::recording()) << describe(h.model->notice());
+    EXPECT_EQ(h.log, (QStringList { u"listWindows"_s, u"session.start"_s }));
+    EXPECT_EQ(h.permissions->micStatus(), AccessStatus::unknown);
+}
+
 // A session that fails to start has stopped what it started and removed its file; the model
 // lets go of it, says why and can start again.
 TEST(RecorderStart, AFailedSessionStart)
@@ -465,6 +491,13 @@ TEST(RecorderRunning, WithoutFramesTheWatchdogStopsTheRecording)
     };
     h.record();
     ASSERT_EQ(h.model->state(), State::recording());
+    h.clock->advance(std::chrono::milliseconds(4900));
+    RecorderTestAccess::tick(*h.model);
+    drainEvents();
+    EXPECT_EQ(h.model->state(), State::recording()) << "not before five seconds";
+
+    h.clock->advance(std::chrono::milliseconds(100));
+    RecorderTestAccess::tick(*h.model);
     EXPECT_TRUE(waitUntil([&] { return h.model->state() == State::idle(); }, 20000));
     ASSERT_TRUE(h.model->notice());
     EXPECT_EQ(h.model->notice()->kind, Kind::error);
@@ -478,15 +511,34 @@ TEST(RecorderRunning, WithoutFramesTheWatchdogStopsTheRecording)
     EXPECT_EQ(h.notifier->asked, 0);
 }
 
-TEST(RecorderRunning, AnEarlierWatchdogLeavesALaterRecordingAlone)
+// The five seconds count from each recording's own start; a recording whose first frame came
+// is never checked again.
+TEST(RecorderRunning, TheWatchdogCountsFromItsOwnRecordingsStart)
 {
     RecorderHarness h;
     h.chooseWindow();
     h.prepareSession = [](FakeRecordingSession& s) { s.started = false; };
-    const auto earlier = h.record();
+    h.record();
+    h.clock->advance(std::chrono::seconds(3));
     test::await(h.model->stop());
     h.record();
-    RecorderTestAccess::watchdogFired(*h.model, earlier);
+    h.clock->advance(std::chrono::seconds(3)); // six seconds after the first start
+    RecorderTestAccess::tick(*h.model);
+    drainEvents();
+    EXPECT_EQ(h.model->state(), State::recording());
+    h.clock->advance(std::chrono::seconds(2));
+    RecorderTestAccess::tick(*h.model);
+    EXPECT_TRUE(waitUntil([&] { return h.model->state() == State::idle(); }, 20000));
+
+    h.prepareSession = {};
+    const auto started = h.record();
+    h.clock->advance(std::chrono::seconds(5));
+    RecorderTestAccess::tick(*h.model);
+    drainEvents();
+    EXPECT_EQ(h.model->state(), State::recording());
+    started->started = false; // as if it were asked again
+    h.clock->advance(std::chrono::seconds(5));
+    RecorderTestAccess::tick(*h.model);
     drainEvents();
     EXPECT_EQ(h.model->state(), State::recording());
 }
@@ -604,6 +656,65 @@ TEST(RecorderStop, Outcomes)
         EXPECT_FALSE(h.model->activeRecordingPath());
         EXPECT_FALSE(RecorderTestAccess::stopReason(*h.model));
         EXPECT_EQ(h.sessions[0]->calls.mid(1), (QStringList { u"stopSources"_s, u"finish"_s }));
+    }
+}
+
+// A microphone or camera that stops during a recording (unplugged, the sound server gone): the
+// recording goes on without it, and the end notice and the notification are a warning naming
+// the first loss and its recorded time.
+TEST(RecorderStop, ALostMicrophoneOrCameraIsNamedWhenTheRecordingIsSaved)
+{
+    const struct {
+        const char* name;
+        bool microphoneFirst;
+        QString note;
+    } rows[] = {
+        { "microphone", true, u"The microphone stopped at 01:23; the rest has no microphone sound."_s },
+        { "camera", false, u"The camera stopped at 01:23; the rest has no webcam picture."_s },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecorderHarness h;
+        h.date = kStartDate;
+        h.chooseWindow();
+        const auto session = h.record();
+        const auto first = row.microphoneFirst ? session->callbacks.microphoneStopped : session->callbacks.cameraStopped;
+        const auto second = row.microphoneFirst ? session->callbacks.cameraStopped : session->callbacks.microphoneStopped;
+        // 01:23 of recorded time, a pause of ten seconds left out.
+        h.clock->advance(60s);
+        h.model->pause();
+        h.clock->advance(10s);
+        h.model->resume();
+        h.clock->advance(23s);
+        first(PlatformError(u"pulse"_s, 1, u"Connection terminated"_s));
+        drainEvents();
+        EXPECT_EQ(h.model->state(), State::recording()) << "the recording goes on";
+        h.clock->advance(7s);
+        second(std::nullopt);
+        RecorderTestAccess::tick(*h.model);
+        test::await(h.model->stop());
+        drainEvents();
+
+        const QString saved = kFileName + u" \u00B7 01:30 \u00B7 1 KB"_s;
+        ASSERT_TRUE(h.model->notice());
+        EXPECT_EQ(h.model->notice()->kind, Kind::warning);
+        EXPECT_EQ(h.model->notice()->title, u"Recording saved"_s);
+        EXPECT_EQ(h.model->notice()->message, saved + u"\n"_s + row.note);
+        ASSERT_EQ(h.notifier->posted.size(), 1u);
+        EXPECT_EQ(h.notifier->posted[0].title, u"Recording saved"_s);
+        EXPECT_EQ(h.notifier->posted[0].body, saved + u"\n"_s + row.note);
+    }
+    {
+        // The next recording starts with both devices.
+        RecorderHarness h;
+        h.chooseWindow();
+        h.record()->callbacks.microphoneStopped(std::nullopt);
+        drainEvents();
+        test::await(h.model->stop());
+        h.record();
+        test::await(h.model->stop());
+        ASSERT_TRUE(h.model->notice());
+        EXPECT_EQ(h.model->notice()->kind, Kind::success);
     }
 }
 

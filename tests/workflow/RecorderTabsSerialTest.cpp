@@ -191,6 +191,16 @@ TEST(RecorderTabsChromium, TheToolbarIsMeasuredAndCutOffTheCrop)
     r.model->selectWindow(*window);
     ASSERT_DOUBLE_EQ(r.crops.currentCrop(window->frame.h).y, 0.0);
 
+    // The detector looks for the edge between the toolbar and the page: a browser that has its
+    // title but has not painted the page yet has none.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const CaptureService::Screenshot shot = test::await(EngineWindowSource().snapshot(*window));
+            return !shot.image.isNull() && pageColour(shot.image) == page;
+        },
+        30000))
+        << "the browser never painted the page";
+
     test::await(r.model->detectToolbar());
     ASSERT_TRUE(r.model->toolbarNote());
     const double height = r.settings.doubleValue(QLatin1String(keys::cropTopPoints));

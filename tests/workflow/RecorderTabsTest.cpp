@@ -91,8 +91,8 @@ TEST(RecorderTabs, MatchingUsesTheListedWindowsAndTheirStackingOrder)
     h.source->windows = { back, front };
     h.tabs->order = { { 2, 0 }, { 1, 1 } };
     h.refresh();
-    EXPECT_EQ(h.model->matchChromeWindow({ first, second }, front), first);
-    EXPECT_EQ(h.model->matchChromeWindow({ first, second }, back), second);
+    EXPECT_EQ(test::await(h.model->matchChromeWindow({ first, second }, front)), first);
+    EXPECT_EQ(test::await(h.model->matchChromeWindow({ first, second }, back)), second);
 }
 
 TEST(RecorderTabs, WhatTheTabStepShowsWhenTheListingFails)

@@ -158,6 +158,40 @@ TEST(RecorderViewModel, StartCountsDownOverTheChosenWindow)
     EXPECT_FALSE(RecorderTestAccess::isPreparingStart(*h.model));
 }
 
+// The window's sound starts with the countdown, so the recording has it from its first
+// picture; the session takes it over.
+TEST(RecorderViewModel, TheWindowsSoundStartsWithTheCountdown)
+{
+    RecorderHarness h;
+    h.source->windows = { fakeWindow(7, QStringLiteral("org.example.Editor")) };
+    h.refresh();
+    h.model->selectWindow(h.source->windows[0]);
+    h.set(keys::audioMode, QStringLiteral("system"));
+
+    detach(h.model->start());
+    ASSERT_EQ(h.model->state(), State::countdown(3));
+    ASSERT_EQ(h.earlySoundAsked.size(), 1u);
+    EXPECT_EQ(h.earlySoundAsked[0], std::make_pair(quint32(7), AudioMode::system));
+    h.clock->advance(3s);
+    ASSERT_EQ(h.model->state(), State::recording());
+    ASSERT_EQ(h.sessions.size(), 1u);
+    EXPECT_EQ(h.sessions[0]->sources.earlySound, h.earlySounds[0]);
+    test::await(h.model->stop());
+
+    // Without sound, or without a countdown, there is nothing to start ahead.
+    h.set(keys::audioMode, QStringLiteral("none"));
+    detach(h.model->start());
+    h.clock->advance(3s);
+    ASSERT_EQ(h.model->state(), State::recording());
+    test::await(h.model->stop());
+    h.set(keys::audioMode, QStringLiteral("app"));
+    h.set(keys::countdownEnabled, false);
+    h.record();
+    EXPECT_EQ(h.earlySoundAsked.size(), 1u);
+    ASSERT_EQ(h.sessions.size(), 3u);
+    EXPECT_FALSE(h.sessions[2]->sources.earlySound);
+}
+
 TEST(RecorderViewModel, StartWithoutCountdownShowsNoBadge)
 {
     RecorderHarness h;

@@ -89,7 +89,9 @@ QString debuggingCommandLine(
     QStringList words;
     for (const QString& word : family->launcher)
         words << shellWord(word);
-    words << QStringLiteral("--remote-debugging-port=9222")
+    // Port 0: the browser takes a free port and writes it into the profile, where the locator
+    // reads it; a fixed port could be taken first by another user's program.
+    words << QStringLiteral("--remote-debugging-port=0")
           << shellWord(QStringLiteral("--user-data-dir=") + profile);
     return words.join(QLatin1Char(' '));
 }

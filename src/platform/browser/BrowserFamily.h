@@ -33,7 +33,7 @@ const std::vector<BrowserFamily>& browserFamilies();
 BrowserNaming browserNaming(const QString& applicationId);
 
 // The command line that starts this browser so the program can talk to it: the launcher with
-// --remote-debugging-port=9222 and a separate profile folder next to the default one (recent
+// --remote-debugging-port=0 and a separate profile folder next to the default one (recent
 // browsers refuse the port on the default profile). Words are quoted for a POSIX shell where
 // needed. Empty for an id outside the table. The folders are this user's home and
 // configuration folders unless given.

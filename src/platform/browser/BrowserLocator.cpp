@@ -104,9 +104,15 @@ std::optional<BrowserProcess> BrowserLocator::readProcess(qint64 pid) const
     return process;
 }
 
-std::vector<BrowserProcess> BrowserLocator::processes(const BrowserFamily& family) const
+std::vector<BrowserLocator::Found> BrowserLocator::scan(const std::vector<const BrowserFamily*>& families) const
 {
-    std::vector<BrowserProcess> found;
+    const auto familyOf = [&families](const QString& executable) -> const BrowserFamily* {
+        for (const BrowserFamily* family : families)
+            if (family->executables.contains(executable))
+                return family;
+        return nullptr;
+    };
+    std::vector<Found> found;
     const QStringList names = QDir(procRoot_).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         if (!isProcessId(name))
@@ -114,20 +120,29 @@ std::vector<BrowserProcess> BrowserLocator::processes(const BrowserFamily& famil
         const qint64 pid = name.toLongLong();
         if (accept_ && !accept_(pid))
             continue;
-        // Only the family's programs are read further: the rest of a busy machine's hundreds of
-        // processes would keep the caller (the permission refresh, on the main thread) waiting.
-        if (!family.executables.contains(executableOf(pid)))
+        // Only the families' programs are read further: the rest of a busy machine's hundreds
+        // of processes would keep the caller waiting.
+        if (!familyOf(executableOf(pid)))
             continue;
         std::optional<BrowserProcess> process = readProcess(pid);
-        if (!process || !family.executables.contains(process->executable) || process->arguments.isEmpty())
+        const BrowserFamily* family = process ? familyOf(process->executable) : nullptr;
+        if (!family || process->arguments.isEmpty())
             continue;
         const bool helper = std::any_of(process->arguments.begin() + 1, process->arguments.end(),
             [](const QString& word) { return word.startsWith(QLatin1String("--type=")); });
         if (!helper)
-            found.push_back(std::move(*process));
+            found.push_back({ family, std::move(*process) });
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.process.pid < b.process.pid; });
     return found;
+}
+
+std::vector<BrowserProcess> BrowserLocator::processes(const BrowserFamily& family) const
+{
+    std::vector<BrowserProcess> processes;
+    for (Found& found : scan({ &family }))
+        processes.push_back(std::move(found.process));
+    return processes;
 }
 
 QString BrowserLocator::profileFolder(const BrowserProcess& process, const BrowserFamily& family) const
@@ -198,6 +213,16 @@ std::optional<LocatedBrowser> BrowserLocator::locate(const BrowserFamily& family
             first = LocatedBrowser { std::move(process), std::nullopt };
     }
     return first;
+}
+
+bool BrowserLocator::anyOffersEndpoint(const std::vector<BrowserFamily>& families) const
+{
+    std::vector<const BrowserFamily*> wanted;
+    for (const BrowserFamily& family : families)
+        wanted.push_back(&family);
+    const std::vector<Found> found = scan(wanted);
+    return std::any_of(found.begin(), found.end(),
+        [this](const Found& browser) { return debuggingPort(browser.process, *browser.family).has_value(); });
 }
 
 } // namespace bastovin::browser

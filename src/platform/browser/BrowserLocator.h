@@ -54,7 +54,18 @@ public:
     // nothing when none runs.
     std::optional<LocatedBrowser> locate(const BrowserFamily& family) const;
 
+    // Whether a browser of any of these families offers a debugging endpoint, from one pass
+    // over the process files for all of them.
+    bool anyOffersEndpoint(const std::vector<BrowserFamily>& families) const;
+
 private:
+    struct Found {
+        const BrowserFamily* family;
+        BrowserProcess process;
+    };
+    // One pass over the process files: the browser processes of these families (helpers left
+    // out), lowest process id first.
+    std::vector<Found> scan(const std::vector<const BrowserFamily*>& families) const;
     // The program a process runs; empty when it cannot be read.
     QString executableOf(qint64 pid) const;
     std::optional<BrowserProcess> readProcess(qint64 pid) const;

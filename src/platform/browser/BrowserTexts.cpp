@@ -24,8 +24,9 @@ constexpr std::array kTexts {
     Entry { BrowserText::Untitled, "Untitled", nullptr },
     Entry { BrowserText::NotAuthorizedHelp,
         "To list tabs, Bastovin talks to the browser through its local debugging port. Quit the browser "
-        "and start it with --remote-debugging-port=9222 and a separate profile folder (--user-data-dir), "
-        "then press refresh.",
+        "and start it with --remote-debugging-port=0 and a separate profile folder (--user-data-dir), "
+        "then press refresh. Programs on this computer can control a browser started this way, so use "
+        "that profile only for what you record.",
         nullptr },
 };
 

@@ -1,5 +1,6 @@
 #include "platform/browser/ChromeTabService.h"
 
+#include "platform/NamedThreadPool.h"
 #include "platform/browser/DevToolsClient.h"
 #include "platform/browser/TabOrder.h"
 #include "platform/browser/TabRecords.h"
@@ -35,13 +36,7 @@ struct JobOutcome {
 // The one queue every browser call of the program runs on.
 QThreadPool& tabQueue()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(1);
-        pool.setObjectName(QStringLiteral("browser-tabs"));
-        return true;
-    }();
-    Q_UNUSED(configured);
+    static NamedThreadPool pool(QStringLiteral("browser-tabs"), 1);
     return pool;
 }
 
@@ -257,6 +252,25 @@ QFuture<JobOutcome> postSwitch(std::shared_ptr<const BrowserLocator> locator, QS
     });
 }
 
+// The X server's stacking order; a round trip per window, so never on the main thread.
+QHash<quint32, int> readWindowOrder()
+{
+    QHash<quint32, int> order;
+    try {
+        x11::Connection c;
+        const std::vector<x11::ClientWindow> stack = x11::listClientWindows(c);
+        int position = 0;
+        // The list runs bottom to top.
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+            if (it->onScreen)
+                order.insert(it->id, position++);
+    } catch (const std::exception& error) {
+        qCInfo(lcBrowserTabs) << "no window order:" << error.what();
+        return {};
+    }
+    return order;
+}
+
 } // namespace
 
 ChromeTabService::ChromeTabService(BrowserLocator locator)
@@ -281,22 +295,10 @@ QCoro::Task<> ChromeTabService::switchTab(
         throw *outcome.error;
 }
 
-QHash<quint32, int> ChromeTabService::windowOrder()
+QCoro::Task<QHash<quint32, int>> ChromeTabService::windowOrder()
 {
-    QHash<quint32, int> order;
-    try {
-        x11::Connection c;
-        const std::vector<x11::ClientWindow> stack = x11::listClientWindows(c);
-        int position = 0;
-        // The list runs bottom to top.
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-            if (it->onScreen)
-                order.insert(it->id, position++);
-    } catch (const std::exception& error) {
-        qCInfo(lcBrowserTabs) << "no window order:" << error.what();
-        return {};
-    }
-    return order;
+    auto reading = QtConcurrent::run(&readWindowOrder);
+    co_return co_await reading;
 }
 
 std::vector<ChromeWindow> ChromeTabService::parse(const QString& output)

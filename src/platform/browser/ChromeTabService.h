@@ -25,7 +25,7 @@ public:
     QCoro::Task<std::vector<ChromeWindow>> windows(QString applicationId) override;
     QCoro::Task<> switchTab(
         QString applicationId, qint64 windowId, qint64 tabIndex, QString targetId) override;
-    QHash<quint32, int> windowOrder() override;
+    QCoro::Task<QHash<quint32, int>> windowOrder() override;
 
     // Reads the listing's record text (TabRecords.h).
     static std::vector<ChromeWindow> parse(const QString& output);

@@ -28,8 +28,8 @@ public:
         = 0;
 
     // The on-screen windows front to back: X client window id -> position from 0. Empty when
-    // the X server cannot be asked.
-    virtual QHash<quint32, int> windowOrder() = 0;
+    // the X server cannot be asked. Read off the caller's thread.
+    virtual QCoro::Task<QHash<quint32, int>> windowOrder() = 0;
 };
 
 } // namespace bastovin::browser

@@ -29,7 +29,8 @@ extern "C" void onTerminationSignal(int number)
     errno = saved;
 }
 
-constexpr int kSignals[] = { SIGTERM, SIGINT };
+// SIGHUP: the terminal the program was started from has closed.
+constexpr int kSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 } // namespace
 

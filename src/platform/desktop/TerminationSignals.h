@@ -10,7 +10,7 @@ class QSocketNotifier;
 namespace bastovin {
 
 // Turns the signals that ask a process to end (SIGTERM at logout or from a service manager,
-// SIGINT from a terminal) into a Qt signal on the main thread, so they take the program's own
+// SIGINT from a terminal, SIGHUP when that terminal closes) into a Qt signal on the main thread, so they take the program's own
 // quit path instead of killing it mid-recording. The handler only writes the signal's number
 // into a pipe that the event loop reads. One at a time per process; the previous handlers come
 // back when it goes.

@@ -17,6 +17,8 @@ struct ExportControl {
     std::function<void(double)> progress;
     // A size cap on the file written, standing in for a full disk (tests); negative for none.
     std::int64_t byteLimit = -1;
+    // The threads a job's video decoder and encoder may use; 0 lets FFmpeg choose.
+    int threads = 0;
 };
 
 // Progress as it goes to the caller: never falling, and at most every `interval` until the

@@ -1,12 +1,21 @@
 #include "platform/media/MediaInfo.h"
 
+#include "platform/media/FrameRateTag.h"
+
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/display.h>
 }
 
+#include <algorithm>
+
 namespace bastovin::media {
 
 namespace {
+
+// A base rate above this is a guess from uneven times, not a rate anything was made at.
+constexpr double kHighestBaseRate = 60;
 
 double seconds(std::int64_t value, AVRational unit)
 {
@@ -32,6 +41,7 @@ MediaInfo describeMedia(const MediaInput& input)
 {
     MediaInfo info;
     const AVFormatContext* format = input.format();
+    info.cutShort = input.extent().cutShort;
     info.hasAudio = input.audio() != nullptr;
     if (const AVStream* video = input.video()) {
         info.hasVideo = true;
@@ -43,10 +53,12 @@ MediaInfo describeMedia(const MediaInput& input)
         info.colourTransfer = p->color_trc;
         info.colourMatrix = p->color_space;
         info.colourRange = p->color_range;
-        if (video->avg_frame_rate.num > 0 && video->avg_frame_rate.den > 0)
-            info.frameRate = av_q2d(video->avg_frame_rate);
+        if (const auto stored = frameRateTag::read(*format))
+            info.nominalFrameRate = *stored;
         else if (video->r_frame_rate.num > 0 && video->r_frame_rate.den > 0)
-            info.frameRate = av_q2d(video->r_frame_rate);
+            info.nominalFrameRate = std::min(av_q2d(video->r_frame_rate), kHighestBaseRate);
+        else if (video->avg_frame_rate.num > 0 && video->avg_frame_rate.den > 0)
+            info.nominalFrameRate = av_q2d(video->avg_frame_rate);
         if (video->start_time != AV_NOPTS_VALUE)
             info.start = seconds(video->start_time, video->time_base);
         if (video->duration != AV_NOPTS_VALUE && video->duration > 0)
@@ -56,6 +68,9 @@ MediaInfo describeMedia(const MediaInput& input)
                 = format->start_time != AV_NOPTS_VALUE ? seconds(format->start_time, AV_TIME_BASE_Q) : 0;
             info.duration = seconds(format->duration, AV_TIME_BASE_Q) - (info.start - fileStart);
         }
+        // FFmpeg counts the samples a cut fragment lists without their data.
+        if (const auto present = input.extent().presentVideo)
+            info.duration = std::isfinite(info.duration) ? std::min(info.duration, *present) : *present;
     } else {
         if (format->start_time != AV_NOPTS_VALUE)
             info.start = seconds(format->start_time, AV_TIME_BASE_Q);

@@ -5,20 +5,47 @@
 
 namespace bastovin::media {
 
+namespace {
+
+constexpr int kBufferSize = 64 * 1024;
+
+// The reader opens nothing but the file it was given (no data references, no side files).
+int refuseToOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
+} // namespace
+
+void MediaInput::IoDeleter::operator()(AVIOContext* io) const
+{
+    if (io)
+        av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
 MediaInput::MediaInput(const std::string& path, std::stop_token stop, Probe probe)
-    : path_(path)
+    : file_(std::make_unique<InputFile>(path))
+    , extent_(readMp4Extent(*file_))
     , stop_(std::move(stop))
 {
     quietLibraryLogs();
+    checkStop();
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (buffer)
+        io_.reset(avio_alloc_context(buffer, kBufferSize, 0, this, &MediaInput::readPacket, nullptr, &MediaInput::seek));
+    if (!io_) {
+        av_free(buffer);
+        throw std::bad_alloc();
+    }
     AVFormatContext* context = avformat_alloc_context();
     if (!context)
         throw std::bad_alloc();
+    context->pb = io_.get();
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
     context->interrupt_callback = { &MediaInput::interrupted, this };
-    Dictionary options;
-    options.set("protocol_whitelist", "file");
-    // "file:" keeps a name such as "a:b.mp4" from being read as a protocol.
-    const std::string url = "file:" + path;
-    int r = avformat_open_input(&context, url.c_str(), av_find_input_format("mp4"), &options.d);
+    context->io_open = &refuseToOpen;
+    int r = avformat_open_input(&context, path.c_str(), av_find_input_format("mp4"), nullptr);
     if (r < 0) {
         checkStop();
         throw MediaError(errorText(r), r);
@@ -44,6 +71,42 @@ int MediaInput::interrupted(void* opaque)
     return static_cast<MediaInput*>(opaque)->stopRequested() ? 1 : 0;
 }
 
+int MediaInput::readPacket(void* opaque, std::uint8_t* buffer, int size)
+{
+    auto* self = static_cast<MediaInput*>(opaque);
+    const std::int64_t n = self->file_->readAt(self->position_, buffer, std::size_t(std::max(size, 0)));
+    if (n < 0)
+        return AVERROR(int(-n));
+    if (n == 0)
+        return AVERROR_EOF;
+    self->position_ += n;
+    return int(n);
+}
+
+std::int64_t MediaInput::seek(void* opaque, std::int64_t offset, int whence)
+{
+    auto* self = static_cast<MediaInput*>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return self->file_->length();
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += self->position_;
+        break;
+    case SEEK_END:
+        offset += self->file_->length();
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (offset < 0)
+        return AVERROR(EINVAL);
+    // Past the end is allowed, as for any file: what is read there is the end.
+    self->position_ = offset;
+    return offset;
+}
+
 void MediaInput::checkStop() const
 {
     if (stopRequested())
@@ -52,14 +115,23 @@ void MediaInput::checkStop() const
 
 bool MediaInput::read(AVPacket* packet)
 {
-    checkStop();
-    const int r = av_read_frame(format_.get(), packet);
-    if (r == AVERROR_EOF)
-        return false;
-    checkStop();
-    if (r < 0)
+    for (;;) {
+        checkStop();
+        const int r = av_read_frame(format_.get(), packet);
+        checkStop();
+        if (r >= 0)
+            return true;
+        // A sample whose data never reached the file reads as the end (or as invalid data);
+        // the samples after it, of the other stream, may well be there. The reader has moved
+        // past it: the next read goes on with them.
+        if ((r == AVERROR_EOF || r == AVERROR_INVALIDDATA) && skipped_ < extent_.missingSamples) {
+            ++skipped_;
+            continue;
+        }
+        if (r == AVERROR_EOF)
+            return false;
         throw MediaError(errorText(r), r);
-    return true;
+    }
 }
 
 void MediaInput::seekVideo(double seconds)

@@ -1,5 +1,7 @@
 #include "platform/media/Mp4Output.h"
 
+#include "platform/media/FrameRateTag.h"
+
 namespace bastovin::media {
 
 Mp4Output::Mp4Output(const std::string& path, std::int64_t byteLimit)
@@ -61,7 +63,9 @@ void Mp4Output::fail(int code)
 void Mp4Output::start()
 {
     Dictionary options;
-    options.set("movflags", "+faststart");
+    // A recording's rate goes with its copies.
+    const bool tagged = frameRateTag::read(*format_).has_value();
+    options.set("movflags", std::string("+faststart") + (tagged ? frameRateTag::kMovFlags : ""));
     const int r = avformat_write_header(format_.get(), &options.d);
     if (r < 0 || file_->io()->error < 0)
         fail(r);

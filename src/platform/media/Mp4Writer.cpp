@@ -1,6 +1,7 @@
 #include "platform/media/Mp4Writer.h"
 
 #include "platform/Processors.h"
+#include "platform/media/FrameRateTag.h"
 #include "platform/media/LargeBuffer.h"
 
 extern "C" {
@@ -69,6 +70,7 @@ Mp4Writer::Mp4Writer(Mp4WriterSettings settings)
         format_.reset(context);
         format_->pb = file_->io();
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        frameRateTag::store(*format_, settings_.video.fps);
         openVideo();
         if (settings_.audio)
             openAudio();
@@ -99,6 +101,10 @@ Mp4Writer::~Mp4Writer()
 void Mp4Writer::openVideo()
 {
     const auto& v = settings_.video;
+    // 4:2:0 pictures have even sides. Refused here, before x264 refuses them itself: it does
+    // so only after allocating some of its memory, which it then loses.
+    if (v.width < 2 || v.height < 2 || v.width % 2 != 0 || v.height % 2 != 0)
+        throw Error(Stage::VideoTrack, errorText(AVERROR(EINVAL)));
     const bool h264 = v.encoding == VideoEncoding::H264;
     const AVCodec* codec = avcodec_find_encoder_by_name(h264 ? "libx264" : "libx265");
     if (!codec)
@@ -169,38 +175,12 @@ void Mp4Writer::openVideo()
 
 void Mp4Writer::openAudio()
 {
-    const auto& a = *settings_.audio;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!codec)
-        throw Error(Stage::AudioTrack, "no encoder");
-    audio_.reset(avcodec_alloc_context3(codec));
-    if (!audio_)
-        throw Error(Stage::AudioTrack, errorText(AVERROR(ENOMEM)));
-
-    AVCodecContext* c = audio_.get();
-    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    c->sample_rate = a.sampleRate;
-    av_channel_layout_default(&c->ch_layout, a.channels);
-    c->bit_rate = a.bitRate;
-    c->time_base = { 1, a.sampleRate };
-    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(c, codec, nullptr);
-    if (r < 0)
-        throw Error(Stage::AudioTrack, errorText(r));
-
-    audioStream_ = avformat_new_stream(format_.get(), nullptr);
-    if (!audioStream_)
-        throw Error(Stage::AudioTrack, errorText(AVERROR(ENOMEM)));
-    audioStream_->time_base = c->time_base;
-    r = avcodec_parameters_from_context(audioStream_->codecpar, c);
-    if (r < 0)
-        throw Error(Stage::AudioTrack, errorText(r));
-
-    fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, a.channels, c->frame_size * 4));
-    if (!fifo_)
-        throw Error(Stage::AudioTrack, errorText(AVERROR(ENOMEM)));
-    planes_.resize(static_cast<size_t>(a.channels));
+    try {
+        audio_ = std::make_unique<SoundTrackEncoder>(format_.get(), *settings_.audio,
+            [this](AVPacket* packet) { return mux(packet, audio_->stream(), audio_->timeBase()); });
+    } catch (const MediaError& e) {
+        throw Error(Stage::AudioTrack, e.what());
+    }
 }
 
 void Mp4Writer::allocatePool()
@@ -236,7 +216,7 @@ void Mp4Writer::start()
     if (status_ != Status::Configured)
         throw Error(Stage::Start, "");
     Dictionary options;
-    options.set("movflags", "+empty_moov+default_base_moof+delay_moov");
+    options.set("movflags", std::string("+empty_moov+default_base_moof+delay_moov") + frameRateTag::kMovFlags);
     options.set("frag_duration", std::to_string(settings_.fragmentMicroseconds));
     for (const auto& [key, value] : settings_.extraMuxerOptions)
         options.set(key.c_str(), value);
@@ -466,7 +446,7 @@ void Mp4Writer::encoderLoop()
     }
 }
 
-// Sends a picture or sound frame (nullptr: the end of the track) and passes on every packet
+// Sends a picture (nullptr: the end of the track) and passes on every packet
 // the encoder has ready. An error fails the file.
 void Mp4Writer::encode(AVCodecContext* encoder, const AVFrame* frame)
 {
@@ -478,10 +458,7 @@ void Mp4Writer::encode(AVCodecContext* encoder, const AVFrame* frame)
             return;
         if (r < 0)
             break;
-        if (encoder == video_.get())
-            writeVideoPacket(std::move(packet));
-        else if (!mux(packet.get(), audioStream_, audio_->time_base))
-            return;
+        writeVideoPacket(std::move(packet));
     }
     fail(errorText(r));
 }
@@ -520,65 +497,23 @@ bool Mp4Writer::appendAudio(std::int64_t startFrame, const float* samples, std::
 {
     if (status_ != Status::Writing || !audio_)
         return false;
-    const int channels = audio_->ch_layout.nb_channels;
-    if (startFrame < audioQueued_) {
-        std::int64_t skip = std::min(audioQueued_ - startFrame, frames);
-        samples += skip * channels;
-        frames -= skip;
-        startFrame += skip;
+    try {
+        audio_->place(startFrame, samples, frames);
+    } catch (const MediaError& e) {
+        fail(e.what());
     }
-    std::int64_t gap = startFrame - audioQueued_;
-    const std::int64_t total = gap + frames;
-    if (total <= 0)
-        return true;
-    for (auto& plane : planes_)
-        plane.assign(static_cast<size_t>(total), 0.0f);
-    for (std::int64_t i = 0; i < frames; ++i)
-        for (int ch = 0; ch < channels; ++ch)
-            planes_[ch][gap + i] = samples[i * channels + ch];
-    std::vector<void*> pointers;
-    for (auto& plane : planes_)
-        pointers.push_back(plane.data());
-    if (av_audio_fifo_write(fifo_.get(), pointers.data(), static_cast<int>(total)) < total) {
-        fail(errorText(AVERROR(ENOMEM)));
-        return false;
-    }
-    audioQueued_ += total;
-    while (status_ == Status::Writing && av_audio_fifo_size(fifo_.get()) >= audio_->frame_size)
-        encodeAudio(audio_->frame_size);
     return status_ == Status::Writing;
-}
-
-void Mp4Writer::encodeAudio(int frames)
-{
-    FramePtr frame = makeFrame();
-    frame->nb_samples = frames;
-    frame->format = audio_->sample_fmt;
-    frame->sample_rate = audio_->sample_rate;
-    int r = av_channel_layout_copy(&frame->ch_layout, &audio_->ch_layout);
-    if (r >= 0)
-        r = av_frame_get_buffer(frame.get(), 0);
-    if (r >= 0 && av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), frames) < frames)
-        r = AVERROR_BUG;
-    if (r < 0) {
-        fail(errorText(r));
-        return;
-    }
-    frame->pts = audioSent_;
-    audioSent_ += frames;
-    encode(audio_.get(), frame.get());
 }
 
 void Mp4Writer::finishAudio()
 {
     if (!audio_ || status_ != Status::Writing)
         return;
-    int left = av_audio_fifo_size(fifo_.get());
-    if (left > 0)
-        encodeAudio(left);
-    if (status_ != Status::Writing)
-        return;
-    encode(audio_.get(), nullptr);
+    try {
+        audio_->finish();
+    } catch (const MediaError& e) {
+        fail(e.what());
+    }
 }
 
 // ---- end --------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/media/MediaPtr.h"
 #include "platform/media/OutputFile.h"
+#include "platform/media/SoundTrackEncoder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -30,12 +31,6 @@ struct VideoTrackSettings {
     // Cores the encoder may use, 0 for all. x264 follows the process's CPU affinity by itself;
     // x265 pins its own thread pool and needs telling.
     int cores = 0;
-};
-
-struct AudioTrackSettings {
-    int sampleRate = 48000;
-    int channels = 2;
-    std::int64_t bitRate = 192000;
 };
 
 struct Mp4WriterSettings {
@@ -118,9 +113,10 @@ public:
 
     // Interleaved float samples placed at `startFrame` of the audio time line. A gap before
     // them is filled with silence and a part already written is left out, so the track's time
-    // line never shifts. False when not writing.
+    // line never shifts; with no frames, it is silence up to `startFrame`. False when not
+    // writing.
     bool appendAudio(std::int64_t startFrame, const float* samples, std::int64_t frames);
-    std::int64_t audioFramesWritten() const { return audioQueued_; }
+    std::int64_t audioFramesWritten() const { return audio_ ? audio_->end() : 0; }
 
     // Ends both tracks (the last video frame lasts until `endTicks`), writes the end of the
     // file and closes it. Waits for the encoder thread. Status becomes Completed or Failed.
@@ -153,7 +149,6 @@ private:
     void writeVideoPacket(PacketPtr packet);
     AVFrame* freeCanvas() const;
     void wakeWaiters();
-    void encodeAudio(int frames);
     void finishAudio();
     void stopEncoderThread(bool drain, std::int64_t endTicks);
 
@@ -161,9 +156,9 @@ private:
     std::unique_ptr<OutputFile> file_;
     FormatContextPtr format_;
     CodecContextPtr video_;
-    CodecContextPtr audio_;
     AVStream* videoStream_ = nullptr;
-    AVStream* audioStream_ = nullptr;
+    // Encoded on the caller's thread.
+    std::unique_ptr<SoundTrackEncoder> audio_;
 
     std::atomic<Status> status_ { Status::Configured };
     mutable std::mutex stateMutex_;
@@ -181,12 +176,6 @@ private:
     int warmUpFrames_ = 0;
     bool sentVideo_ = false; // the first real picture, once sent, is not forced to be a key frame
     std::int64_t endTicks_ = 0;
-
-    // Audio, on the caller's thread.
-    AudioFifoPtr fifo_;
-    std::vector<std::vector<float>> planes_;
-    std::int64_t audioQueued_ = 0; // frames accepted onto the time line
-    std::int64_t audioSent_ = 0; // frames handed to the encoder
 };
 
 } // namespace bastovin::media

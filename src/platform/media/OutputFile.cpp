@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <new>
 #include <unistd.h>
 
@@ -20,6 +21,14 @@ OutputFile::OutputFile(const std::string& path, std::int64_t byteLimit)
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0)
         throw MediaError(std::strerror(errno), AVERROR(errno));
+    // Held until this object goes, also past close: while it is held, no newer file can be
+    // given its inode and be taken for it.
+    held_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    struct stat st { };
+    if (held_ >= 0 && ::fstat(fd_, &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (buffer)
@@ -27,8 +36,10 @@ OutputFile::OutputFile(const std::string& path, std::int64_t byteLimit)
             buffer, kBufferSize, 1, this, nullptr, &OutputFile::writePacket, &OutputFile::seek);
     if (!io_) {
         av_free(buffer);
+        remove();
         ::close(fd_);
-        ::unlink(path.c_str());
+        if (held_ >= 0)
+            ::close(held_);
         throw std::bad_alloc();
     }
 }
@@ -36,6 +47,8 @@ OutputFile::OutputFile(const std::string& path, std::int64_t byteLimit)
 OutputFile::~OutputFile()
 {
     close();
+    if (held_ >= 0)
+        ::close(held_);
 }
 
 int OutputFile::close()
@@ -57,7 +70,10 @@ int OutputFile::close()
 
 void OutputFile::remove()
 {
-    ::unlink(path_.c_str());
+    // Only while the name still holds the file written here: never another one put there since.
+    struct stat st { };
+    if (inode_ != 0 && ::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+        ::unlink(path_.c_str());
 }
 
 int OutputFile::reserve(std::int64_t bytes)

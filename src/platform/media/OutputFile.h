@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace bastovin::media {
 
@@ -29,7 +30,8 @@ public:
     // negative FFmpeg error code (the first write error, else the close error).
     int close();
 
-    // Removes the file from its folder (errors ignored). The descriptor stays valid until close.
+    // Removes the file from its folder while its name still holds it (errors ignored). The
+    // descriptor stays valid until close.
     void remove();
 
     // Makes sure `bytes` more fit on the disk (and under the cap), then gives them back: 0, or
@@ -54,6 +56,9 @@ private:
     std::int64_t position_ = 0;
     std::int64_t end_ = 0;
     std::int64_t complete_ = 0;
+    int held_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     AVIOContext* io_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/media/Remux.h"
 
+#include "platform/media/FrameRateTag.h"
 #include "platform/media/Mp4Output.h"
 
 #include <cstring>
@@ -60,6 +61,8 @@ void remuxRange(MediaInput& input, const std::string& dest, TimeRange range, con
         outputOf[stream->index] = output.addStream();
         copyStreamSetup(*stream, *outputOf[stream->index], *output.format()->oformat);
     }
+    if (const auto fps = frameRateTag::read(*input.format()))
+        frameRateTag::store(*output.format(), *fps);
     output.start();
 
     const AVRational grid { 1, TimeRange::kTicksPerSecond };

@@ -1,10 +1,12 @@
 #include "platform/media/Transcode.h"
 
 #include "platform/Processors.h"
+#include "platform/media/FrameRateTag.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/Mp4Output.h"
 #include "platform/media/PlaneRotation.h"
 #include "platform/media/Scaler.h"
+#include "platform/media/SoundTrackEncoder.h"
 #include "platform/media/StreamDecoder.h"
 
 extern "C" {
@@ -27,6 +29,9 @@ namespace {
 constexpr AVRational kGrid { 1, TimeRange::kTicksPerSecond };
 constexpr int kAudioRate = 48000;
 constexpr int kAudioChannels = 2;
+// Decoded sound whose time is this close to where the sound before it ended joins it: the
+// times of a file's sound are rounded, and the resampler's own delay is counted in frames.
+constexpr std::int64_t kAudioSnapFrames = 960; // 20 ms
 
 const char* encoderName(VideoEncoding encoding)
 {
@@ -61,6 +66,10 @@ private:
     void openAudio();
 
     void onVideoFrame(const AVFrame& frame);
+    // The steady rate: each source picture takes the output slot nearest its time.
+    void placePicture(const AVFrame& frame, std::int64_t ts);
+    // The held picture in every slot from its own up to `slot` (not included).
+    void showHeldUntil(std::int64_t slot);
     void endVideo();
     // The source picture in the encoder's size and format: a reference to the decoded picture
     // where nothing needs changing, else the picture converted into the canvas.
@@ -80,12 +89,15 @@ private:
     void stopEncoder();
 
     void onAudioFrame(const AVFrame& frame);
-    void encodeAudio(bool flush);
+    // Hands `made` resampled frames to the track at `position`, joined to what came before when
+    // close enough.
+    void placeSound(std::int64_t position, int made);
     void writePackets(AVCodecContext* encoder, AVStream* stream);
 
     MediaInput& input_;
     TimeRange range_;
     TranscodeSettings settings_;
+    int threads_; // the video decoder's and encoder's; 0: FFmpeg's choice
     ProgressReport progress_;
     Mp4Output output_;
 
@@ -122,23 +134,25 @@ private:
     FramePtr held_;
     std::int64_t heldPts_ = AV_NOPTS_VALUE;
     bool offeredStart_ = false;
-    // Steady rate: the next output picture, how many there are, and the picture on screen.
-    std::int64_t nextIndex_ = 0;
+    // Steady rate: how many output pictures there are, and the source picture held for the
+    // slots from `heldSlot_` on (converted once, when first shown); `heldFromBefore_` when it
+    // is the one on screen at the start.
     std::int64_t pictureCount_ = 0;
     FramePtr current_;
     FramePtr currentPicture_;
+    std::int64_t heldSlot_ = 0;
+    bool heldFromBefore_ = false;
     double outputSeconds_ = 0;
     std::int64_t picturesSent_ = 0;
 
     // Sound.
     AVStream* audioIn_;
     std::optional<StreamDecoder> audioDecoder_;
-    CodecContextPtr audioEncoder_;
-    AVStream* audioOut_ = nullptr;
+    std::unique_ptr<SoundTrackEncoder> soundTrack_;
     SwrPtr resampler_;
-    AudioFifoPtr fifo_;
-    std::vector<std::vector<float>> planes_;
-    std::int64_t samplesSent_ = 0;
+    std::vector<float> resampled_;
+    // Where the next resampled frame goes on the export's time line.
+    std::optional<std::int64_t> nextSound_;
     bool audioDone_ = false;
 };
 
@@ -147,6 +161,7 @@ Transcoder::Transcoder(MediaInput& input, const std::string& dest, TimeRange ran
     : input_(input)
     , range_(range)
     , settings_(settings)
+    , threads_(std::max(control.threads, 0))
     , progress_(control.progress)
     , output_(dest, control.byteLimit)
     , videoIn_(input.video())
@@ -163,7 +178,7 @@ Transcoder::Transcoder(MediaInput& input, const std::string& dest, TimeRange ran
 
 void Transcoder::openVideo()
 {
-    videoDecoder_.emplace(*videoIn_, 0);
+    videoDecoder_.emplace(*videoIn_, threads_);
     const AVCodecParameters* p = videoIn_->codecpar;
     rotation_ = streamRotation(*videoIn_);
     if (settings_.uprightSize) {
@@ -192,7 +207,9 @@ void Transcoder::openVideo()
     c->height = size_.height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->sample_aspect_ratio = { 1, 1 };
-    AVRational rate = videoIn_->avg_frame_rate.num > 0 ? videoIn_->avg_frame_rate : videoIn_->r_frame_rate;
+    // The rate the source was made at, never its average: a recording's pictures come only
+    // when its window changed.
+    AVRational rate = av_d2q(describeMedia(input_).nominalFrameRate, 100000);
     if (upright_) {
         rate = { std::clamp(settings_.frameRate, 1, 120), 1 };
         c->time_base = { 1, rate.num };
@@ -205,7 +222,7 @@ void Transcoder::openVideo()
     c->color_trc = p->color_trc;
     c->colorspace = p->color_space;
     c->color_range = AVCOL_RANGE_MPEG;
-    c->thread_count = 0;
+    c->thread_count = threads_;
     if (output_.format()->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     Dictionary options;
@@ -214,7 +231,9 @@ void Transcoder::openVideo()
     if (settings_.encoding == VideoEncoding::H264)
         options.set("profile", "high");
     else
-        options.set("x265-params", "log-level=error");
+        // x265 keeps a pool of worker threads of its own beside its frame threads.
+        options.set("x265-params",
+            threads_ > 0 ? "log-level=error:pools=" + std::to_string(threads_) : std::string("log-level=error"));
     int r = avcodec_open2(c, codec, &options.d);
     if (r < 0)
         throw MediaError(errorText(r), r);
@@ -238,6 +257,12 @@ void Transcoder::openVideo()
         }
     }
 
+    // The copy keeps the rate it was made at: the steady rate, or the recording's own.
+    if (upright_)
+        frameRateTag::store(*output_.format(), rate.num);
+    else if (const auto fps = frameRateTag::read(*input_.format()))
+        frameRateTag::store(*output_.format(), *fps);
+
     startTs_ = av_rescale_q(range_.start, kGrid, videoIn_->time_base);
     endTs_ = av_rescale_q(range_.end(), kGrid, videoIn_->time_base);
     // Output picture k shows the source at start + k / rate; as many as start within the range.
@@ -248,32 +273,17 @@ void Transcoder::openVideo()
 void Transcoder::openAudio()
 {
     audioDecoder_.emplace(*audioIn_, 1);
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!codec)
-        throw MediaError("No AAC encoder.");
-    audioEncoder_.reset(avcodec_alloc_context3(codec));
-    if (!audioEncoder_)
-        throw std::bad_alloc();
-    AVCodecContext* c = audioEncoder_.get();
-    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    c->sample_rate = kAudioRate;
-    av_channel_layout_default(&c->ch_layout, kAudioChannels);
-    c->bit_rate = settings_.audioBitRate;
-    c->time_base = { 1, kAudioRate };
-    if (output_.format()->oformat->flags & AVFMT_GLOBALHEADER)
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(c, codec, nullptr);
-    if (r < 0)
-        throw MediaError(errorText(r), r);
-    audioOut_ = output_.addStream();
-    audioOut_->time_base = c->time_base;
-    r = avcodec_parameters_from_context(audioOut_->codecpar, c);
-    if (r < 0)
-        throw MediaError(errorText(r), r);
-    fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, kAudioChannels, c->frame_size * 4));
-    if (!fifo_)
-        throw std::bad_alloc();
-    planes_.resize(kAudioChannels);
+    AudioTrackSettings sound;
+    sound.sampleRate = kAudioRate;
+    sound.channels = kAudioChannels;
+    sound.bitRate = settings_.audioBitRate;
+    soundTrack_ = std::make_unique<SoundTrackEncoder>(output_.format(), sound, [this](AVPacket* packet) {
+        av_packet_rescale_ts(packet, soundTrack_->timeBase(), soundTrack_->stream()->time_base);
+        packet->stream_index = soundTrack_->stream()->index;
+        std::lock_guard lock(muxMutex_);
+        output_.write(packet);
+        return true;
+    });
 }
 
 void Transcoder::run()
@@ -319,10 +329,19 @@ void Transcoder::run()
         }
     }
     endVideo();
-    if (audioEncoder_) {
-        encodeAudio(true);
-        avcodec_send_frame(audioEncoder_.get(), nullptr);
-        writePackets(audioEncoder_.get(), audioOut_);
+    if (soundTrack_) {
+        if (resampler_) {
+            // What the resampler still holds.
+            const int room = swr_get_out_samples(resampler_.get(), 0);
+            if (room > 0) {
+                resampled_.resize(size_t(room) * kAudioChannels);
+                auto* out = reinterpret_cast<std::uint8_t*>(resampled_.data());
+                const int made = swr_convert(resampler_.get(), &out, room, nullptr, 0);
+                if (made > 0 && nextSound_)
+                    placeSound(*nextSound_, made);
+            }
+        }
+        soundTrack_->finish();
     }
     input_.checkStop();
     output_.finish();
@@ -406,22 +425,7 @@ void Transcoder::onVideoFrame(const AVFrame& frame)
     if (ts == AV_NOPTS_VALUE)
         return;
     if (upright_) {
-        // Every output time before this picture starts shows the one before it (or this
-        // one, before the first).
-        const AVRational unit { 1, kGrid.den * videoEncoder_->time_base.den };
-        while (nextIndex_ < pictureCount_) {
-            const std::int64_t at = range_.start * videoEncoder_->time_base.den + nextIndex_ * kGrid.den;
-            if (av_compare_ts(ts, videoIn_->time_base, at, unit) <= 0)
-                break;
-            if (!currentPicture_)
-                currentPicture_ = picture(current_ ? *current_ : frame);
-            encodePicture(*currentPicture_, nextIndex_, 1);
-            ++nextIndex_;
-        }
-        currentPicture_.reset();
-        current_ = makeFrame();
-        av_frame_ref(current_.get(), &frame);
-        videoDone_ = nextIndex_ >= pictureCount_;
+        placePicture(frame, ts);
         return;
     }
     if (ts <= startTs_) {
@@ -447,6 +451,58 @@ void Transcoder::onVideoFrame(const AVFrame& frame)
     offer(picture(frame), ts - startTs_);
 }
 
+// Output slot k shows at k / rate. Each source picture takes the slot nearest its time, so one
+// that comes a little off the steady grid (a recording takes its pictures when the window
+// changed, not on a grid) is kept rather than falling between two slots. When the slot is the
+// held picture's, it takes the next one; a picture more than a slot late (a source faster
+// than the rate) takes the held one's place. Slots between two pictures repeat the earlier.
+void Transcoder::placePicture(const AVFrame& frame, std::int64_t ts)
+{
+    const bool before = ts <= startTs_;
+    std::int64_t slot = 0;
+    if (!before) {
+        if (ts >= endTs_) {
+            showHeldUntil(pictureCount_);
+            videoDone_ = true;
+            return;
+        }
+        slot = av_rescale_q_rnd(ts - startTs_, videoIn_->time_base, videoEncoder_->time_base,
+            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    }
+    if (!current_) {
+        slot = 0; // the first picture is also shown before its time
+    } else {
+        if (before || slot < heldSlot_ || (slot == heldSlot_ && heldFromBefore_)) {
+            slot = heldSlot_; // in the held picture's place
+        } else {
+            slot = std::max(slot, heldSlot_ + 1);
+            showHeldUntil(slot);
+        }
+    }
+    if (slot >= pictureCount_) {
+        videoDone_ = true;
+        return;
+    }
+    currentPicture_.reset();
+    current_ = makeFrame();
+    const int r = av_frame_ref(current_.get(), &frame);
+    if (r < 0)
+        throw MediaError(errorText(r), r);
+    heldSlot_ = slot;
+    heldFromBefore_ = before;
+}
+
+void Transcoder::showHeldUntil(std::int64_t slot)
+{
+    if (!current_)
+        return;
+    for (std::int64_t k = heldSlot_; k < std::min(slot, pictureCount_); ++k) {
+        if (!currentPicture_)
+            currentPicture_ = picture(*current_);
+        encodePicture(*currentPicture_, k, 1);
+    }
+}
+
 void Transcoder::offer(FramePtr pictureFrame, std::int64_t pts)
 {
     if (held_) {
@@ -462,14 +518,8 @@ void Transcoder::offer(FramePtr pictureFrame, std::int64_t pts)
 void Transcoder::endVideo()
 {
     if (upright_) {
-        if (current_) {
-            while (nextIndex_ < pictureCount_) {
-                if (!currentPicture_)
-                    currentPicture_ = picture(*current_);
-                encodePicture(*currentPicture_, nextIndex_, 1);
-                ++nextIndex_;
-            }
-        }
+        if (!videoDone_)
+            showHeldUntil(pictureCount_);
         currentPicture_.reset();
     } else {
         if (!offeredStart_ && onScreen_) {
@@ -604,7 +654,7 @@ void Transcoder::onAudioFrame(const AVFrame& frame)
         av_channel_layout_default(&out, kAudioChannels);
         int r = av_channel_layout_copy(&in, &frame.ch_layout);
         if (r >= 0)
-            r = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLTP, kAudioRate, &in,
+            r = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLT, kAudioRate, &in,
                 static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in);
         resampler_.reset(swr);
@@ -625,55 +675,27 @@ void Transcoder::onAudioFrame(const AVFrame& frame)
     const int room = swr_get_out_samples(resampler_.get(), count);
     if (room < 0)
         throw MediaError(errorText(room), room);
-    std::uint8_t* out[kAudioChannels];
-    for (int c = 0; c < kAudioChannels; ++c) {
-        planes_[size_t(c)].resize(size_t(room));
-        out[c] = reinterpret_cast<std::uint8_t*>(planes_[size_t(c)].data());
-    }
-    const int made = swr_convert(resampler_.get(), out, room, in.data(), count);
+    // The sound keeps its place in the range: a file whose sound starts late or has holes
+    // keeps them, as silence. What the resampler gives back now is what it held before.
+    const double at = first + double(head) / frame.sample_rate - range_.startSeconds();
+    const std::int64_t position
+        = std::llround(at * kAudioRate) - swr_get_delay(resampler_.get(), kAudioRate);
+    resampled_.resize(size_t(room) * kAudioChannels);
+    auto* out = reinterpret_cast<std::uint8_t*>(resampled_.data());
+    const int made = swr_convert(resampler_.get(), &out, room, in.data(), count);
     if (made < 0)
         throw MediaError(errorText(made), made);
-    if (made > 0 && av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(out), made) < made)
-        throw std::bad_alloc();
-    encodeAudio(false);
+    placeSound(position, made);
 }
 
-void Transcoder::encodeAudio(bool flush)
+void Transcoder::placeSound(std::int64_t position, int made)
 {
-    if (flush && resampler_) {
-        // What the resampler still holds.
-        const int room = swr_get_out_samples(resampler_.get(), 0);
-        if (room > 0) {
-            std::uint8_t* out[kAudioChannels];
-            for (int c = 0; c < kAudioChannels; ++c) {
-                planes_[size_t(c)].resize(size_t(room));
-                out[c] = reinterpret_cast<std::uint8_t*>(planes_[size_t(c)].data());
-            }
-            const int made = swr_convert(resampler_.get(), out, room, nullptr, 0);
-            if (made > 0)
-                av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(out), made);
-        }
-    }
-    AVCodecContext* c = audioEncoder_.get();
-    const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
-    while (av_audio_fifo_size(fifo_.get()) >= frameSize || (flush && av_audio_fifo_size(fifo_.get()) > 0)) {
-        FramePtr frame = makeFrame();
-        frame->nb_samples = std::min(frameSize, av_audio_fifo_size(fifo_.get()));
-        frame->format = c->sample_fmt;
-        frame->sample_rate = c->sample_rate;
-        int r = av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
-        if (r >= 0)
-            r = av_frame_get_buffer(frame.get(), 0);
-        if (r < 0)
-            throw MediaError(errorText(r), r);
-        av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), frame->nb_samples);
-        frame->pts = samplesSent_;
-        samplesSent_ += frame->nb_samples;
-        r = avcodec_send_frame(c, frame.get());
-        if (r < 0)
-            throw MediaError(errorText(r), r);
-        writePackets(c, audioOut_);
-    }
+    if (made <= 0)
+        return;
+    if (nextSound_ && std::llabs(position - *nextSound_) <= kAudioSnapFrames)
+        position = *nextSound_;
+    nextSound_ = position + made;
+    soundTrack_->place(position, resampled_.data(), made);
 }
 
 void Transcoder::writePackets(AVCodecContext* encoder, AVStream* stream)

@@ -16,7 +16,8 @@ struct TranscodeSettings {
     int crf = 18;
     std::string preset = "medium";
     // Upright pictures of exactly this size (the source's turn applied, none written) at
-    // `frameRate` pictures a second, each the source picture on screen at its time.
+    // `frameRate` pictures a second: each source picture in the one nearest its time (or the
+    // next, when that one is taken), the one before repeated until then.
     // Without it, the source's own pictures and times, its turn kept, fitted into `fitBox`
     // when that is set (never enlarged).
     std::optional<PictureSize> uprightSize;
@@ -30,7 +31,8 @@ bool encoderAvailable(VideoEncoding encoding);
 
 // Decodes `range` of the file and encodes it into a new MP4 file at `dest`: the picture on
 // screen at the range's start is the first picture, at time 0, and the last one lasts until
-// the range's end; the sound is cut to the same stretch, as 48 kHz stereo AAC. Colours keep
+// the range's end; the sound is cut to the same stretch, as 48 kHz stereo AAC, each part at
+// its own time (sound that starts late or has holes keeps them, as silence). Colours keep
 // their matrix, in limited range. The input must have been opened with the control's stop
 // token. Throws MediaError or Cancelled; the file at `dest` is then removed.
 void transcodeRange(MediaInput& input, const std::string& dest, TimeRange range,

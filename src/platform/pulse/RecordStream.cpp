@@ -154,6 +154,7 @@ void RecordStream::readable(pa_stream* s, std::size_t, void* data)
                 ? readPositionTime(
                     now - static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp)) * 1000, *timing, spec)
                 : now - static_cast<std::int64_t>(pa_bytes_to_usec(whole, &spec)) * 1000;
+            self->delivered_ = true;
             if (self->onData_)
                 self->onData_(bytes, whole, first);
         }

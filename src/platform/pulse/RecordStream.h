@@ -2,6 +2,7 @@
 
 #include "platform/pulse/PulseContext.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,8 @@ public:
     RecordStream& operator=(const RecordStream&) = delete;
 
     const Options& options() const { return options_; }
+    // Whether it has handed over sound yet. Any thread.
+    bool hasDelivered() const { return delivered_.load(); }
 
     // The host time of the frame at the read position, from a timing report of the server taken
     // at host time `reportNs`: the report's write position less the data still in the source,
@@ -76,6 +79,7 @@ private:
     // stream that is gone.
     pa_operation* timingRequest_ = nullptr;
     std::int64_t untimedSinceNs_ = 0;
+    std::atomic<bool> delivered_ { false };
 };
 
 } // namespace bastovin::pulse

@@ -84,6 +84,17 @@ std::vector<std::uint32_t> SinkInputFollower::followed() const
     return indices;
 }
 
+bool SinkInputFollower::isSettled() const
+{
+    Context::Lock lock(context_);
+    if (!pending_.empty())
+        return false;
+    for (const auto& [index, stream] : streams_)
+        if (!stream->hasDelivered())
+            return false;
+    return true;
+}
+
 SinkInputFollower::Pending& SinkInputFollower::track(std::uint32_t sinkInput)
 {
     pending_.push_back({ this, sinkInput, nullptr });

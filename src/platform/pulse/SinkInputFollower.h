@@ -34,6 +34,9 @@ public:
 
     // The sink inputs recorded now.
     std::vector<std::uint32_t> followed() const;
+    // Whether it has found the playback streams there were when it started and every one it
+    // records has handed over sound: from then on it records what they play.
+    bool isSettled() const;
 
 private:
     struct Pending {
