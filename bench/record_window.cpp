@@ -33,6 +33,7 @@
 #include "engine/RecordingSession.h"
 
 #include "common/AwaitTask.h"
+#include "common/Fixtures.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
 #include "common/TestCamera.h"
@@ -450,6 +451,7 @@ public:
                 progress_.store(fraction);
             }));
     }
+    double progress() const { return progress_.load(); }
     // How far it came; it is stopped if it has not finished.
     double finish()
     {
@@ -559,7 +561,10 @@ int main(int argc, char** argv)
         }
         exporting->start();
         // Well under way before the recording starts.
-        QThread::msleep(2000);
+        if (!test::waitUntil([&] { return exporting->progress() >= 0.02; }, 120000)) {
+            std::fprintf(stderr, "record_window: the export beside the recording did not get going\n");
+            return 1;
+        }
     }
 
     const double cpuBefore = cpuSeconds();

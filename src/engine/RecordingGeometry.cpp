@@ -14,12 +14,12 @@ constexpr double kKeptHeightPoints = 60;
 // The smallest recorded side, in pixels.
 constexpr double kSmallestSide = 16;
 
-double nearest(double x)
+} // namespace
+
+double nearestPixel(double x)
 {
     return std::round(x); // halves away from zero
 }
-
-} // namespace
 
 CaptureService::Target captureTarget(const CaptureWindow& window)
 {
@@ -71,10 +71,10 @@ FrameLayout frameLayout(const RecordingOptions& options, const RecordedArea& are
     const double pad = style.paddingPercent / 100 * std::min(cw, d) * 2;
     const SizeD size = RecordingOptions::outputSize(options.quality, hevc, cw + pad, d + pad);
     const double fit = std::min(size.h / (d + pad), size.w / (cw + pad));
-    const double cardW = nearest(fit * cw), cardH = nearest(fit * d);
+    const double cardW = nearestPixel(fit * cw), cardH = nearestPixel(fit * d);
     layout.canvas = size;
-    layout.card = { nearest((size.w - cardW) / 2), nearest((size.h - cardH) / 2), cardW, cardH };
-    layout.titleBarHeight = nearest(fit * tb);
+    layout.card = { nearestPixel((size.w - cardW) / 2), nearestPixel((size.h - cardH) / 2), cardW, cardH };
+    layout.titleBarHeight = nearestPixel(fit * tb);
     layout.unit = s * fit;
     layout.cornerRadius = style.cornerRadius * layout.unit;
     return layout;

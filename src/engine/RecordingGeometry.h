@@ -23,6 +23,10 @@ struct RecordedArea {
 };
 RecordedArea recordedArea(const CaptureService::Target& target, const RecordingOptions& options);
 
+// A layout length in whole pixels: the nearest integer, halves away from zero (87.5 is 88,
+// -0.5 is -1), the same on both sides of the canvas's origin.
+double nearestPixel(double x);
+
 // The output frame for a recorded part of `area`'s size, at `scale` pixels per point.
 FrameLayout frameLayout(const RecordingOptions& options, const RecordedArea& area, double scale);
 

@@ -76,5 +76,53 @@ TEST(RecordingGeometry, TheWritersConfigurationFollowsTheOptions)
     EXPECT_EQ(config.interaction, nullptr);
 }
 
+TEST(RecordingGeometry, TheStyledFrameFitsTheCardAndItsPaddingIntoTheOutput)
+{
+    struct Case {
+        const char* name;
+        QualityPreset quality;
+        double paddingPercent;
+        TitleBarStyle titleBar;
+        double cw, ch, scale;
+        SizeD canvas;
+        RectD card;
+        double titleBarHeight;
+        double unit;
+    };
+    // Worked by hand: tb = 28 x scale, d = ch + tb, pad = percent of min(cw, d) on each side,
+    // the output size for (cw + pad) x (d + pad), fit = the smaller of its two ratios.
+    const Case cases[] = {
+        { "padding all round, no title bar", QualityPreset::native, 10, TitleBarStyle::none, 1000, 500, 1,
+            { 1100, 600 }, { 50, 50, 1000, 500 }, 0, 1 },
+        { "a title bar of 28 points at scale 2 shrinks the fit", QualityPreset::native, 10, TitleBarStyle::dark,
+            1000, 500, 2, { 1110, 666 }, { 56, 56, 998, 555 }, 56, 2 * 666 / 667.2 },
+        { "a title bar of 28 points at scale 1", QualityPreset::native, 0, TitleBarStyle::light, 1000, 500, 1,
+            { 1000, 528 }, { 0, 0, 1000, 528 }, 28, 1 },
+        { "an origin of 87.5 becomes 88", QualityPreset::native, 10, TitleBarStyle::none, 1001, 875, 1,
+            { 1176, 1050 }, { 88, 88, 1001, 875 }, 0, 1 },
+        { "enlarged into 1080p, an origin of 0.5 becomes 1", QualityPreset::p1080, 0, TitleBarStyle::light,
+            1600, 900, 2, { 1806, 1080 }, { 0, 1, 1806, 1079 }, 63, 2.2575 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOptions options;
+        options.quality = c.quality;
+        options.codec = VideoCodec::h264;
+        options.style.enabled = true;
+        options.style.paddingPercent = c.paddingPercent;
+        options.style.titleBar = c.titleBar;
+        options.style.cornerRadius = 12;
+        const FrameLayout layout = frameLayout(options, { 0, c.cw, c.ch }, c.scale);
+        EXPECT_EQ(layout.canvas, c.canvas);
+        EXPECT_EQ(layout.card, c.card);
+        EXPECT_EQ(layout.titleBarHeight, c.titleBarHeight);
+        EXPECT_DOUBLE_EQ(layout.unit, c.unit);
+        EXPECT_DOUBLE_EQ(layout.cornerRadius, 12 * c.unit) << "the radius is scaled, not rounded";
+    }
+    EXPECT_EQ(nearestPixel(87.5), 88);
+    EXPECT_EQ(nearestPixel(-0.5), -1) << "halves round away from zero on the negative side too";
+    EXPECT_EQ(nearestPixel(55.4999), 55);
+}
+
 } // namespace
 } // namespace bastovin

@@ -4,15 +4,14 @@
 // bench/av_sync_bench measures how close they are.
 #include "engine/RecordingGeometry.h"
 #include "engine/RecordingSession.h"
+#include "platform/HostClock.h"
 
 #include "common/AvCheck.h"
 #include "common/Fixtures.h"
 
 #include <QTemporaryDir>
-#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace bastovin {
 namespace {
@@ -66,7 +65,13 @@ TEST(AvSync, EveryFlashHasItsToneAndTheSoundSpansThePicture)
             RecordingSources::forOptions(o, *window));
         test::await(recording.start());
         ASSERT_TRUE(waitUntil([&] { return recording.hasStarted(); }, 10000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(4500)); // the recording's length
+        // The recording runs until the beacon has flashed 4.3 s into it: past four of its flashes.
+        const std::int64_t started = hostclock::nowNs();
+        for (std::int64_t flash = 0; flash < started + 4'300'000'000;) {
+            const QByteArray line = beacon.waitForLine("flash ", 30000);
+            ASSERT_FALSE(line.isEmpty()) << "the beacon stopped flashing";
+            flash = line.mid(6).toLongLong();
+        }
         test::await(recording.stopSources());
         const QString path = test::await(recording.finish());
 

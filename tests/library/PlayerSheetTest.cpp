@@ -240,15 +240,24 @@ void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double
     watchdog.met();
 
     // Idle: two seconds with the back end silent and the program all but asleep (a player
-    // that keeps seeking or decoding takes a good part of a core).
-    QTest::qWait(200);
+    // that keeps seeking or decoding takes a good part of a core). Counted from when the back end
+    // rests, paused away from the end, and what the player posted itself has run.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return backEnd->playbackState() == QMediaPlayer::PausedState
+                && backEnd->mediaStatus() != QMediaPlayer::EndOfMedia;
+        },
+        kLimitMs));
+    bool drained = false;
+    QTimer::singleShot(0, [&] { drained = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, kLimitMs));
     const int before = reports;
     rusage used {};
     ::getrusage(RUSAGE_SELF, &used);
     const double cpuBefore = used.ru_utime.tv_sec + used.ru_stime.tv_sec + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
     QElapsedTimer idle;
     idle.start();
-    QTest::qWait(2000);
+    QTest::qWait(2000); // the time measured, not a wait for anything
     ::getrusage(RUSAGE_SELF, &used);
     const double cpu = used.ru_utime.tv_sec + used.ru_stime.tv_sec + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6 - cpuBefore;
     EXPECT_LE(reports - before, 2);

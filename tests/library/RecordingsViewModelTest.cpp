@@ -1,5 +1,6 @@
 #include "library/RecordingsViewModel.h"
 
+#include "common/FifoRescue.h"
 #include "common/Fixtures.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
@@ -14,14 +15,11 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <atomic>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace bastovin;
@@ -424,27 +422,12 @@ TEST_F(RecordingsViewModelTest, ListingNeverWritesAndNeverWaits)
     for (const QString& path : { first, later, outside })
         before.insert(path, sha256(path));
 
-    std::atomic<bool> listed = false;
-    std::atomic<bool> rescued = false;
-    std::thread rescue([&] {
-        for (int i = 0; i < 600 && !listed; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!listed) {
-            rescued = true;
-            for (int n = 0; n < 4; ++n) {
-                const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close(fd);
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            }
-        }
-    });
+    FifoRescue rescue(fifo.toStdString(), std::chrono::seconds(60));
     auto library = model({});
     await(library->reload());
     await(library->reload());
-    listed = true;
-    rescue.join();
-    EXPECT_FALSE(rescued) << "listing waited on the FIFO";
+    rescue.done();
+    EXPECT_FALSE(rescue.rescued()) << "listing waited on the FIFO";
 
     EXPECT_EQ(names(library->items()).size(), 3);
     EXPECT_FALSE(names(library->items()).contains(QStringLiteral("pipe.mp4")));

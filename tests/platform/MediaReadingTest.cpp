@@ -1,3 +1,4 @@
+#include "common/FifoRescue.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
 #include "platform/media/MediaInfo.h"
@@ -8,10 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <atomic>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -262,22 +260,10 @@ TEST(MediaInput, RefusesAFifoWithoutWaiting)
     QTemporaryDir dir;
     const std::string fifo = local(dir.filePath(QStringLiteral("pipe.mp4")));
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> returned = false;
-    std::atomic<bool> rescued = false;
-    std::thread rescue([&] {
-        for (int i = 0; i < 300 && !returned; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!returned) {
-            rescued = true;
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-        }
-    });
+    FifoRescue rescue(fifo, std::chrono::seconds(30));
     EXPECT_THROW(MediaInput input(fifo), MediaError);
-    returned = true;
-    rescue.join();
-    EXPECT_FALSE(rescued);
+    rescue.done();
+    EXPECT_FALSE(rescue.rescued());
 }
 
 TEST(Thumbnail, FitsTheBoxUprightWithTrueColours)

@@ -11,38 +11,6 @@ namespace bastovin {
 
 namespace {
 
-QString unescapeValue(QStringView value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == u'\\' && i + 1 < value.size()) {
-            const QChar next = value[++i];
-            switch (next.unicode()) {
-            case u's':
-                out += u' ';
-                break;
-            case u'n':
-                out += u'\n';
-                break;
-            case u't':
-                out += u'\t';
-                break;
-            case u'r':
-                out += u'\r';
-                break;
-            default:
-                out += next; // "\\" and "\;" stand for themselves
-                break;
-            }
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Splits a list value at unescaped ";" and drops empty items.
 QStringList splitList(QStringView value)
 {
@@ -54,14 +22,14 @@ QStringList splitList(QStringView value)
             current += value[++i];
         } else if (value[i] == u';') {
             if (!current.trimmed().isEmpty())
-                items.append(unescapeValue(current.trimmed()));
+                items.append(unescapedKeyFileValue(current.trimmed()));
             current.clear();
         } else {
             current += value[i];
         }
     }
     if (!current.trimmed().isEmpty())
-        items.append(unescapeValue(current.trimmed()));
+        items.append(unescapedKeyFileValue(current.trimmed()));
     return items;
 }
 
@@ -104,6 +72,38 @@ QString execProgramName(const QString& exec)
 
 } // namespace
 
+QString unescapedKeyFileValue(QStringView value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'\\' && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            switch (next.unicode()) {
+            case u's':
+                out += u' ';
+                break;
+            case u'n':
+                out += u'\n';
+                break;
+            case u't':
+                out += u'\t';
+                break;
+            case u'r':
+                out += u'\r';
+                break;
+            default:
+                out += next; // "\\" and "\;" stand for themselves
+                break;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::optional<DesktopEntry> DesktopEntries::parse(const QString& path, const QString& id)
 {
     QFile file(path);
@@ -133,17 +133,17 @@ std::optional<DesktopEntry> DesktopEntries::parse(const QString& path, const QSt
         const QString key = line.first(eq).trimmed();
         const QStringView value = QStringView(line).sliced(eq + 1).trimmed();
         if (key == QLatin1String("Name"))
-            entry.name = unescapeValue(value);
+            entry.name = unescapedKeyFileValue(value);
         else if (key == QLatin1String("Categories"))
             entry.categories = splitList(value);
         else if (key == QLatin1String("StartupWMClass"))
-            entry.startupWMClass = unescapeValue(value);
+            entry.startupWMClass = unescapedKeyFileValue(value);
         else if (key == QLatin1String("Icon"))
-            entry.icon = unescapeValue(value);
+            entry.icon = unescapedKeyFileValue(value);
         else if (key == QLatin1String("Exec"))
-            exec = unescapeValue(value);
+            exec = unescapedKeyFileValue(value);
         else if (key == QLatin1String("Type"))
-            type = unescapeValue(value);
+            type = unescapedKeyFileValue(value);
         else if (key == QLatin1String("Hidden") && value == QLatin1String("true"))
             return std::nullopt;
     }

@@ -7,6 +7,10 @@
 
 namespace bastovin {
 
+// A key file's value (a desktop file's, or another program's settings in that format) with its
+// escapes undone: "\s", "\n", "\t", "\r"; any other escaped character stands for itself.
+QString unescapedKeyFileValue(QStringView value);
+
 // What the program reads from one application's desktop file.
 struct DesktopEntry {
     QString id; // the desktop-file id without ".desktop": "org.gnome.Terminal", "chromium"

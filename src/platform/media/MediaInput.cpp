@@ -1,5 +1,7 @@
 #include "platform/media/MediaInput.h"
 
+#include "platform/media/AvioSeek.h"
+
 #include <cmath>
 #include <new>
 
@@ -86,25 +88,7 @@ int MediaInput::readPacket(void* opaque, std::uint8_t* buffer, int size)
 std::int64_t MediaInput::seek(void* opaque, std::int64_t offset, int whence)
 {
     auto* self = static_cast<MediaInput*>(opaque);
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return self->file_->length();
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        offset += self->position_;
-        break;
-    case SEEK_END:
-        offset += self->file_->length();
-        break;
-    default:
-        return AVERROR(EINVAL);
-    }
-    if (offset < 0)
-        return AVERROR(EINVAL);
-    // Past the end is allowed, as for any file: what is read there is the end.
-    self->position_ = offset;
-    return offset;
+    return avioSeek(self->position_, self->file_->length(), offset, whence);
 }
 
 void MediaInput::checkStop() const

@@ -1,5 +1,7 @@
 #include "platform/media/OutputFile.h"
 
+#include "platform/media/AvioSeek.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -130,24 +132,7 @@ int OutputFile::writePacket(void* opaque, std::uint8_t* buffer, int size)
 std::int64_t OutputFile::seek(void* opaque, std::int64_t offset, int whence)
 {
     auto* self = static_cast<OutputFile*>(opaque);
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return self->end_;
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        offset += self->position_;
-        break;
-    case SEEK_END:
-        offset += self->end_;
-        break;
-    default:
-        return AVERROR(EINVAL);
-    }
-    if (offset < 0)
-        return AVERROR(EINVAL);
-    self->position_ = offset;
-    return offset;
+    return avioSeek(self->position_, self->end_, offset, whence);
 }
 
 } // namespace bastovin::media
