@@ -26,6 +26,8 @@ constexpr int kMaxEncoderFrameThreads = 8;
 constexpr double kPixelsPerFrameThread = 120e6;
 
 constexpr AVRational kVideoTimeBase { 1, Mp4Writer::kVideoTicksPerSecond };
+// How far one track may run ahead of the other in the muxer's queue.
+constexpr std::int64_t kMaxInterleaveMicroseconds = 1'000'000;
 
 // Room asked for at the start: the file's header and the beginning of its first fragment. A
 // disk without it fails the start, not the recording a few seconds in.
@@ -70,6 +72,14 @@ Mp4Writer::Mp4Writer(Mp4WriterSettings settings)
         format_.reset(context);
         format_->pb = file_->io();
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // The muxer closes a fragment when the first track reaches its length, with what the
+        // other track has sent by then. The picture and the sound come out of their encoders
+        // with different delays (the sound's mixing waits a third of a second for late
+        // sources), so packets are handed over in time order: a fragment then holds both
+        // tracks up to the same moment, and a recording cut short by a crash keeps the sound
+        // of every picture it has. A track that sends nothing for a while (a window that does
+        // not change) holds the other back no more than this.
+        format_->max_interleave_delta = kMaxInterleaveMicroseconds;
         frameRateTag::store(*format_, settings_.video.fps);
         openVideo();
         if (settings_.audio)
@@ -282,7 +292,8 @@ bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
         return false;
     av_packet_rescale_ts(packet, from, stream->time_base);
     packet->stream_index = stream->index;
-    int r = av_write_frame(format_.get(), packet);
+    // Takes the packet's data; what the caller holds afterwards is blank.
+    int r = av_interleaved_write_frame(format_.get(), packet);
     // The muxer may report success while the I/O context holds a write error (a full disk
     // shows up only there), so the error is read after every write.
     if (r >= 0) {
