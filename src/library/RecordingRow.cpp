@@ -3,6 +3,7 @@
 #include "library/LibraryAccessibility.h"
 #include "library/RecordingsTexts.h"
 #include "library/RecordingsViewState.h"
+#include "library/RecordingsViewModel.h"
 #include "model/Formatting.h"
 #include "ui/AnimatedValue.h"
 #include "ui/FocusRing.h"
@@ -34,7 +35,7 @@ constexpr qreal padding = 10;
 constexpr qreal spacing = 14;
 constexpr qreal radius = 14;
 constexpr qreal checkSize = 20;
-constexpr QSizeF thumbnailSize { 144, 82 };
+constexpr QSizeF thumbnailSize { RecordingsViewModel::kThumbnailShown };
 constexpr qreal thumbnailRadius = 9;
 constexpr qreal playBadgeSize = 34;
 constexpr qreal badgeInset = 5;
@@ -372,13 +373,22 @@ void RecordingRow::paintThumbnail(QPainter& painter, const QRectF& frame, const 
         const QSizeF filled = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (filled * ratio).toSize();
-        if (pictureStale_ || pictureSize_ != pixels) {
+        const QRectF target(frame.center() - QPointF(filled.width() / 2, filled.height() / 2), filled);
+        // A thumbnail made for this size is drawn as it is: a second copy per row would double
+        // what a long list holds.
+        if (qAbs(pixels.width() - image.width()) <= 2 && qAbs(pixels.height() - image.height()) <= 2) {
+            picture_ = QPixmap();
+            pictureStale_ = true;
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, image);
+        } else if (pictureStale_ || pictureSize_ != pixels) {
             picture_ = QPixmap::fromImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             picture_.setDevicePixelRatio(ratio);
             pictureSize_ = pixels;
             pictureStale_ = false;
         }
-        painter.drawPixmap(frame.center() - QPointF(filled.width() / 2, filled.height() / 2), picture_);
+        if (!picture_.isNull())
+            painter.drawPixmap(target.topLeft(), picture_);
     } else {
         const qreal side = ui::fonts::symbolSize(ui::fonts::title2());
         ui::icons::paint(painter, *rowLook.placeholder,

@@ -380,14 +380,23 @@ void RecordingsView::syncRows()
         shown.insert(item.url);
 
     // Rows are kept by path: a recording whose details arrive keeps its row, with its hover.
+    // New rows come a batch per event-loop pass, so a long library never holds the page up.
     QSet<QString> listed;
-    int index = 0;
+    int index = 0, made = 0;
+    bool more = false;
+    // Showing a row lays out its siblings at once: the list is laid out once, after them all.
+    rowsLayout_->setEnabled(false);
     for (const RecordingItem& item : items) {
         listed.insert(item.url);
         RecordingRow* row = rows_.value(item.url);
         if (!row) {
+            if (made == kRowsPerPass) {
+                more = true;
+                continue;
+            }
             row = makeRow(item.url);
             rows_.insert(item.url, row);
+            ++made;
         }
         row->setItem(item);
         row->setSelecting(state_.selecting);
@@ -396,7 +405,8 @@ void RecordingsView::syncRows()
             rowsLayout_->removeWidget(row);
             rowsLayout_->insertWidget(index, row);
         }
-        row->setVisible(shown.contains(item.url));
+        if (const bool visible = shown.contains(item.url); row->isHidden() == visible)
+            row->setVisible(visible);
         ++index;
     }
     for (auto it = rows_.begin(); it != rows_.end();) {
@@ -410,6 +420,16 @@ void RecordingsView::syncRows()
         // It may be the row whose menu or button led here.
         gone->deleteLater();
         it = rows_.erase(it);
+    }
+    rowsLayout_->setEnabled(true);
+    rowsLayout_->activate();
+
+    if (more && !morePending_) {
+        morePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            morePending_ = false;
+            syncRows();
+        });
     }
 
     const bool nothingShown = shown.isEmpty() && !items.isEmpty();

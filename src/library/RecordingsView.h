@@ -69,9 +69,10 @@ public:
     ~RecordingsView() override;
 
     const RecordingsViewState& state() const { return state_; }
-    // The row of a listed recording, shown or hidden by the search; none for another path.
+    // The row of a listed recording, shown or hidden by the search; none for another path, nor
+    // yet for one of a long list whose rows are still being made.
     RecordingRow* row(const QString& url) const { return rows_.value(url); }
-    // The rows in list order, the hidden ones included.
+    // The rows made so far in list order, the hidden ones included.
     QList<RecordingRow*> rows() const;
     // The confirmation while it is open.
     QMessageBox* deleteDialog() const;
@@ -113,6 +114,8 @@ private:
     RecordingsViewState state_;
     QStringList listedUrls_; // the library's order when last seen
     bool pageStale_ = false; // the library changed while the page was hidden
+    bool morePending_ = false; // rows still to be made on the next pass
+    static constexpr int kRowsPerPass = 40;
 
     ui::PageTitle* pageTitle_ = nullptr;
     QAction* openFolder_ = nullptr;

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScreen>
+#include <QtMath>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -61,7 +63,9 @@ RecordingsViewModel::Environment withDefaults(RecordingsViewModel::Environment e
 {
     if (!environment.loadDetails)
         environment.loadDetails
-            = [](const QString& path) { return QtConcurrent::run(&RecordingsViewModel::loadDetails, path); };
+            = [](const QString& path) {
+                  return QtConcurrent::run(&RecordingsViewModel::loadDetails, path, RecordingsViewModel::thumbnailBox());
+              };
     if (!environment.moveToTrash)
         environment.moveToTrash = &moveFileToTrash;
     if (!environment.beep)
@@ -101,7 +105,17 @@ double RecordingsViewModel::thumbnailTime(double duration)
     return std::min(std::max(0.1 * duration, 0.05), 2.0);
 }
 
-RecordingDetails RecordingsViewModel::loadDetails(const QString& path)
+QSize RecordingsViewModel::thumbnailBox()
+{
+    qreal ratio = 1;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        for (const QScreen* screen : QGuiApplication::screens())
+            ratio = std::max(ratio, screen->devicePixelRatio());
+    ratio = std::min(ratio, qreal(2));
+    return { qCeil(kThumbnailShown.width() * ratio), qCeil(kThumbnailShown.height() * ratio) };
+}
+
+RecordingDetails RecordingsViewModel::loadDetails(const QString& path, QSize box)
 {
     RecordingDetails details;
     const QFileInfo file(path);
@@ -116,7 +130,7 @@ RecordingDetails RecordingsViewModel::loadDetails(const QString& path)
             details.duration = info.duration;
         const double at = thumbnailTime(info.duration);
         details.thumbnail
-            = media::makeThumbnail(input, info.start + at, { kThumbnailBox.width(), kThumbnailBox.height() });
+            = media::makeThumbnail(input, info.start + at, { box.width(), box.height() });
     } catch (const std::exception& e) {
         qCDebug(lcLibrary) << "cannot read" << path << e.what();
     }
@@ -166,7 +180,7 @@ QList<RecordingItem> RecordingsViewModel::listFolder(const QString& folder) cons
     return list;
 }
 
-void RecordingsViewModel::mergeDetails(RecordingItem& item, const RecordingDetails& details)
+void RecordingsViewModel::mergeDetails(RecordingItem& item, const RecordingDetails& details, qsizetype at)
 {
     item.thumbnail = details.thumbnail;
     item.duration = details.duration;
@@ -182,7 +196,10 @@ void RecordingsViewModel::mergeDetails(RecordingItem& item, const RecordingDetai
     thumbCache_.insert(item.url, { modified, size, details.thumbnail, details.duration, details.incomplete });
 
     // Only this item is told about: a first load of N recordings costs N updates, not N².
-    for (qsizetype i = 0; i < items_.size(); ++i) {
+    if (at < 0 || at >= items_.size() || items_[at].url != item.url)
+        at = 0;
+    for (qsizetype n = 0; n < items_.size(); ++n) {
+        const qsizetype i = (at + n) % items_.size();
         if (items_[i].url != item.url)
             continue;
         if (items_[i] == item)
@@ -221,13 +238,14 @@ QCoro::Task<> RecordingsViewModel::reload()
 
     QList<RecordingItem> list = listFolder(*folder);
     setItems(list);
-    for (RecordingItem& item : list) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        RecordingItem& item = list[i];
         if (item.metadataLoaded)
             continue;
         const RecordingDetails details = co_await environment_.loadDetails(item.url);
         if (!self)
             co_return;
-        mergeDetails(item, details);
+        mergeDetails(item, details, i);
     }
     setIsLoading(false);
 }

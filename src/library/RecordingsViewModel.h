@@ -52,9 +52,14 @@ class RecordingsViewModel : public QObject {
     Q_PROPERTY(QString folderError READ folderError NOTIFY folderErrorChanged)
 
 public:
-    // Thumbnails fit in twice the row's picture (144 x 82): a thousand recordings keep their
-    // pictures in under 200 MB.
-    static constexpr QSize kThumbnailBox { 288, 164 };
+    // The row's picture in device-independent pixels. Thumbnails are made to fit it at the
+    // screens' pixel ratio, at most twice it (kThumbnailBox): a thousand recordings keep one
+    // picture each, at the size it is drawn.
+    static constexpr QSize kThumbnailShown { 144, 82 };
+    static constexpr QSize kThumbnailBox { 2 * kThumbnailShown.width(), 2 * kThumbnailShown.height() };
+    // The box thumbnails are made in on the screens attached now (kThumbnailShown on a screen of
+    // ratio 1). Main thread only.
+    static QSize thumbnailBox();
 
     // The outside world, replaceable in tests. Empty members take the real thing.
     struct Environment {
@@ -97,7 +102,7 @@ public:
 
     // Opens a recording: its video duration and a thumbnail about a tenth in (at most 2 s), as
     // far as its data goes. Only reads: the file keeps every byte. Runs on any thread.
-    static RecordingDetails loadDetails(const QString& path);
+    static RecordingDetails loadDetails(const QString& path, QSize box = kThumbnailBox);
     // Where a thumbnail is taken for a recording of `duration` seconds (not a number stays not
     // a number).
     static double thumbnailTime(double duration);
@@ -125,7 +130,8 @@ private:
     QList<RecordingItem> listFolder(const QString& folder) const;
     RecordingItem makeItem(const QFileInfo& file) const;
     bool isBeingWritten(const QString& path) const;
-    void mergeDetails(RecordingItem& item, const RecordingDetails& details);
+    // `at` is where the item was listed: most often where it still is.
+    void mergeDetails(RecordingItem& item, const RecordingDetails& details, qsizetype at);
 
     void setItems(QList<RecordingItem> items);
     void setIsLoading(bool loading);

@@ -13,6 +13,7 @@
 #include "platform/desktop/PathBookmarks.h"
 #include "ui/Motion.h"
 #include "ui/SearchField.h"
+#include "workflow/Detach.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -257,16 +258,45 @@ TEST_F(RecordingsViewTest, ReadsRealRecordings)
     ASSERT_FALSE(makeSource(file(u"second take.mp4"_s), spec).isEmpty());
     touch({ u"broken.mp4"_s });
     RecordingsViewModel::Environment real;
-    real.loadDetails = [](const QString& path) { return QtConcurrent::run(&RecordingsViewModel::loadDetails, path); };
+    real.loadDetails = [](const QString& path) {
+        return QtConcurrent::run(&RecordingsViewModel::loadDetails, path, RecordingsViewModel::thumbnailBox());
+    };
     makeLibrary(real);
     showListed(3);
     QTRY_VERIFY_WITH_TIMEOUT(!library->isLoading(), 30000);
+    // The test desktop's screen has a pixel ratio of 1: a thumbnail is held at the size drawn.
+    EXPECT_EQ(RecordingsViewModel::thumbnailBox(), RecordingsViewModel::kThumbnailShown);
     for (RecordingRow* row : view->rows()) {
+        if (const auto& thumbnail = row->item().thumbnail) {
+            EXPECT_LE(thumbnail->width(), RecordingsViewModel::kThumbnailShown.width());
+            EXPECT_LE(thumbnail->height(), RecordingsViewModel::kThumbnailShown.height());
+        }
         const bool broken = row->item().url.endsWith(u"broken.mp4"_s);
         EXPECT_EQ(row->look().incomplete, broken) << row->item().url.toStdString();
         EXPECT_EQ(row->look().placeholder.has_value(), broken) << row->item().url.toStdString();
         EXPECT_EQ(row->look().durationBadge, !broken) << row->item().url.toStdString();
     }
+}
+
+// A long library's rows are made a batch at a time, so the list arriving never builds them all
+// in one pass; every row comes, newest first.
+TEST_F(RecordingsViewTest, ALongLibrarysRowsComeABatchAtATime)
+{
+    makeView();
+    ASSERT_FALSE(library->isLoading());
+    QStringList names;
+    for (int i = 0; i < 150; ++i)
+        names.append(u"take %1.mp4"_s.arg(i, 3, 10, QLatin1Char('0')));
+    touch(names);
+    detach(library->reload());
+    ASSERT_EQ(library->items().size(), names.size());
+    EXPECT_LT(view->rows().size(), names.size()) << "every row was made as the list arrived";
+
+    waitForRows(int(names.size()));
+    QStringList newestFirst;
+    for (auto name = names.crbegin(); name != names.crend(); ++name)
+        newestFirst.append(QFileInfo(*name).completeBaseName());
+    EXPECT_EQ(shownNames(), newestFirst);
 }
 
 // The search narrows the list by name; the header keeps counting the whole library; nothing
