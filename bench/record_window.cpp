@@ -5,20 +5,26 @@
 //                 [--fps 30|60] [--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc]
 //                 [--styled] [--audio none|app|system] [--mic none|default|NAME] [--clicks]
 //                 [--cursor] [--keys] [--webcam none|test] [--out FILE] [--cores N] [--peer]
-//                 [--while-exporting]
+//                 [--countdown S] [--while-exporting]
 //
 // Without --window it starts a fixture window of --size (default 1600x900) and records that:
 // the beacon (the default) moves every frame and plays a tone; the square moves a square about
 // 58 times a second and plays nothing. --cores limits this process (the encoder included) to N
 // cores. Prints the frames expected (ticks at which the window had changed), captured (handed
 // to the writer), written (in the file) and dropped (by the capture and by the writer), the CPU
-// seconds, the peak resident memory and the output path; the last line is `dropped N of M`, M
-// being the frames expected.
+// seconds, the peak resident memory and the output path, then `dropped N of M`, M being the
+// frames expected; the last line is `first frame ms: N`, from the start call to the first
+// picture the encoder was given. --countdown S prepares the recording and waits S seconds
+// before that start call, as the recorder does while its countdown runs.
 //
-// --peer (square fixture only) first lets ffmpeg's own X grabber read the fixture's place on the
-// screen for the same time and rate, and counts the distinct pictures it saw in the square's
-// band: how often the window really changed on this machine right now. The recording's figures
-// are then also printed as ratios against it.
+// --peer (square fixture only) first lets ffmpeg record the fixture's place on the screen for the
+// same time and rate with its own X grabber, converted and encoded as ours is (libx264 with the
+// same preset and bit rate). The distinct pictures in its file tell how often the window really
+// changed on this machine right now; the recording's frame counts are also printed as ratios
+// against them. Before the last line come `cpu ratio peer/ours: X` (CPU seconds per picture in
+// the file), `rss ratio peer/ours: Y` (peak resident memory) and `ssim ours/peer: A/B`: the
+// luma SSIM around the square against the ideal picture (a black window with a white square),
+// ours only when the recording shows the window as it is (plain, at its own size).
 //
 // --while-exporting runs a 2160p HEVC export of another recording (1080p, 30 fps) through the
 // program's own export function for the whole time, as a user exporting while recording would.
@@ -34,7 +40,9 @@
 #include "BenchProcess.h"
 #include "exports/ExportError.h"
 #include "exports/ExportFunctions.h"
+#include "platform/HostClock.h"
 #include "platform/Processors.h"
+#include "platform/media/Mp4Writer.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/Windows.h"
 
@@ -45,6 +53,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -72,6 +81,7 @@ struct Options {
     QString out;
     int cores = 0;
     bool peer = false;
+    double countdown = 0;
     bool whileExporting = false;
 };
 
@@ -83,7 +93,7 @@ struct Options {
         "[--fps 30|60] "
         "[--quality p720|p1080|p1440|p2160|native] [--codec h264|hevc] [--styled] "
         "[--audio none|app|system] [--mic none|default|NAME] [--clicks] [--cursor] [--keys] "
-        "[--webcam none|test] [--out FILE] [--cores N] [--peer] [--while-exporting]\n",
+        "[--webcam none|test] [--out FILE] [--cores N] [--peer] [--countdown S] [--while-exporting]\n",
         qPrintable(problem));
     std::exit(2);
 }
@@ -148,6 +158,9 @@ Options parse(const QStringList& args)
             o.out = value();
         } else if (a == QLatin1String("--peer")) {
             o.peer = true;
+        } else if (a == QLatin1String("--countdown")) {
+            o.countdown = value().toDouble(&ok);
+            ok = ok && o.countdown >= 0;
         } else if (a == QLatin1String("--while-exporting")) {
             o.whileExporting = true;
         } else if (a == QLatin1String("--cores")) {
@@ -224,16 +237,148 @@ private:
     QString title_;
 };
 
-// What ffmpeg's X grabber made of the window: pictures read, and how many of them differed from
-// the one before in the band the square moves along.
-struct PeerCount {
-    int pictures = 0;
-    int distinct = 0;
+// The square fixture as it looked in one picture: where its square was, and how close the
+// picture came to the ideal one (a black window with a white square) around it.
+struct SquareLook {
+    bool found = false;
+    int x = 0;
+    int y = 0;
+    double ssim = 0;
 };
 
-// Grabs the window's place on the screen (the part of it on the screen) at `fps` for `seconds`,
-// hashing only the square's band so that the hashing does not slow the grabber down.
-std::optional<PeerCount> peerGrab(const CaptureWindow& window, int fps, double seconds)
+// Luma SSIM (8 × 8 windows every 4 pixels, as ffmpeg's ssim filter takes them) of `plane` against
+// the ideal picture over the area around the square: black (16) with the 40-pixel square white
+// (235). Finds the square first, within rows [bandTop − 8, bandTop + 48) of the picture.
+SquareLook lookAtSquare(const std::uint8_t* plane, int width, int height, int bandTop)
+{
+    constexpr int side = 40, threshold = (16 + 235) / 2;
+    SquareLook look;
+    const int rowFrom = std::max(0, bandTop - 8), rowTo = std::min(height, bandTop + side + 8);
+    for (int y = rowFrom; y < rowTo && !look.found; ++y) {
+        const std::uint8_t* row = plane + std::ptrdiff_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            if (row[x] > threshold) {
+                look.found = true;
+                look.x = x;
+                look.y = y;
+                break;
+            }
+    }
+    if (!look.found)
+        return look;
+    // The left edge on the square's middle row: the top row may be cut by the band.
+    const std::uint8_t* middle = plane + std::ptrdiff_t(std::min(height - 1, look.y + side / 2)) * width;
+    for (int x = 0; x < width; ++x)
+        if (middle[x] > threshold) {
+            look.x = x;
+            break;
+        }
+    const QRect square(look.x, look.y, side, side);
+    const QRect area = QRect(look.x - 24, look.y - 16, side + 48, side + 32) & QRect(0, 0, width, height);
+    const double c1 = (0.01 * 255) * (0.01 * 255), c2 = (0.03 * 255) * (0.03 * 255);
+    double sum = 0;
+    int windows = 0;
+    for (int wy = area.top(); wy + 8 <= area.bottom() + 1; wy += 4)
+        for (int wx = area.left(); wx + 8 <= area.right() + 1; wx += 4) {
+            double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+            for (int y = wy; y < wy + 8; ++y)
+                for (int x = wx; x < wx + 8; ++x) {
+                    const double a = plane[std::ptrdiff_t(y) * width + x];
+                    const double b = square.contains(x, y) ? 235 : 16;
+                    sa += a;
+                    sb += b;
+                    saa += a * a;
+                    sbb += b * b;
+                    sab += a * b;
+                }
+            const double n = 64, ma = sa / n, mb = sb / n;
+            const double va = saa / n - ma * ma, vb = sbb / n - mb * mb, cov = sab / n - ma * mb;
+            sum += (2 * ma * mb + c1) * (2 * cov + c2) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+            ++windows;
+        }
+    look.ssim = windows > 0 ? sum / windows : 0;
+    return look;
+}
+
+// What a recording of the square fixture holds: its pictures, how many of them show the square
+// elsewhere than the one before (how often the window changed, as this recording saw it), and
+// the mean luma SSIM around the square against the ideal picture.
+struct SquareFile {
+    int pictures = 0;
+    int distinct = 0;
+    double ssim = 0;
+};
+
+std::optional<SquareFile> readSquareFile(const QString& path, int bandTop)
+{
+    const QJsonObject stream = test::ffprobe(path,
+        { QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+            QStringLiteral("stream=width,height") })
+                                   .value(QLatin1String("streams"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject();
+    const int width = stream.value(QLatin1String("width")).toInt();
+    const int height = stream.value(QLatin1String("height")).toInt();
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+            QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("rawvideo"),
+            QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-fps_mode"),
+            QStringLiteral("passthrough"), QStringLiteral("-") });
+    if (!ffmpeg.waitForStarted())
+        return std::nullopt;
+    // Whole YUV 4:2:0 pictures, of which only the luma is read: as the file holds it, in
+    // limited range.
+    const qint64 frameBytes = qint64(width) * height + 2 * (qint64((width + 1) / 2) * ((height + 1) / 2));
+    QByteArray pending;
+    SquareFile file;
+    double ssimSum = 0;
+    int measured = 0;
+    std::optional<int> lastX;
+    auto take = [&](bool all) {
+        if (!all)
+            pending += ffmpeg.readAllStandardOutput();
+        while (pending.size() >= frameBytes) {
+            const SquareLook look = lookAtSquare(
+                reinterpret_cast<const std::uint8_t*>(pending.constData()), width, height, bandTop);
+            ++file.pictures;
+            if (look.found) {
+                if (!lastX || *lastX != look.x)
+                    ++file.distinct;
+                lastX = look.x;
+                ssimSum += look.ssim;
+                ++measured;
+            }
+            pending.remove(0, frameBytes);
+        }
+    };
+    while (ffmpeg.state() != QProcess::NotRunning) {
+        ffmpeg.waitForReadyRead(1000);
+        take(false);
+    }
+    pending += ffmpeg.readAllStandardOutput();
+    take(true);
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0 || measured == 0)
+        return std::nullopt;
+    file.ssim = ssimSum / measured;
+    return file;
+}
+
+// ffmpeg's own recording of the window's place on the screen (the part of it on the screen):
+// its X grabber at `fps` for `seconds`, converted and encoded as ours is (libx264 with our
+// preset, bit rate, key frame interval and colour tags, no B-frames, fragmented MP4), on the
+// same cores. Its CPU time and peak memory are what ffmpeg itself reports.
+struct PeerRecording {
+    double cpuSeconds = 0;
+    double peakMB = 0;
+    SquareFile file;
+};
+
+std::optional<PeerRecording> peerRecord(
+    const CaptureWindow& window, int fps, double seconds, std::int64_t bitrate, const QString& path)
 {
     QSize screen;
     {
@@ -250,29 +395,40 @@ std::optional<PeerCount> peerGrab(const CaptureWindow& window, int fps, double s
         return std::nullopt;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-        { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-            QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-draw_mouse"),
-            QStringLiteral("0"), QStringLiteral("-framerate"), QString::number(fps),
-            QStringLiteral("-video_size"),
+        { QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+            QStringLiteral("-y"), QStringLiteral("-benchmark"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+            QStringLiteral("-draw_mouse"), QStringLiteral("0"), QStringLiteral("-framerate"),
+            QString::number(fps), QStringLiteral("-video_size"),
             QStringLiteral("%1x%2").arg(area.width() & ~1).arg(area.height() & ~1), QStringLiteral("-i"),
             QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(area.x()).arg(area.y()),
             QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-vf"),
-            QStringLiteral("crop=iw:40:0:%1").arg(band), QStringLiteral("-f"), QStringLiteral("framemd5"),
-            QStringLiteral("-") });
-    if (!ffmpeg.waitForFinished(int(seconds * 1000) + 30000) || ffmpeg.exitCode() != 0)
+            QStringLiteral("scale=out_color_matrix=bt709:out_range=tv:flags=bicubic,format=yuv420p"),
+            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+            QString::fromLatin1(media::Mp4Writer::defaultPreset(media::VideoEncoding::H264)),
+            QStringLiteral("-profile:v"), QStringLiteral("high"), QStringLiteral("-b:v"), QString::number(bitrate),
+            QStringLiteral("-g"), QString::number(2 * fps), QStringLiteral("-bf"), QStringLiteral("0"),
+            QStringLiteral("-colorspace"), QStringLiteral("bt709"), QStringLiteral("-color_primaries"),
+            QStringLiteral("bt709"), QStringLiteral("-color_trc"), QStringLiteral("bt709"),
+            QStringLiteral("-color_range"), QStringLiteral("tv"), QStringLiteral("-movflags"),
+            QStringLiteral("+empty_moov+default_base_moof+delay_moov"), QStringLiteral("-frag_duration"),
+            QStringLiteral("5000000"), path });
+    if (!ffmpeg.waitForFinished(int(seconds * 1000) + 60000) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "record_window: ffmpeg: %s\n", ffmpeg.readAllStandardError().right(2000).constData());
         return std::nullopt;
-    PeerCount count;
-    QByteArray last;
-    for (const QByteArray& line : ffmpeg.readAllStandardOutput().split('\n')) {
-        if (line.startsWith('#') || line.trimmed().isEmpty())
-            continue;
-        const QByteArray hash = line.mid(line.lastIndexOf(',') + 1).trimmed();
-        ++count.pictures;
-        if (hash != last)
-            ++count.distinct;
-        last = hash;
     }
-    return count;
+    const QString errors = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+    const auto times = QRegularExpression(QStringLiteral(R"(bench: utime=([0-9.]+)s stime=([0-9.]+)s)")).match(errors);
+    const auto rss = QRegularExpression(QStringLiteral(R"(bench: maxrss=([0-9]+)kB)")).match(errors);
+    if (!times.hasMatch() || !rss.hasMatch())
+        return std::nullopt;
+    PeerRecording peer;
+    peer.cpuSeconds = times.captured(1).toDouble() + times.captured(2).toDouble();
+    peer.peakMB = rss.captured(1).toDouble() / 1024.0;
+    const auto file = readSquareFile(path, band);
+    if (!file)
+        return std::nullopt;
+    peer.file = *file;
+    return peer;
 }
 
 // The export that runs beside the recording: the program's own, of a file made for it, until
@@ -347,15 +503,6 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::optional<PeerCount> peer;
-    if (o.peer) {
-        peer = peerGrab(*window, o.fps, o.seconds);
-        if (!peer) {
-            std::fprintf(stderr, "record_window: ffmpeg could not grab the fixture\n");
-            return 1;
-        }
-    }
-
     const QString outputPath = o.out.isEmpty()
         ? QDir::temp().filePath(
             QStringLiteral("record_window-%1.mp4").arg(QCoreApplication::applicationPid()))
@@ -372,9 +519,38 @@ int main(int argc, char** argv)
     r.highlightCursor = o.cursor;
     r.showKeystrokes = o.keys;
     r.webcamEnabled = o.webcam;
+    WriterConfiguration config = writerConfiguration(r, *window, outputPath);
+    if (o.peer) {
+        // The pointer rests near the window's top-left corner, away from the square's band: ours
+        // draws it (the peer does not), and the picture is compared along the band.
+        x11::Connection c;
+        xcb_warp_pointer(c.get(), XCB_NONE, c.root(), 0, 0, 0, 0, std::int16_t(window->frame.x + 40),
+            std::int16_t(window->frame.y + 40));
+        // Its reply comes once the server has moved the pointer.
+        x11::Reply<xcb_query_pointer_reply_t> where(
+            xcb_query_pointer_reply(c.get(), xcb_query_pointer(c.get(), c.root()), nullptr));
+    }
+
+    // The peer records first, at the bit rate ours is given, into a file beside ours.
+    std::optional<PeerRecording> peer;
+    const QString peerPath = outputPath.left(outputPath.size() - 4) + QStringLiteral("-peer.mp4");
+    if (o.peer) {
+        peer = peerRecord(*window, o.fps, o.seconds, config.videoBitrate, peerPath);
+        if (!peer) {
+            std::fprintf(stderr, "record_window: ffmpeg could not record the fixture\n");
+            return 1;
+        }
+    }
+
     RecordingSession::Environment environment;
     environment.writer.encoderCores = o.cores;
     environment.camera = test::testCameraBackend();
+    // When the encoder is given its first picture, on the host clock.
+    auto firstPicture = std::make_shared<std::atomic<std::int64_t>>(0);
+    environment.writer.beforeEncode = [firstPicture] {
+        std::int64_t none = 0;
+        firstPicture->compare_exchange_strong(none, hostclock::nowNs());
+    };
 
     std::unique_ptr<BesideExport> exporting;
     if (o.whileExporting) {
@@ -393,8 +569,13 @@ int main(int argc, char** argv)
 
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    auto recording = std::make_unique<RecordingSession>(writerConfiguration(r, *window, outputPath),
-        RecordingSources::forOptions(r, *window), std::move(environment));
+    auto recording = std::make_unique<RecordingSession>(
+        std::move(config), RecordingSources::forOptions(r, *window), std::move(environment));
+    if (o.countdown > 0) {
+        recording->prepare();
+        std::this_thread::sleep_for(std::chrono::duration<double>(o.countdown));
+    }
+    const std::int64_t startCall = hostclock::nowNs();
     try {
         test::await(recording->start());
     } catch (const std::exception& e) {
@@ -417,8 +598,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // The file starts with the first frame; it runs --seconds from then.
-    for (int i = 0; i < 100 && !recording->hasStarted(); ++i)
-        QThread::msleep(50);
+    for (int i = 0; i < 2000 && firstPicture->load() == 0; ++i)
+        QThread::msleep(5);
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
 
     QString path;
@@ -470,13 +651,36 @@ int main(int argc, char** argv)
     if (exporting)
         std::printf("beside it: a 2160p HEVC export, %.0f%% done when the recording ended\n",
             100 * exporting->finish());
+    // The ideal picture is known only where the recording shows the window as it is.
+    std::optional<SquareFile> ours;
+    const bool asItIs = !o.styled && int(layout.canvas.w) == (int(window->frame.w) & ~1)
+        && int(layout.canvas.h) == (int(window->frame.h) & ~1);
+    if (peer && asItIs)
+        ours = readSquareFile(path, int(window->frame.h) / 2 - 20);
     if (peer) {
-        auto ratio = [&](double v) { return peer->distinct > 0 ? v / peer->distinct : 0.0; };
-        std::printf("peer (ffmpeg x11grab): %d distinct of %d pictures in %g s\n", peer->distinct,
-            peer->pictures, o.seconds);
+        auto ratio = [&](double v) { return peer->file.distinct > 0 ? v / peer->file.distinct : 0.0; };
+        std::printf("peer (ffmpeg x11grab): %d distinct of %d pictures in %g s, %.1f cpu seconds, %.0f MB peak\n",
+            peer->file.distinct, peer->file.pictures, o.seconds, peer->cpuSeconds, peer->peakMB);
+        std::printf("peer output:          %s\n", qPrintable(peerPath));
         std::printf("ratio to the peer:    expected %.3f, captured %.3f, written %.3f\n",
             ratio(double(counts.expected)), ratio(double(counts.captured)), ratio(double(written)));
     }
     std::printf("dropped %lld of %lld\n", n(dropped), n(counts.expected));
+    if (peer) {
+        // Per picture in the file: the peer writes one for every tick, ours one for every change.
+        const double peerPerPicture = peer->cpuSeconds / std::max(1, peer->file.pictures);
+        const double oursPerPicture = cpu / std::max(1, written);
+        std::printf("cpu ratio peer/ours: %.2f\n", oursPerPicture > 0 ? peerPerPicture / oursPerPicture : 0.0);
+        std::printf("rss ratio peer/ours: %.2f\n", peak > 0 ? peer->peakMB / peak : 0.0);
+        if (ours)
+            std::printf("ssim ours/peer: %.4f/%.4f\n", ours->ssim, peer->file.ssim);
+        else
+            std::printf("ssim ours/peer: -/%.4f (ours is not the window as it is)\n", peer->file.ssim);
+    }
+    const std::int64_t first = firstPicture->load();
+    if (first > 0)
+        std::printf("first frame ms: %.0f\n", double(first - startCall) / 1e6);
+    else
+        std::printf("first frame ms: -\n");
     return 0;
 }

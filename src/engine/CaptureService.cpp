@@ -199,6 +199,12 @@ struct CaptureService::State {
     std::shared_ptr<SoundStream> soundStream;
     std::optional<x11::WindowStream::Config> windowConfig;
     std::shared_ptr<capture::WindowWatch> watchTask;
+    // A window stream set up ahead of its start (prepareWindowStreamNow), with what it was made
+    // for.
+    std::unique_ptr<x11::WindowStream> preparedVideo;
+    std::uint64_t preparedId = 0;
+    quint32 preparedWindow = 0;
+    x11::WindowStream::Config preparedConfig;
     bool isStopping = false;
     bool stopReported = false;
     SizeD currentPointSize;
@@ -411,10 +417,72 @@ QCoro::Task<> CaptureService::stop()
     co_await work;
 }
 
+namespace {
+
+quint32 streamWindow(const CaptureService::Target& target)
+{
+    return target.window.scWindow.client ? target.window.scWindow.client : target.window.id;
+}
+
+x11::WindowStream::Config streamConfig(const CaptureService::Target& target, int fps, bool hideCursor)
+{
+    const QSize pixels = capture::streamPixelSize({ target.pointWidth, target.pointHeight }, target.scale);
+    x11::WindowStream::Config config;
+    config.width = pixels.width();
+    config.height = pixels.height();
+    config.fps = std::max(1, fps);
+    config.showsCursor = !hideCursor;
+    config.queueDepth = kQueueDepth;
+    return config;
+}
+
+} // namespace
+
+std::unique_ptr<x11::WindowStream> CaptureService::makeVideoStream(
+    quint32 window, const x11::WindowStream::Config& config, std::uint64_t id, const DeliveryQueue& queue)
+{
+    const std::weak_ptr<CaptureService> weak = weak_from_this();
+    const DeliveryQueue delivery = queue;
+    return std::make_unique<x11::WindowStream>(
+        window, config,
+        [weak, id, delivery](x11::WindowStream::Frame picture) {
+            VideoFrame frame = VideoFrame::sharing(std::move(picture), picture.ptsNs);
+            delivery.post([weak, id, frame = std::move(frame)] {
+                if (auto self = weak.lock())
+                    self->route(id, frame);
+            });
+        },
+        [weak, id, delivery](const QString& reason) {
+            reportEnd(weak, id, delivery, PlatformError(QStringLiteral("x11"), 2, reason));
+        });
+}
+
+void CaptureService::prepareWindowStreamNow(
+    const Target& target, int fps, bool hideCursor, const DeliveryQueue& queue)
+{
+    const quint32 windowID = streamWindow(target);
+    const x11::WindowStream::Config config = streamConfig(target, fps, hideCursor);
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        id = state_->nextStreamId++;
+    }
+    std::unique_ptr<x11::WindowStream> video = makeVideoStream(windowID, config, id, queue);
+    video->prepare();
+    std::unique_ptr<x11::WindowStream> replaced;
+    {
+        std::lock_guard lock(state_->mutex);
+        replaced = std::exchange(state_->preparedVideo, std::move(video));
+        state_->preparedId = id;
+        state_->preparedWindow = windowID;
+        state_->preparedConfig = config;
+    }
+}
+
 void CaptureService::startWindowStreamNow(
     const Target& target, int fps, bool hideCursor, AudioMode audioMode, const DeliveryQueue& queue)
 {
-    const quint32 windowID = target.window.scWindow.client ? target.window.scWindow.client : target.window.id;
+    const quint32 windowID = streamWindow(target);
 
     // The size the window has now; the stream's size comes from the target. A window that is
     // gone by now cannot be recorded.
@@ -427,17 +495,12 @@ void CaptureService::startWindowStreamNow(
             throw windowNotShown();
         windowSize = { double(now->geometry.width()), double(now->geometry.height()) };
     }
-    const QSize pixels = capture::streamPixelSize({ target.pointWidth, target.pointHeight }, target.scale);
-    x11::WindowStream::Config config;
-    config.width = pixels.width();
-    config.height = pixels.height();
-    config.fps = std::max(1, fps);
-    config.showsCursor = !hideCursor;
-    config.queueDepth = kQueueDepth;
+    const x11::WindowStream::Config config = streamConfig(target, fps, hideCursor);
 
     // The sound first: started ahead for this window it is taken over, else started now, and
     // the pictures wait until it runs, so the recording has its sound from its first picture.
     std::shared_ptr<SoundStream> sound;
+    std::unique_ptr<x11::WindowStream> prepared;
     {
         std::lock_guard lock(state_->mutex);
         state_->isStopping = false;
@@ -466,28 +529,26 @@ void CaptureService::startWindowStreamNow(
         state_->currentPointSize = windowSize;
         state_->pixelsPerPoint = target.scale;
         state_->windowConfig = config;
-        stream->id = state_->nextStreamId++;
+        // The stream prepared for this very window and picture is the one to start; one made
+        // for anything else is let go.
+        const x11::WindowStream::Config& p = state_->preparedConfig;
+        if (state_->preparedVideo && state_->preparedWindow == windowID && p.width == config.width
+            && p.height == config.height && p.fps == config.fps && p.showsCursor == config.showsCursor) {
+            stream->video = std::move(state_->preparedVideo);
+            stream->id = state_->preparedId;
+        } else {
+            prepared = std::move(state_->preparedVideo);
+            stream->id = state_->nextStreamId++;
+        }
     }
-
-    const std::weak_ptr<CaptureService> weak = weak_from_this();
-    const std::uint64_t id = stream->id;
-    const DeliveryQueue delivery = queue;
-    try {
-        stream->video = std::make_unique<x11::WindowStream>(
-            windowID, config,
-            [weak, id, delivery](x11::WindowStream::Frame picture) {
-                VideoFrame frame = VideoFrame::sharing(std::move(picture), picture.ptsNs);
-                delivery.post([weak, id, frame = std::move(frame)] {
-                    if (auto self = weak.lock())
-                        self->route(id, frame);
-                });
-            },
-            [weak, id, delivery](const QString& reason) {
-                reportEnd(weak, id, delivery, PlatformError(QStringLiteral("x11"), 2, reason));
-            });
-    } catch (...) {
-        stopNow();
-        throw;
+    prepared.reset();
+    if (!stream->video) {
+        try {
+            stream->video = makeVideoStream(windowID, config, stream->id, queue);
+        } catch (...) {
+            stopNow();
+            throw;
+        }
     }
 
     {
@@ -715,12 +776,15 @@ void CaptureService::stopPicturesNow()
 {
     std::shared_ptr<capture::WindowWatch> watch;
     std::shared_ptr<WindowStream> window;
+    std::unique_ptr<x11::WindowStream> prepared;
     {
         std::lock_guard lock(state_->mutex);
         state_->isStopping = true;
+        prepared = std::move(state_->preparedVideo);
         watch = std::move(state_->watchTask);
         window = state_->windowStream;
     }
+    prepared.reset();
     if (watch)
         watch->stop();
     if (window) {

@@ -7,6 +7,7 @@
 #include "model/RecordingChoices.h"
 #include "platform/PlatformError.h"
 #include "platform/SerialQueue.h"
+#include "platform/x11/WindowStream.h"
 
 #include <QImage>
 #include <QString>
@@ -146,6 +147,11 @@ public:
     static Screenshot snapshotNow(CaptureHandle window);
     void startWindowStreamNow(
         const Target& target, int fps, bool hideCursor, AudioMode audioMode, const DeliveryQueue& queue);
+    // Sets the window's stream up ahead of its start, blocking: the window redirected and
+    // repainted, the buffers made, no picture taken. A start for the same window, rate and
+    // cursor then begins with it at once; a start for anything else lets it go, and so does
+    // stopNow. Throws PlatformError when this session cannot capture windows.
+    void prepareWindowStreamNow(const Target& target, int fps, bool hideCursor, const DeliveryQueue& queue);
     void stopNow();
 
 private:
@@ -157,6 +163,8 @@ private:
 
     // A copy of one callback, taken under its lock, to be called after the lock is released.
     template <typename F> F callback(F Callbacks::*member) const;
+    std::unique_ptr<x11::WindowStream> makeVideoStream(
+        quint32 window, const x11::WindowStream::Config& config, std::uint64_t id, const DeliveryQueue& queue);
     std::shared_ptr<SoundStream> makeSoundStream(const CaptureWindow& window, AudioMode audioMode);
     void startWindowWatch(quint32 window, qint64 pid);
     void resize(const SizeD& size);

@@ -2,6 +2,7 @@
 
 #include "engine/StyleLayers.h"
 #include "platform/Processors.h"
+#include "platform/media/LargeBuffer.h"
 #include "platform/media/Scaler.h"
 
 #include <algorithm>
@@ -210,6 +211,9 @@ FrameCompositor::FrameCompositor(const WriterConfiguration& config)
     dirty_ = content_;
     prepareStatic(config);
     prepareWebcam(config);
+    // Nothing but the window, filling the canvas: each frame is one conversion.
+    const bool overlays = config.interaction && (config.showClicks || config.highlightCursor || config.showKeys);
+    windowOnly_ = !styled_ && !webcam_ && !overlays && content_ == QRect(QPoint(0, 0), canvasSize_);
 }
 
 FrameCompositor::~FrameCompositor() = default;
@@ -338,7 +342,7 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
         static420_->format = AV_PIX_FMT_YUV420P;
         static420_->width = canvasSize_.width();
         static420_->height = canvasSize_.height();
-        if (av_frame_get_buffer(static420_.get(), 0) < 0)
+        if (media::allocatePicture(static420_.get()) < 0)
             static420_.reset();
         else
             work_.writeTo420(static420_.get(), work_.rect());
@@ -435,7 +439,6 @@ void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeco
     if (!dst || dst->format != AV_PIX_FMT_YUV420P || !dst->data[0] || work_.isNull()
         || dst->width < canvasSize_.width() || dst->height < canvasSize_.height())
         return;
-    preparePoolFrame(dst);
 
     std::optional<QRect> crop;
     if (src.isValid())
@@ -443,6 +446,15 @@ void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeco
             src.width, src.height, config_.customCrop, config_.cropTopPoints, config_.pixelsPerPoint);
     const compositing::Placement placement
         = crop ? compositing::place(crop->size(), contentRect_) : compositing::Placement {};
+
+    // The window as it is over the whole picture: converted straight into it, with no working
+    // chroma planes to write and read back (a fifth of the compositor's time at 1440p).
+    if (windowOnly_ && crop && !placement.resample && placement.image == content_
+        && dst->width == canvasSize_.width() && dst->height == canvasSize_.height()) {
+        convertBgrxTo420(src.row(crop->y()) + std::ptrdiff_t(crop->x()) * 4, src.stride, dst);
+        return;
+    }
+    preparePoolFrame(dst);
 
     // The luma goes straight into the output picture, unless libswscale would write past the end
     // of its rows there (an image that reaches the canvas's right edge, in a picture without room

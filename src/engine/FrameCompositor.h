@@ -78,6 +78,7 @@ private:
     QRect content_;
     QRect dirty_;
     bool styled_ = false;
+    bool windowOnly_ = false; // no frame, bubble or overlay, and the window fills the canvas
 
     YuvCanvas work_; // the static frame at first, then the chroma of each frame
     YuvPlanes target_; // this frame's planes: the output's luma (or the working one), the working chroma

@@ -58,16 +58,66 @@ struct RecordingSession::Parts {
 
     std::atomic<bool> firstFrame { false };
 
+    void prepare();
     void start();
     void stopSources();
     void cancel();
     void release();
     // With `control` held.
     void stopSourcesLocked();
+    // With `control` held: the writer made and started, the capture service made.
+    void makeWriter();
+    void makeCapture();
     void endSound();
     void installWriterCallbacks();
     CaptureService::Callbacks captureCallbacks();
 };
+
+void RecordingSession::Parts::makeWriter()
+{
+    writer = WriterService::create(config, environment.writer);
+    try {
+        writer->start();
+    } catch (...) {
+        writer.reset(); // a writer that did not start leaves no file
+        throw;
+    }
+    installWriterCallbacks();
+}
+
+void RecordingSession::Parts::makeCapture()
+{
+    // The sound started during the countdown comes with the capture service it runs in.
+    if (sources.earlySound)
+        capture = sources.earlySound->take(sources.window, sources.audioMode);
+    if (!capture)
+        capture = CaptureService::create(environment.capture);
+    capture->setCallbacks(captureCallbacks());
+}
+
+// The slow first steps of a start, while nothing is recorded yet: the file and the encoder's
+// warm-up (up to a second and a half at 1440p on a busy machine), and the window's stream up to
+// its first picture (its buffers alone take a few hundred milliseconds). What fails is undone;
+// the start meets it again and reports it.
+void RecordingSession::Parts::prepare()
+{
+    std::lock_guard lock(control);
+    if (startedOnce || ended || writer)
+        return;
+    try {
+        makeWriter();
+        makeCapture();
+        capture->prepareWindowStreamNow(captureTarget(sources.window), config.fps, sources.hideCursor, writer->queue());
+    } catch (const std::exception& e) {
+        qCInfo(sessionLog) << "the recording could not be prepared; its start tries again:" << e.what();
+        capture.reset();
+        if (writer) {
+            writer->cancel();
+            writer->queue().sync([] {});
+            writer.reset();
+        }
+    }
+}
 
 void RecordingSession::Parts::start()
 {
@@ -83,22 +133,18 @@ void RecordingSession::Parts::start()
             config.showClicks, config.showKeys);
         trackerRunning = true;
     }
-    try {
-        writer = WriterService::create(config, environment.writer);
-        writer->start();
-    } catch (...) {
-        writer.reset(); // a writer that did not start leaves no file
-        stopSourcesLocked();
-        throw;
+    if (!writer) {
+        try {
+            makeWriter();
+        } catch (...) {
+            stopSourcesLocked();
+            throw;
+        }
     }
-    installWriterCallbacks();
 
     try {
-        if (sources.earlySound)
-            capture = sources.earlySound->take(window, sources.audioMode);
         if (!capture)
-            capture = CaptureService::create(environment.capture);
-        capture->setCallbacks(captureCallbacks());
+            makeCapture();
         const DeliveryQueue queue = writer->queue();
         if (config.webcam) {
             auto fresh = std::make_unique<CameraService>(environment.camera);
@@ -244,6 +290,11 @@ void RecordingSession::setCallbacks(Callbacks callbacks)
 {
     std::lock_guard lock(parts_->control);
     parts_->callbacks = std::move(callbacks);
+}
+
+QFuture<std::exception_ptr> RecordingSession::prepare()
+{
+    return runDetached([parts = parts_] { parts->prepare(); });
 }
 
 void RecordingSession::startNow()

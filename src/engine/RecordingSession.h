@@ -58,15 +58,15 @@ struct RecordingEnvironment {
 // tracker, started in that order, each delivering to the writer's queue, and stopped in the
 // reverse order. Callers hear about everything through one set of callbacks.
 //
-// A session records once: start, then pause and resume any number of times, then stopSources
-// and finish (or cancel).
+// A session records once: prepare (optional), start, then pause and resume any number of
+// times, then stopSources and finish (or cancel).
 class RecordingSession {
 public:
     using Environment = RecordingEnvironment;
 
-    // Set before start; none of them may block. The writer's (preview, level, failure) and the
-    // sources' stops run on the writer's queue, the window's on the watch's thread: receivers
-    // hop to their own thread.
+    // Set before prepare and start; none of them may block. The writer's (preview, level,
+    // failure) and the sources' stops run on the writer's queue, the window's on the watch's
+    // thread: receivers hop to their own thread.
     struct Callbacks {
         std::function<void(const QImage&)> preview;
         std::function<void(float)> level;
@@ -108,6 +108,12 @@ public:
 
     void setCallbacks(Callbacks callbacks);
 
+    // Makes ready, on a thread of the pool, what a start does first and what a countdown gives
+    // time for: the writer with its file and its encoder warmed up, and the window's stream up
+    // to its first picture. Returns at once (with the work, for those who want to wait for it);
+    // start waits for it and does the rest. Until the start nothing is recorded; a failure here
+    // is left for the start to meet and report. Callbacks are set before it.
+    QFuture<std::exception_ptr> prepare();
     // Starts every part; the blocking work runs off the calling thread. Throws what the part
     // that failed throws (WriterError, CameraError, AudioServiceError, CaptureError or
     // PlatformError), after stopping the parts already started: a failed start leaves nothing

@@ -267,8 +267,10 @@ void WriterService::appendVideo(const VideoFrame& frame)
         return;
     }
     AVFrame* canvas = mp4_->takeVideoFrame();
-    if (!canvas)
+    if (!canvas) { // no memory for another picture
+        droppedFrames_.fetch_add(1);
         return;
+    }
     compositor_->render(frame, canvas, hostclock::seconds(frame.ptsNs));
     if (mp4_->appendVideo(canvas, ticks)) {
         lastVideoTicks_ = ticks;

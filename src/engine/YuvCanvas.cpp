@@ -4,9 +4,12 @@
 
 #include "engine/YuvCanvas.h"
 
+#include "platform/media/LargeBuffer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -290,7 +293,7 @@ YuvCanvas::YuvCanvas(int width, int height)
         return;
     const int stride = alignUp(width + rowSlack, alignment);
     const std::size_t planeSize = std::size_t(stride) * std::size_t(height);
-    buffer_ = av_buffer_alloc(planeSize * 3 + rowSlack);
+    buffer_ = media::allocateLargeBuffer(planeSize * 3 + rowSlack);
     if (!buffer_)
         return;
     planes_.width = width;
@@ -461,6 +464,29 @@ void mixRow(const std::uint16_t* fixed, const std::uint16_t* weight, const std::
     const std::uint16_t* alpha, int n, std::uint8_t* out)
 {
     mixRowKernel(fixed, weight, picture, alpha, n, out);
+}
+
+void convertBgrxTo420(const std::uint8_t* src, int srcStride, AVFrame* dst)
+{
+    if (!dst || dst->format != AV_PIX_FMT_YUV420P || dst->width <= 0 || dst->height <= 0)
+        return;
+    const int width = dst->width, height = dst->height;
+    // Two rows of full chroma, with room for the vector loads past their ends.
+    const std::size_t row = std::size_t(alignUp(width + rowSlack, alignment));
+    std::vector<std::uint8_t> rows(row * 4);
+    std::uint8_t* u[2] = { rows.data(), rows.data() + row };
+    std::uint8_t* v[2] = { rows.data() + 2 * row, rows.data() + 3 * row };
+    for (int cy = 0; cy < (height + 1) / 2; ++cy) {
+        const int ra = 2 * cy, rb = std::min(2 * cy + 1, height - 1);
+        for (int k = 0; k < (rb != ra ? 2 : 1); ++k) {
+            const int y = k == 0 ? ra : rb;
+            convertRow(src + std::ptrdiff_t(y) * srcStride, width, dst->data[0] + std::ptrdiff_t(y) * dst->linesize[0],
+                u[k], v[k]);
+        }
+        const int last = rb != ra ? 1 : 0;
+        chromaRow(u[0], u[last], width, 0, (width + 1) / 2, dst->data[1] + std::ptrdiff_t(cy) * dst->linesize[1]);
+        chromaRow(v[0], v[last], width, 0, (width + 1) / 2, dst->data[2] + std::ptrdiff_t(cy) * dst->linesize[2]);
+    }
 }
 
 void convertBgrx(

@@ -106,6 +106,11 @@ struct EdgeSpans {
 void mixRow(const std::uint16_t* fixed, const std::uint16_t* weight, const std::uint8_t* picture,
     const std::uint16_t* alpha, int n, std::uint8_t* out);
 
+// Opaque BGRX pixels straight into the whole of a YUV 4:2:0 frame, 1:1: the same values
+// convertBgrx and writeTo420 give together, two rows at a time, without full-size chroma planes
+// in between.
+void convertBgrxTo420(const std::uint8_t* src, int srcStride, AVFrame* dst);
+
 // Opaque BGRX pixels (B, G, R, X in memory) to the three planes, 1:1, at `at` on the canvas.
 void convertBgrx(
     const std::uint8_t* src, int srcStride, int width, int height, const YuvPlanes& canvas, QPoint at);

@@ -34,6 +34,8 @@ public:
 
     void setCallbacks(Callbacks callbacks) override { session_.setCallbacks(std::move(callbacks)); }
     QCoro::Task<> start() override { return session_.start(); }
+    void prepare() override { session_.prepare(); }
+    QCoro::Task<> cancel() override { return session_.cancel(); }
     void pause() override { session_.pause(); }
     void resume() override { session_.resume(); }
     QCoro::Task<> stopSources() override { return session_.stopSources(); }

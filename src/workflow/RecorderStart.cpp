@@ -85,15 +85,80 @@ QCoro::Task<> RecorderViewModel::startFor(std::optional<quint32> expected)
         if (const auto chosen = selectedWindow(); chosen && chosen->id == choice->windowID)
             early = seams_.startEarlySound(*chosen, options.audioMode);
     if (options.countdown) {
+        // The file, the encoder's warm-up and the window's stream take up to a second or two
+        // on a busy machine: made ready while the countdown shows, the first picture follows
+        // its end at once. A folder that cannot be had is left for the start to report.
+        if (const auto chosen = selectedWindow(); chosen && chosen->id == choice->windowID && chosen->isOnScreen) {
+            QString folderError;
+            if (auto made = makeRecordingSession(options, *chosen, early, folderError)) {
+                early.reset(); // the session's now
+                prepared_ = PreparedSession { *made, *chosen };
+                made->session->prepare();
+            }
+        }
         const bool ranDown = co_await runCountdown();
-        if (!self || !ranDown)
+        if (!self)
             co_return;
+        if (!ranDown) {
+            co_await dropPreparedSession();
+            co_return;
+        }
     }
     setState(State::starting());
     const std::optional<CaptureWindow> window = co_await switchToWindowSpace(choice->windowID);
-    if (!self || !window)
+    if (!self)
         co_return;
+    if (!window) {
+        co_await dropPreparedSession();
+        co_return;
+    }
     co_await beginRecording(options, *window, std::move(early));
+}
+
+std::optional<RecorderViewModel::NewSession> RecorderViewModel::takePreparedSession(const CaptureWindow& window)
+{
+    std::optional<PreparedSession> prepared = std::exchange(prepared_, std::nullopt);
+    if (!prepared)
+        return std::nullopt;
+    // The picture's size and the overlays' place come from the window as it was then.
+    const CaptureWindow& then = prepared->window;
+    if (then.id == window.id && then.scWindow == window.scWindow && then.frame == window.frame
+        && window.isOnScreen)
+        return prepared->made;
+    qCInfo(workflowLog) << "the window changed during the countdown; the recording is set up afresh";
+    detach(prepared->made.session->cancel());
+    return std::nullopt;
+}
+
+QCoro::Task<> RecorderViewModel::dropPreparedSession()
+{
+    if (const auto prepared = std::exchange(prepared_, std::nullopt))
+        co_await prepared->made.session->cancel();
+}
+
+std::optional<RecorderViewModel::NewSession> RecorderViewModel::makeRecordingSession(
+    const RecordingOptions& options, const CaptureWindow& window, std::shared_ptr<EarlySound> early, QString& folderError)
+{
+    const std::optional<QString> folder
+        = seams_.saveFolder ? seams_.saveFolder->resolve(&folderError) : std::optional<QString>();
+    if (!folder)
+        return std::nullopt;
+    if (const auto warning = seams_.saveFolder->lastWarning())
+        setNotice(Notice::make(Notice::Kind::warning, texts::defaultFolderTitle, *warning));
+
+    // The writer replaces whatever is at its path: a name no file has yet.
+    const QDateTime date = seams_.currentDate ? seams_.currentDate() : QDateTime::currentDateTime();
+    const QImage picture = options.style.enabled && options.style.background == BackgroundPreset::image && seams_.backgroundPicture
+        ? seams_.backgroundPicture(options.style.imageVersion)
+        : QImage();
+    WriterConfiguration config
+        = writerConfiguration(options, window, SaveFolder::nextRecordingPath(*folder, date), picture);
+    const qint64 bitrate = config.videoBitrate + (config.hasAudio ? kAudioBitrate : 0);
+    RecordingSources sources = RecordingSources::forOptions(options, window);
+    sources.earlySound = std::move(early);
+    std::shared_ptr<IRecordingSession> session = seams_.makeSession(std::move(config), std::move(sources));
+    session->setCallbacks(sessionCallbacks(session));
+    return NewSession { std::move(session), bitrate };
 }
 
 void RecorderViewModel::refuseStart(const Notice& notice)
@@ -216,29 +281,18 @@ QCoro::Task<> RecorderViewModel::beginRecording(
     if (options.showKeystrokes && !permissions_.inputMonitoringGranted())
         setNotice(Notice::make(Notice::Kind::warning, texts::keystrokesTitle, texts::keystrokesMessage));
 
-    QString folderError;
-    const std::optional<QString> folder
-        = seams_.saveFolder ? seams_.saveFolder->resolve(&folderError) : std::optional<QString>();
-    if (!folder) {
-        setState(State::idle());
-        setNotice(Notice::make(Notice::Kind::error, texts::createFileFailedTitle, folderError));
-        co_return;
+    std::optional<NewSession> made = takePreparedSession(window);
+    if (!made) {
+        QString folderError;
+        made = makeRecordingSession(options, window, std::move(early), folderError);
+        if (!made) {
+            setState(State::idle());
+            setNotice(Notice::make(Notice::Kind::error, texts::createFileFailedTitle, folderError));
+            co_return;
+        }
     }
-    if (const auto warning = seams_.saveFolder->lastWarning())
-        setNotice(Notice::make(Notice::Kind::warning, texts::defaultFolderTitle, *warning));
-
-    // The writer replaces whatever is at its path: a name no file has yet.
-    const QDateTime date = seams_.currentDate ? seams_.currentDate() : QDateTime::currentDateTime();
-    const QImage picture = options.style.enabled && options.style.background == BackgroundPreset::image && seams_.backgroundPicture
-        ? seams_.backgroundPicture(options.style.imageVersion)
-        : QImage();
-    WriterConfiguration config
-        = writerConfiguration(options, window, SaveFolder::nextRecordingPath(*folder, date), picture);
-    const qint64 bitrate = config.videoBitrate + (config.hasAudio ? kAudioBitrate : 0);
-    RecordingSources sources = RecordingSources::forOptions(options, window);
-    sources.earlySound = std::move(early);
-    std::shared_ptr<IRecordingSession> session = seams_.makeSession(std::move(config), std::move(sources));
-    session->setCallbacks(sessionCallbacks(session));
+    const std::shared_ptr<IRecordingSession> session = made->session;
+    const qint64 bitrate = made->bitrate;
     // Held from here, so the library leaves the new file alone and reports of this session
     // are recognised while it starts.
     session_ = session;

@@ -181,8 +181,9 @@ bool RecorderViewModel::isBrowserWindow(const CaptureWindow& window)
 
 std::optional<QString> RecorderViewModel::activeRecordingPath() const
 {
+    // The file prepared during the countdown is the recording's too.
     if (!session_)
-        return std::nullopt;
+        return prepared_ ? std::optional<QString>(prepared_->made.session->outputURL()) : std::nullopt;
     return session_->outputURL();
 }
 

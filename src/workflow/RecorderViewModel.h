@@ -291,6 +291,19 @@ private:
     // The part of a start after the fresh listing: the file and the session.
     // `early`: the window's sound started during the countdown.
     QCoro::Task<> beginRecording(RecordingOptions options, CaptureWindow window, std::shared_ptr<EarlySound> early = {});
+    // A session of a recording of `window` under a name no file has yet, its callbacks set,
+    // with the file's expected growth in bits a second; none, with the reason in
+    // `folderError`, when the save folder cannot be had.
+    struct NewSession {
+        std::shared_ptr<IRecordingSession> session;
+        qint64 bitrate = 0;
+    };
+    std::optional<NewSession> makeRecordingSession(const RecordingOptions& options, const CaptureWindow& window,
+        std::shared_ptr<EarlySound> early, QString& folderError);
+    // The session made during the countdown, when the window is still where it was then.
+    std::optional<NewSession> takePreparedSession(const CaptureWindow& window);
+    // Cancels the session prepared during a countdown that did not end in a start.
+    QCoro::Task<> dropPreparedSession();
     // The engine's reports of `session`, each brought to the main thread and acted on only
     // while `session` is the model's.
     IRecordingSession::Callbacks sessionCallbacks(const std::shared_ptr<IRecordingSession>& session);
@@ -349,6 +362,12 @@ private:
     std::function<void()> bringAppToFront_;
     // The recording being started, run or finished; kept until its outcome is handled.
     std::shared_ptr<IRecordingSession> session_;
+    // Made and prepared while the countdown shows, for the window as it was then.
+    struct PreparedSession {
+        NewSession made;
+        CaptureWindow window;
+    };
+    std::optional<PreparedSession> prepared_;
     // Carries the engine's reports to this model while it lives.
     std::shared_ptr<MainThreadRelay> relay_;
     QPointer<QTimer> ticker_;

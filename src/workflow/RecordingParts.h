@@ -30,6 +30,13 @@ public:
     // that failed throws (CameraError, AudioServiceError, CaptureError, PlatformError); a failed
     // start leaves nothing running and no file.
     virtual QCoro::Task<> start() = 0;
+    // Makes the slow first steps of the start (the file, the encoder's warm-up, the window's
+    // stream) ready in the background while a countdown shows; returns at once. The start
+    // waits for it; nothing is recorded before the start.
+    virtual void prepare() { }
+    // Stops what was prepared or started and removes the file: for a session that is not to
+    // record after all. Never throws.
+    virtual QCoro::Task<> cancel() { co_return; }
 
     // Ordered with the samples. A pause before the first frame is ignored by the writer, so
     // callers ask hasStarted first.

@@ -435,6 +435,16 @@ public:
         if (file.open(QIODevice::WriteOnly))
             file.write(contents);
     }
+    // Made ready during a countdown, and let go without a start (kept out of `calls`, which
+    // tests compare whole).
+    bool prepared = false;
+    bool cancelled = false;
+    void prepare() override { prepared = true; }
+    QCoro::Task<> cancel() override
+    {
+        cancelled = true;
+        co_return;
+    }
     void pause() override { note(QStringLiteral("pause")); }
     void resume() override { note(QStringLiteral("resume")); }
     QCoro::Task<> stopSources() override

@@ -133,6 +133,40 @@ TEST(FrameCompositorTest, SameSizeIsCopiedPixelForPixel)
     }
 }
 
+// The window alone is converted straight into the output picture: every plane as the working
+// canvas would have made it, odd sizes and the last odd row included.
+TEST(FrameCompositorTest, DirectConversionMatchesTheWorkingCanvas)
+{
+    for (const QSize size : { QSize(67, 41), QSize(64, 48), QSize(2, 1), QSize(1, 3) }) {
+        SCOPED_TRACE(size.width() * 1000 + size.height());
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y * 7) & 255));
+        YuvCanvas canvas(size.width(), size.height());
+        ASSERT_FALSE(canvas.isNull());
+        convertBgrx(image.constBits(), int(image.bytesPerLine()), size.width(), size.height(), canvas.planes(), {});
+        auto expected = outputPicture(size.width(), size.height());
+        canvas.writeTo420(expected.get(), canvas.rect());
+        auto direct = outputPicture(size.width(), size.height());
+        convertBgrxTo420(image.constBits(), int(image.bytesPerLine()), direct.get());
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const Yuv a = sample(direct.get(), x, y), b = sample(expected.get(), x, y);
+                ASSERT_TRUE(a.y == b.y && a.u == b.u && a.v == b.v) << x << "," << y;
+            }
+        // And through the compositor, which takes that way for a plain recording.
+        FrameCompositor compositor(plainConfig(size.width(), size.height()));
+        auto rendered = outputPicture(size.width(), size.height());
+        compositor.render(VideoFrame::fromImage(image), rendered.get(), 0);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const Yuv a = sample(rendered.get(), x, y), b = sample(expected.get(), x, y);
+                ASSERT_TRUE(a.y == b.y && a.u == b.u && a.v == b.v) << x << "," << y;
+            }
+    }
+}
+
 TEST(FrameCompositorTest, TopCutRemovesTheTopRows)
 {
     // Each source row's grey level tells which row it is.

@@ -217,6 +217,45 @@ TEST(RecordingSession, ACancelRemovesTheFileLettingGoFinishesIt)
     }
 }
 
+TEST(RecordingSession, APreparedSessionRecordsNothingBeforeItsStart)
+{
+    FixtureWindow square(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    const auto window = findListed(square.id());
+    ASSERT_TRUE(window);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("recording.mp4"));
+    RecordingOptions o = plainOptions();
+    o.showClicks = false;
+    for (const bool started : { false, true }) {
+        SCOPED_TRACE(started ? "started" : "never started");
+        auto session = std::make_unique<RecordingSession>(
+            writerConfiguration(o, *window, file), RecordingSources::forOptions(o, *window));
+        // The window's content changes all the while: a stream that ran ahead of the start
+        // would have pictures to show for it.
+        EXPECT_EQ(session->prepare().result(), nullptr);
+        EXPECT_TRUE(QFile::exists(file)) << "the file is made ahead";
+        EXPECT_FALSE(session->hasStarted());
+        EXPECT_EQ(session->frameCounts().captured, 0);
+        if (!started) {
+            session.reset(); // a countdown called off: nothing is left behind
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        test::await(session->start());
+        ASSERT_TRUE(waitUntil([&] { return session->hasStarted(); }));
+        test::await(session->stopSources());
+        const QString path = test::await(session->finish());
+        EXPECT_GT(session->frameCounts().captured, 0);
+        const QJsonObject probe = test::ffprobe(path,
+            { QStringLiteral("-count_frames"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames") });
+        const QJsonArray streams = probe.value(QLatin1String("streams")).toArray();
+        ASSERT_FALSE(streams.isEmpty());
+        EXPECT_GT(streams.at(0).toObject().value(QLatin1String("nb_read_frames")).toString().toInt(), 0);
+    }
+}
+
 TEST(RecordingSession, FramesTheCaptureCouldNotTakeAreDroppedFrames)
 {
     // The writer's queue is held up (its preview callback does not return for a while), so

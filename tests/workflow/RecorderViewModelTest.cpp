@@ -193,6 +193,54 @@ TEST(RecorderViewModel, TheWindowsSoundStartsWithTheCountdown)
     EXPECT_FALSE(h.sessions[2]->sources.earlySound);
 }
 
+// The recording is made ready while the countdown shows (its file, the encoder's warm-up and
+// the window's stream), so its first picture follows the countdown's end at once. A countdown
+// that ends in no start lets it go, and a window that moved meanwhile gets a session afresh.
+TEST(RecorderViewModel, TheRecordingIsPreparedDuringTheCountdown)
+{
+    RecorderHarness h;
+    h.source->windows = { fakeWindow(7, QStringLiteral("org.example.Editor")) };
+    h.refresh();
+    h.model->selectWindow(h.source->windows[0]);
+
+    detach(h.model->start());
+    ASSERT_EQ(h.model->state(), State::countdown(3));
+    ASSERT_EQ(h.sessions.size(), 1u);
+    EXPECT_TRUE(h.sessions[0]->prepared);
+    EXPECT_TRUE(h.sessions[0]->calls.isEmpty()) << "nothing is recorded during the countdown";
+    h.clock->advance(3s);
+    ASSERT_EQ(h.model->state(), State::recording());
+    ASSERT_EQ(h.sessions.size(), 1u) << "the prepared session is the one that records";
+    EXPECT_EQ(h.sessions[0]->calls, QStringList { u"start"_s });
+    EXPECT_FALSE(h.sessions[0]->cancelled);
+    test::await(h.model->stop());
+
+    // Cancelled during the countdown.
+    detach(h.model->start());
+    h.clock->advance(1s);
+    ASSERT_EQ(h.sessions.size(), 2u);
+    EXPECT_TRUE(h.sessions[1]->prepared);
+    h.model->toggleRecording();
+    h.clock->advance(1s);
+    EXPECT_TRUE(h.sessions[1]->cancelled);
+    EXPECT_TRUE(h.sessions[1]->calls.isEmpty());
+    EXPECT_FALSE(RecorderTestAccess::isPreparingStart(*h.model));
+
+    // The window moved during the countdown: the recording follows it where it is now.
+    detach(h.model->start());
+    ASSERT_EQ(h.sessions.size(), 3u);
+    h.source->windows[0].frame.x += 40;
+    h.clock->advance(3s);
+    ASSERT_EQ(h.model->state(), State::recording());
+    drainEvents();
+    EXPECT_TRUE(h.sessions[2]->cancelled);
+    EXPECT_TRUE(h.sessions[2]->calls.isEmpty());
+    ASSERT_EQ(h.sessions.size(), 4u);
+    EXPECT_EQ(h.sessions[3]->sources.window.frame, h.source->windows[0].frame);
+    EXPECT_EQ(h.sessions[3]->calls, QStringList { u"start"_s });
+    test::await(h.model->stop());
+}
+
 TEST(RecorderViewModel, StartWithoutCountdownShowsNoBadge)
 {
     RecorderHarness h;

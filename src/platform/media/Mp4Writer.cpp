@@ -2,6 +2,7 @@
 
 #include "platform/Processors.h"
 #include "platform/media/FrameRateTag.h"
+#include "platform/media/LargeBuffer.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -9,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -18,14 +20,31 @@ namespace bastovin::media {
 namespace {
 
 constexpr int kMaxEncoderFrameThreads = 8;
+// What one x264 frame thread keeps up with, in pixels a second, on screen content at our preset
+// (measured on a busy machine: about 120 million; a second thread adds less than half as much
+// again).
+constexpr double kPixelsPerFrameThread = 120e6;
 
 constexpr AVRational kVideoTimeBase { 1, Mp4Writer::kVideoTicksPerSecond };
+// How far one track may run ahead of the other in the muxer's queue.
+constexpr std::int64_t kMaxInterleaveMicroseconds = 1'000'000;
 
 // Room asked for at the start: the file's header and the beginning of its first fragment. A
 // disk without it fails the start, not the recording a few seconds in.
 constexpr std::int64_t kRoomToStart = 64 * 1024;
 
 } // namespace
+
+int Mp4Writer::encoderFrameThreads(int width, int height, int fps, int processors)
+{
+    // x264 would start one and a half frame threads per processor. For a live source the ones
+    // beyond what the picture rate needs only cost: each holds its pictures (about 20 MB at
+    // 1080p), and handing pictures between them takes CPU time of its own (at 1080p60 two threads
+    // spend a fifth less per picture than eight).
+    const double pixelsPerSecond = double(std::max(width, 1)) * std::max(height, 1) * std::max(fps, 1);
+    const int wanted = static_cast<int>(std::ceil(pixelsPerSecond / kPixelsPerFrameThread));
+    return std::clamp(wanted, 1, std::clamp(processors, 1, kMaxEncoderFrameThreads));
+}
 
 const char* Mp4Writer::defaultPreset(VideoEncoding encoding)
 {
@@ -53,6 +72,14 @@ Mp4Writer::Mp4Writer(Mp4WriterSettings settings)
         format_.reset(context);
         format_->pb = file_->io();
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // The muxer closes a fragment when the first track reaches its length, with what the
+        // other track has sent by then. The picture and the sound come out of their encoders
+        // with different delays (the sound's mixing waits a third of a second for late
+        // sources), so packets are handed over in time order: a fragment then holds both
+        // tracks up to the same moment, and a recording cut short by a crash keeps the sound
+        // of every picture it has. A track that sends nothing for a while (a window that does
+        // not change) holds the other back no more than this.
+        format_->max_interleave_delta = kMaxInterleaveMicroseconds;
         frameRateTag::store(*format_, settings_.video.fps);
         openVideo();
         if (settings_.audio)
@@ -112,15 +139,14 @@ void Mp4Writer::openVideo()
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (h264) {
-        // x264 runs one and a half frame threads per processor by itself. Past eight they
-        // bring no more speed but each holds about 10 MB at 1080p.
         const int processors = v.cores > 0 ? v.cores : usableProcessors();
-        c->thread_count = std::clamp(processors * 3 / 2, 1, kMaxEncoderFrameThreads);
+        c->thread_count = encoderFrameThreads(v.width, v.height, v.fps, processors);
     }
     // A picture for each frame thread and a few for the stages around them. Not for x265: its
-    // average bit rate control takes the black pictures as the measure of what follows and
-    // overspends for seconds (four times the bit rate asked for, on a short recording).
-    warmUpFrames_ = h264 ? c->thread_count + 8 : 0;
+    // average bit rate control takes the first pictures as the measure of what follows and
+    // overspends for seconds (three to four times the bit rate asked for, on a short recording,
+    // with black pictures and with faint noise alike).
+    warmUpFrames_ = h264 ? c->thread_count + 4 : 0;
 
     Dictionary options;
     options.set("preset", v.preset.empty() ? defaultPreset(v.encoding) : v.preset);
@@ -129,6 +155,10 @@ void Mp4Writer::openVideo()
     options.set("forced-idr", "1");
     if (h264) {
         options.set("profile", "high");
+        // Without B-frames or a rate lookahead there is nothing for a lookahead thread to
+        // decide ahead: it would only hold a picture more (about 12 MB at 1080p) and hand each
+        // one over between threads.
+        options.set("x264-params", "sync-lookahead=0");
     } else {
         std::string params = "bframes=0:open-gop=0:log-level=error";
         if (v.cores > 0)
@@ -165,25 +195,30 @@ void Mp4Writer::openAudio()
 
 void Mp4Writer::allocatePool()
 {
-    for (int i = 0; i < settings_.framePoolSize; ++i) {
-        FramePtr frame = makeFrame();
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = settings_.video.width;
-        frame->height = settings_.video.height;
-        frame->color_primaries = AVCOL_PRI_BT709;
-        frame->color_trc = AVCOL_TRC_BT709;
-        frame->colorspace = AVCOL_SPC_BT709;
-        frame->color_range = AVCOL_RANGE_MPEG;
-        int r = av_frame_get_buffer(frame.get(), 0);
-        if (r < 0)
-            throw Error(Stage::VideoTrack, errorText(r));
-        // Black once, so a frame never holds stale memory; after this only renders touch it.
-        std::memset(frame->data[0], 16, static_cast<size_t>(frame->linesize[0]) * frame->height);
-        for (int p = 1; p < 3; ++p)
-            std::memset(
-                frame->data[p], 128, static_cast<size_t>(frame->linesize[p]) * ((frame->height + 1) / 2));
-        pool_.push_back(std::move(frame));
-    }
+    const int ready = std::clamp(settings_.framePoolReady, 1, std::max(settings_.framePoolSize, 1));
+    for (int i = 0; i < ready; ++i)
+        if (!addPoolFrame())
+            throw Error(Stage::VideoTrack, errorText(AVERROR(ENOMEM)));
+}
+
+bool Mp4Writer::addPoolFrame()
+{
+    FramePtr frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = settings_.video.width;
+    frame->height = settings_.video.height;
+    frame->color_primaries = AVCOL_PRI_BT709;
+    frame->color_trc = AVCOL_TRC_BT709;
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    if (allocatePicture(frame.get()) < 0)
+        return false;
+    // Black once, so a frame never holds stale memory; after this only renders touch it.
+    std::memset(frame->data[0], 16, static_cast<size_t>(frame->linesize[0]) * frame->height);
+    for (int p = 1; p < 3; ++p)
+        std::memset(frame->data[p], 128, static_cast<size_t>(frame->linesize[p]) * ((frame->height + 1) / 2));
+    pool_.push_back(std::move(frame));
+    return true;
 }
 
 void Mp4Writer::start()
@@ -257,7 +292,8 @@ bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
         return false;
     av_packet_rescale_ts(packet, from, stream->time_base);
     packet->stream_index = stream->index;
-    int r = av_write_frame(format_.get(), packet);
+    // Takes the packet's data; what the caller holds afterwards is blank.
+    int r = av_interleaved_write_frame(format_.get(), packet);
     // The muxer may report success while the I/O context holds a write error (a full disk
     // shows up only there), so the error is read after every write.
     if (r >= 0) {
@@ -284,13 +320,19 @@ bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
 // encoder fails.
 int Mp4Writer::warmUpVideo()
 {
-    const std::int64_t step = kVideoTicksPerSecond / std::max(settings_.video.fps, 1);
     PacketPtr packet = makePacket();
+    if (!packet)
+        return AVERROR(ENOMEM);
     for (int i = 0; i < warmUpFrames_; ++i) {
         FramePtr frame = makeFrame();
-        if (!frame || !packet || av_frame_ref(frame.get(), pool_.front().get()) < 0)
+        if (!frame)
             return AVERROR(ENOMEM);
-        frame->pts = (i - warmUpFrames_) * step; // before the recording's zero; see writeVideoPacket
+        // The pictures must leave the average bit rate control as it would be without them, or
+        // the first seconds of the file overspend (by a sixth over ten seconds). x264 weighs
+        // each picture by its duration: black ones a tick apart weigh nothing.
+        if (const int r0 = av_frame_ref(frame.get(), pool_.front().get()); r0 < 0)
+            return r0;
+        frame->pts = i - warmUpFrames_; // before the recording's zero; see writeVideoPacket
         int r = avcodec_send_frame(video_.get(), frame.get());
         while (r >= 0) {
             r = avcodec_receive_packet(video_.get(), packet.get());
@@ -332,7 +374,8 @@ bool Mp4Writer::isReadyForVideo() const
     if (status_ != Status::Writing)
         return false;
     std::lock_guard lock(jobsMutex_);
-    return static_cast<int>(jobs_.size()) < settings_.encoderQueueCapacity && freeCanvas() != nullptr;
+    return static_cast<int>(jobs_.size()) < settings_.encoderQueueCapacity
+        && (freeCanvas() != nullptr || static_cast<int>(pool_.size()) < settings_.framePoolSize);
 }
 
 bool Mp4Writer::waitUntilReadyForVideo()
@@ -340,14 +383,19 @@ bool Mp4Writer::waitUntilReadyForVideo()
     std::unique_lock lock(jobsMutex_);
     jobsChanged_.wait(lock, [&] {
         return status_ != Status::Writing
-            || (static_cast<int>(jobs_.size()) < settings_.encoderQueueCapacity && freeCanvas() != nullptr);
+            || (static_cast<int>(jobs_.size()) < settings_.encoderQueueCapacity
+                && (freeCanvas() != nullptr || static_cast<int>(pool_.size()) < settings_.framePoolSize));
     });
     return status_ == Status::Writing;
 }
 
 AVFrame* Mp4Writer::takeVideoFrame()
 {
-    return freeCanvas();
+    if (AVFrame* free = freeCanvas())
+        return free;
+    if (static_cast<int>(pool_.size()) >= settings_.framePoolSize || !addPoolFrame())
+        return nullptr;
+    return pool_.back().get();
 }
 
 bool Mp4Writer::appendVideo(AVFrame* canvas, std::int64_t ticks)

@@ -40,9 +40,12 @@ struct Mp4WriterSettings {
     std::int64_t fragmentMicroseconds = 5'000'000;
     // Size cap of the file, as a full disk would impose it; negative for none.
     std::int64_t byteLimit = -1;
-    // Frames waiting for the encoder thread, and canvas frames in the pool.
+    // Frames waiting for the encoder thread, and canvas frames in the pool at most: the first
+    // `framePoolReady` are made before the start, the others when the caller needs them (when
+    // the encoder falls behind), so that a recording holds only the pictures it uses.
     int encoderQueueCapacity = 6;
     int framePoolSize = 8;
+    int framePoolReady = 3;
     // Runs on the encoder thread before each frame is encoded (lets tests hold the encoder).
     std::function<void()> beforeEncode;
     // More options for the muxer, after the writer's own; one it does not know fails the start
@@ -80,6 +83,8 @@ public:
 
     static constexpr int kVideoTicksPerSecond = 90000;
     static const char* defaultPreset(VideoEncoding encoding);
+    // The frame threads x264 is given for pictures of this size and rate on this many processors.
+    static int encoderFrameThreads(int width, int height, int fps, int processors);
 
     // Creates the file and opens the encoders. Throws Error; a failure after the file was
     // created removes it.
@@ -99,8 +104,9 @@ public:
     bool isReadyForVideo() const;
     // Waits until ready; false when the writer stopped writing instead.
     bool waitUntilReadyForVideo();
-    // A free canvas frame (YUV420P, BT.709 limited range, the track's size). Pool frames keep
-    // their pixels between uses; the writer never clears them.
+    // A free canvas frame (YUV420P, BT.709 limited range, the track's size), or null when the
+    // memory for another cannot be had. Pool frames keep their pixels between uses; the writer
+    // never clears them.
     AVFrame* takeVideoFrame();
     // Queues a canvas frame from takeVideoFrame at `ticks`; false when not writing or not ready.
     bool appendVideo(AVFrame* canvas, std::int64_t ticks);
@@ -134,6 +140,7 @@ private:
     void openVideo();
     void openAudio();
     void allocatePool();
+    bool addPoolFrame();
     void fail(const std::string& message);
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
     void encoderLoop();

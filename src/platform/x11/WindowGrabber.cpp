@@ -112,11 +112,11 @@ void WindowGrabber::forgetPixmap()
     pixmap_ = XCB_NONE;
 }
 
-void WindowGrabber::prepare()
+void WindowGrabber::prepare(int buffers)
 {
-    // Every buffer held until the pool is full, so that each grab takes a fresh one.
+    // Every buffer held until there are enough, so that each grab takes a fresh one.
     std::vector<Image> held;
-    while (static_cast<int>(held.size()) < poolSize_) {
+    while (static_cast<int>(held.size()) < std::min(buffers, poolSize_)) {
         Image image;
         if (grab(image) != Status::Ok)
             return;

@@ -62,11 +62,12 @@ public:
     // pixmap, which the next grab names.
     void forgetPixmap();
 
-    // Fills the pool at the window's present size and has the server write into every buffer
-    // once: the first use of fresh memory is slow on either side (tens of milliseconds per
-    // buffer on a busy machine), and a stream should pay for it before its first picture, not
-    // by missing pictures while it records.
-    void prepare();
+    // Makes `buffers` of the pool at the window's present size and has the server write into
+    // each once: the first use of fresh memory is slow on either side (tens of milliseconds per
+    // buffer on a busy machine), and a stream should pay for what it normally uses before its
+    // first picture, not by missing pictures while it records. The rest of the pool is made
+    // only when the pictures in use downstream need it.
+    void prepare(int buffers);
 
 private:
     bool namePixmap();

@@ -44,14 +44,29 @@ void WindowStream::wake()
     [[maybe_unused]] const auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
-void WindowStream::start()
+void WindowStream::launch()
 {
-    std::lock_guard lock(mutex_);
     if (!thread_.joinable() && !stopping_) {
         thread_ = std::thread([this] { run(); });
         // Named for profilers and `top -H`.
         pthread_setname_np(thread_.native_handle(), "bastovin-grab");
     }
+}
+
+void WindowStream::prepare()
+{
+    std::lock_guard lock(mutex_);
+    launch();
+}
+
+void WindowStream::start()
+{
+    {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+        launch();
+    }
+    startedOrStopping_.notify_all();
 }
 
 void WindowStream::stop()
@@ -60,6 +75,7 @@ void WindowStream::stop()
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    startedOrStopping_.notify_all();
     wake();
     if (thread_.joinable())
         thread_.join();
@@ -104,7 +120,10 @@ void WindowStream::run()
     xcb_change_window_attributes(x, window_, XCB_CW_EVENT_MASK, &structure);
     WindowGrabber grabber(c, window_, initial.queueDepth);
     awaitRepaint(c, window_);
-    grabber.prepare();
+    // A picture is normally on its way downstream while the next is taken; two more buffers
+    // leave room for the writer to fall a little behind. More are made only when it falls
+    // further (slowly: shared memory comes in small pages, each a fault on both sides).
+    grabber.prepare(4);
 
     // Damage tells when the window's content changed; without it every interval takes a picture.
     const xcb_query_extension_reply_t* damageExtension = xcb_get_extension_data(x, &xcb_damage_id);
@@ -118,6 +137,12 @@ void WindowStream::run()
         }
     }
     xcb_flush(x);
+
+    // Prepared ahead of the start: the events that come meanwhile wait on the connection.
+    {
+        std::unique_lock lock(mutex_);
+        startedOrStopping_.wait(lock, [&] { return started_ || stopping_; });
+    }
 
     // A picture is taken as soon as the window has changed, but no sooner than one interval
     // after the last: taking them on a fixed beat instead would merge every two changes that

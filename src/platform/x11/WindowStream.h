@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,9 @@ public:
     WindowStream(const WindowStream&) = delete;
     WindowStream& operator=(const WindowStream&) = delete;
 
+    // Sets the stream up on its thread without taking pictures yet: the window redirected, its
+    // content repainted, the buffers made. Optional; start then begins with a picture at once.
+    void prepare();
     void start();
     void stop(); // waits for the thread
     // The size of the pictures from the next one on; pictures of another size are scaled to fit.
@@ -73,6 +77,7 @@ public:
 private:
     void run();
     void wake();
+    void launch(); // with mutex_ held
 
     xcb_window_t window_;
     std::unique_ptr<Connection> connection_;
@@ -83,7 +88,9 @@ private:
     mutable std::mutex mutex_;
     Config config_;
     bool sizeChanged_ = true;
+    bool started_ = false; // pictures asked for (prepare alone sets the stream up)
     bool stopping_ = false;
+    std::condition_variable startedOrStopping_;
     std::atomic<std::int64_t> expected_ { 0 };
     std::atomic<std::int64_t> delivered_ { 0 };
     std::atomic<std::int64_t> skipped_ { 0 };
