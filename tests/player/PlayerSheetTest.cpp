@@ -227,7 +227,7 @@ void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double
         watchdog.expect(name + ": the event loop answers");
         bool answered = false;
         QTimer::singleShot(0, [&] { answered = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kLimitMs)) << name;
         watchdog.met();
         // One end of playback a round for the whole recording, none for a selection.
         EXPECT_LE(ends, selection ? 0 : 2 * round) << name;
@@ -369,7 +369,7 @@ TEST(PlayerPlayback, FilesThatCannotBePlayedOpenAsErrors)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.playbackError().isEmpty(); }, kLimitMs)) << name;
         bool answered = false;
         QTimer::singleShot(0, [&] { answered = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kLimitMs)) << name;
         watchdog.met();
         EXPECT_TRUE(model.info().isEmpty()) << name;
         EXPECT_TRUE(model.thumbs().isEmpty()) << name;
