@@ -6,6 +6,7 @@
 #include "workflow/Detach.h"
 #include "workflow/ObservedProperty.h"
 #include "workflow/PermissionService.h"
+#include "workflow/RecorderTabs.h"
 #include "workflow/SettingsLinks.h"
 #include "workflow/WorkflowLog.h"
 
@@ -19,6 +20,7 @@ RecorderViewModel::RecorderViewModel(PermissionService& permissions, RecorderSea
     : QObject(parent)
     , permissions_(permissions)
     , seams_(std::move(seams))
+    , tabs_(std::make_unique<RecorderTabs>(seams_, *this))
     , relay_(std::make_shared<MainThreadRelay>(this))
     , recordingStart_(seams_.clock->now())
 {
@@ -100,44 +102,9 @@ void RecorderViewModel::setLastRecording(const OptionalText& path)
     setObserved(this, lastRecording_, path, &RecorderViewModel::lastRecordingChanged);
 }
 
-void RecorderViewModel::setIsDetectingToolbar(bool detecting)
-{
-    setObserved(this, isDetectingToolbar_, detecting, &RecorderViewModel::isDetectingToolbarChanged);
-}
-
-void RecorderViewModel::setToolbarNote(const OptionalText& note)
-{
-    setObserved(this, toolbarNote_, note, &RecorderViewModel::toolbarNoteChanged);
-}
-
 void RecorderViewModel::setMicrophones(const Microphones& microphones)
 {
     setObserved(this, microphones_, microphones, &RecorderViewModel::microphonesChanged);
-}
-
-void RecorderViewModel::setTabsState(const TabsState& state)
-{
-    setObserved(this, tabsState_, state, &RecorderViewModel::tabsStateChanged);
-}
-
-void RecorderViewModel::setActivatingTabID(const OptionalText& id)
-{
-    setObserved(this, activatingTabID_, id, &RecorderViewModel::activatingTabIDChanged);
-}
-
-void RecorderViewModel::setIsCapturingTabPreviews(bool capturing)
-{
-    setObserved(this, isCapturingTabPreviews_, capturing, &RecorderViewModel::isCapturingTabPreviewsChanged);
-}
-
-void RecorderViewModel::setTabPreviewProgress(const OptionalProgress& progress)
-{
-    setObserved(this, tabPreviewProgress_, progress, &RecorderViewModel::tabPreviewProgressChanged);
-}
-
-void RecorderViewModel::setChromeTabs(const OptionalChromeWindow& window)
-{
-    setObserved(this, chromeTabs_, window, &RecorderViewModel::chromeTabsChanged);
 }
 
 void RecorderViewModel::storeThumbnail(quint32 windowID, const QImage& image)
@@ -145,13 +112,6 @@ void RecorderViewModel::storeThumbnail(quint32 windowID, const QImage& image)
     thumbnails_.insert(windowID, image);
     emit thumbnailChanged(windowID);
     emit thumbnailsChanged();
-}
-
-void RecorderViewModel::storeTabThumbnail(const QString& previewKey, const QImage& image)
-{
-    tabThumbnails_.insert(previewKey, image);
-    emit tabThumbnailChanged(previewKey);
-    emit tabThumbnailsChanged();
 }
 
 // ---- Derived ----
@@ -210,9 +170,31 @@ void RecorderViewModel::toggleRecording()
     }
 }
 
-void RecorderViewModel::openAutomationSettings()
+// ---- Browser tabs ----
+
+QCoro::Task<> RecorderViewModel::loadTabs()
 {
-    permissions_.openSettings(settingslinks::automation);
+    return tabs_->loadTabs();
+}
+
+QCoro::Task<> RecorderViewModel::activateTab(Tab tab)
+{
+    return tabs_->activateTab(std::move(tab));
+}
+
+QCoro::Task<bool> RecorderViewModel::switchToTab(Tab tab)
+{
+    return tabs_->switchToTab(std::move(tab));
+}
+
+QCoro::Task<> RecorderViewModel::captureTabPreviews()
+{
+    return tabs_->captureTabPreviews();
+}
+
+QCoro::Task<> RecorderViewModel::detectToolbar()
+{
+    return tabs_->detectToolbar();
 }
 
 // ---- Countdown ----

@@ -28,6 +28,7 @@
 namespace bastovin {
 
 class PermissionService;
+class RecorderTabs;
 
 // The one recorder of the process: takes the user from a chosen window (and, for a browser, a
 // tab) to a saved file. Every surface that starts, watches or stops a recording talks to it.
@@ -43,15 +44,12 @@ public:
     using Step = RecorderStep;
     using Windows = QList<CaptureWindow>;
     using Thumbnails = QHash<quint32, QImage>;
-    using TabThumbnails = QHash<QString, QImage>;
     using Microphones = std::vector<AudioService::Device>;
     using ChromeWindow = browser::ChromeWindow;
     using Tab = browser::Tab;
     using WindowID = std::optional<quint32>;
     using OptionalNotice = std::optional<Notice>;
     using OptionalText = std::optional<QString>;
-    using OptionalProgress = std::optional<TabPreviewProgress>;
-    using OptionalChromeWindow = std::optional<ChromeWindow>;
 
 private:
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
@@ -66,16 +64,8 @@ private:
     Q_PROPERTY(QImage livePreview READ livePreview NOTIFY livePreviewChanged)
     Q_PROPERTY(OptionalNotice notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(OptionalText lastRecording READ lastRecording NOTIFY lastRecordingChanged)
-    Q_PROPERTY(bool isDetectingToolbar READ isDetectingToolbar NOTIFY isDetectingToolbarChanged)
-    Q_PROPERTY(OptionalText toolbarNote READ toolbarNote NOTIFY toolbarNoteChanged)
     Q_PROPERTY(Microphones microphones READ microphones NOTIFY microphonesChanged)
-    Q_PROPERTY(TabsState tabsState READ tabsState NOTIFY tabsStateChanged)
     Q_PROPERTY(Step step READ step NOTIFY stepChanged)
-    Q_PROPERTY(OptionalText activatingTabID READ activatingTabID NOTIFY activatingTabIDChanged)
-    Q_PROPERTY(bool isCapturingTabPreviews READ isCapturingTabPreviews NOTIFY isCapturingTabPreviewsChanged)
-    Q_PROPERTY(TabThumbnails tabThumbnails READ tabThumbnails NOTIFY tabThumbnailsChanged)
-    Q_PROPERTY(OptionalProgress tabPreviewProgress READ tabPreviewProgress NOTIFY tabPreviewProgressChanged)
-    Q_PROPERTY(OptionalChromeWindow chromeTabs READ chromeTabs NOTIFY chromeTabsChanged)
 
 public:
     // Idle on the window step, nothing listed yet. `permissions` is shared with the application
@@ -100,16 +90,8 @@ public:
     const OptionalNotice& notice() const { return notice_; }
     // The path of the last file saved.
     const OptionalText& lastRecording() const { return lastRecording_; }
-    bool isDetectingToolbar() const { return isDetectingToolbar_; }
-    const OptionalText& toolbarNote() const { return toolbarNote_; }
     const Microphones& microphones() const { return microphones_; }
-    const TabsState& tabsState() const { return tabsState_; }
     Step step() const { return step_; }
-    const OptionalText& activatingTabID() const { return activatingTabID_; }
-    bool isCapturingTabPreviews() const { return isCapturingTabPreviews_; }
-    const TabThumbnails& tabThumbnails() const { return tabThumbnails_; }
-    const OptionalProgress& tabPreviewProgress() const { return tabPreviewProgress_; }
-    const OptionalChromeWindow& chromeTabs() const { return chromeTabs_; }
 
     // ---- Derived (they follow the observed fields they are made of) ----
     QString statusText() const { return state_.statusText(); }
@@ -161,8 +143,6 @@ public:
     void resume();
     // The banner's close button.
     void dismissNotice() { setNotice(std::nullopt); }
-    // Explains how to let the program reach the browser's tabs.
-    void openAutomationSettings();
 
     // ---- Windows, thumbnails and steps ----
     // Lists windows and microphones again, keeps the selection valid, updates thumbnails and,
@@ -186,25 +166,12 @@ public:
     // One shown step back (idle only).
     void goBack();
 
-    // ---- Browser tabs and the toolbar cut ----
-    // Lists the tabs of the chosen browser window into `chromeTabs`. A listing that comes back
-    // after another window was chosen, a failure as much as a success, changes nothing.
+    // ---- Browser tabs and the toolbar cut: the tabs collaborator ----
+    RecorderTabs& tabs() const { return *tabs_; }
     QCoro::Task<> loadTabs();
-    // Which of the browser's windows (as the browser lists them) the captured window is: by
-    // its frame, else by the active tab's title and the stacking order (read off the main
-    // thread), else by position.
-    QCoro::Task<std::optional<ChromeWindow>> matchChromeWindow(
-        std::vector<ChromeWindow> browserWindows, CaptureWindow captured) const;
-    // The tab card's choice: makes the browser show the tab, then moves on to the options.
-    // One activation at a time.
     QCoro::Task<> activateTab(Tab tab);
-    // Makes the browser show the tab in the chosen window and takes a new picture of it;
-    // true when the browser switched.
     QCoro::Task<bool> switchToTab(Tab tab);
-    // A picture of each of the first 30 tabs, brought to the front one after the other; the
-    // browser is then put back on the tab the user had in front. Only when idle.
     QCoro::Task<> captureTabPreviews();
-    // Measures the chosen window's toolbar and moves the crop's top edge below it.
     QCoro::Task<> detectToolbar();
 
     // ---- The countdown: 3, 2, 1 over the chosen window ----
@@ -226,24 +193,14 @@ signals:
     void livePreviewChanged();
     void noticeChanged();
     void lastRecordingChanged();
-    void isDetectingToolbarChanged(bool detecting);
-    void toolbarNoteChanged();
     void microphonesChanged();
-    void tabsStateChanged();
     void stepChanged(RecorderStep step);
-    void activatingTabIDChanged();
-    void isCapturingTabPreviewsChanged(bool capturing);
-    void tabThumbnailChanged(const QString& previewKey);
-    void tabThumbnailsChanged();
-    void tabPreviewProgressChanged();
-    void chromeTabsChanged();
 
 private:
     friend struct RecorderTestAccess;
+    friend class RecorderTabs;
     struct PreparingStart;
     struct LoadingWindows;
-    struct ActivatingTab;
-    struct CapturingTabPreviews;
 
     // The width in pixels of every window and tab picture the recorder takes.
     static constexpr int kPictureWidth = 520;
@@ -260,16 +217,8 @@ private:
     void setLivePreview(const QImage& image);
     void setNotice(const OptionalNotice& notice);
     void setLastRecording(const OptionalText& path);
-    void setIsDetectingToolbar(bool detecting);
-    void setToolbarNote(const OptionalText& note);
     void setMicrophones(const Microphones& microphones);
-    void setTabsState(const TabsState& state);
-    void setActivatingTabID(const OptionalText& id);
-    void setIsCapturingTabPreviews(bool capturing);
-    void setTabPreviewProgress(const OptionalProgress& progress);
-    void setChromeTabs(const OptionalChromeWindow& window);
     void storeThumbnail(quint32 windowID, const QImage& image);
-    void storeTabThumbnail(const QString& previewKey, const QImage& image);
     void pruneThumbnails();
 
     // ---- Start, running recording and stop (RecorderStart/Running/Stop.cpp) ----
@@ -334,6 +283,9 @@ private:
     PermissionService& permissions_;
     RecorderSeams seams_;
 
+    // The browser tabs of the chosen window.
+    std::unique_ptr<RecorderTabs> tabs_;
+
     // Observed.
     State state_ = State::idle();
     Windows windows_;
@@ -346,16 +298,8 @@ private:
     QImage livePreview_;
     OptionalNotice notice_;
     OptionalText lastRecording_;
-    bool isDetectingToolbar_ = false;
-    OptionalText toolbarNote_;
     Microphones microphones_;
-    TabsState tabsState_ = TabsState::idle();
     Step step_ = Step::window;
-    OptionalText activatingTabID_;
-    bool isCapturingTabPreviews_ = false;
-    TabThumbnails tabThumbnails_;
-    OptionalProgress tabPreviewProgress_;
-    OptionalChromeWindow chromeTabs_;
 
     // Plain.
     std::function<void()> onRecordingFinished_;

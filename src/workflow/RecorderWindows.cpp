@@ -7,6 +7,7 @@
 #include "workflow/Detach.h"
 #include "workflow/ObservedProperty.h"
 #include "workflow/PermissionService.h"
+#include "workflow/RecorderTabs.h"
 #include "workflow/WorkflowLog.h"
 #include "workflow/WorkflowTexts.h"
 
@@ -145,8 +146,8 @@ QCoro::Task<> RecorderViewModel::refreshWindows()
 
     const auto selected = selectedWindow();
     if (state_.is(Kind::idle) && selected && isBrowserWindow(*selected)
-        && !tabsState_.is(TabsState::Kind::needsPermission)) {
-        co_await loadTabs();
+        && !tabs_->tabsState().is(TabsState::Kind::needsPermission)) {
+        co_await tabs_->loadTabs();
     }
 }
 
@@ -155,11 +156,7 @@ void RecorderViewModel::selectWindow(const CaptureWindow& window)
     if (!state_.is(Kind::idle))
         return;
     setSelectedWindowID(window.id);
-    setChromeTabs(std::nullopt);
-    const bool browser = isBrowserWindow(window);
-    setTabsState(browser ? TabsState::loading() : TabsState::idle());
-    if (browser)
-        post(this, [this] { detach(loadTabs()); });
+    tabs_->windowChosen(window, false);
 }
 
 void RecorderViewModel::pickWindow(const CaptureWindow& window)
@@ -167,15 +164,8 @@ void RecorderViewModel::pickWindow(const CaptureWindow& window)
     if (!state_.is(Kind::idle))
         return;
     setSelectedWindowID(window.id);
-    setToolbarNote(std::nullopt);
-    setChromeTabs(std::nullopt);
-    const bool browser = isBrowserWindow(window);
-    setTabsState(browser ? TabsState::loading() : TabsState::idle());
-    if (browser)
-        post(this, [this] { detach(loadTabs()); });
-    setStep(browser ? Step::tab : Step::options);
-    if (browser && seams_.settings->boolValue(QLatin1String(keys::hideToolbar)))
-        post(this, [this] { detach(detectToolbar()); });
+    tabs_->windowChosen(window, true);
+    setStep(isBrowserWindow(window) ? Step::tab : Step::options);
 }
 
 void RecorderViewModel::setStep(Step step)

@@ -15,6 +15,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/desktop/PathBookmarks.h"
 #include "workflow/PermissionService.h"
+#include "workflow/RecorderTabs.h"
 #include "workflow/RecorderViewModel.h"
 
 #include <QCoreApplication>
@@ -94,26 +95,26 @@ struct RecorderTestAccess {
         model.storeThumbnail(windowID, image);
     }
     // The browser-tab fields, as the tab operations leave them.
-    static void setTabsState(RecorderViewModel& model, const TabsState& state) { model.setTabsState(state); }
-    static void setChromeTabs(RecorderViewModel& model, const RecorderViewModel::OptionalChromeWindow& window)
+    static void setTabsState(RecorderViewModel& model, const TabsState& state) { model.tabs_->setTabsState(state); }
+    static void setChromeTabs(RecorderViewModel& model, const RecorderTabs::OptionalChromeWindow& window)
     {
-        model.setChromeTabs(window);
+        model.tabs_->setChromeTabs(window);
     }
     static void setActivatingTabID(RecorderViewModel& model, const RecorderViewModel::OptionalText& id)
     {
-        model.setActivatingTabID(id);
+        model.tabs_->setActivatingTabID(id);
     }
     static void setIsCapturingTabPreviews(RecorderViewModel& model, bool capturing)
     {
-        model.setIsCapturingTabPreviews(capturing);
+        model.tabs_->setIsCapturingTabPreviews(capturing);
     }
-    static void setTabPreviewProgress(RecorderViewModel& model, const RecorderViewModel::OptionalProgress& progress)
+    static void setTabPreviewProgress(RecorderViewModel& model, const RecorderTabs::OptionalProgress& progress)
     {
-        model.setTabPreviewProgress(progress);
+        model.tabs_->setTabPreviewProgress(progress);
     }
     static void storeTabThumbnail(RecorderViewModel& model, const QString& previewKey, const QImage& image)
     {
-        model.storeTabThumbnail(previewKey, image);
+        model.tabs_->storeTabThumbnail(previewKey, image);
     }
     static void setLivePreview(RecorderViewModel& model, const QImage& image) { model.setLivePreview(image); }
     // A recording's state with its time and size, as the screens show it.
@@ -136,8 +137,8 @@ struct RecorderTestAccess {
     }
     static void setToolbarDetection(RecorderViewModel& model, bool detecting, const RecorderViewModel::OptionalText& note)
     {
-        model.setIsDetectingToolbar(detecting);
-        model.setToolbarNote(note);
+        model.tabs_->setIsDetectingToolbar(detecting);
+        model.tabs_->setToolbarNote(note);
     }
     // What the live timer does when it fires; whether the timer runs again afterwards.
     static bool livePass(RecorderViewModel& model)
