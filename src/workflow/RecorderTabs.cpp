@@ -7,6 +7,7 @@
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderSeams.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 #include "workflow/SettingsLinks.h"
 
 #include "engine/ToolbarDetector.h"
@@ -101,8 +102,9 @@ std::optional<browser::Tab> firstActiveTab(const std::vector<browser::Tab>& tabs
 
 } // namespace
 
-RecorderTabs::RecorderTabs(RecorderSeams& seams, RecorderViewModel& recorder)
+RecorderTabs::RecorderTabs(RecorderSeams& seams, RecorderWindows& windows, RecorderViewModel& recorder)
     : seams_(seams)
+    , windows_(windows)
     , recorder_(recorder)
 {
 }
@@ -154,7 +156,7 @@ void RecorderTabs::windowChosen(const CaptureWindow& window, bool picked)
     if (picked)
         setToolbarNote(std::nullopt);
     setChromeTabs(std::nullopt);
-    const bool browser = RecorderViewModel::isBrowserWindow(window);
+    const bool browser = RecorderWindows::isBrowserWindow(window);
     setTabsState(browser ? TabsState::loading() : TabsState::idle());
     if (browser)
         post(this, [this] { detach(loadTabs()); });
@@ -192,7 +194,7 @@ struct RecorderTabs::CapturingTabPreviews {
 QCoro::Task<std::optional<browser::ChromeWindow>> RecorderTabs::matchChromeWindow(
     std::vector<ChromeWindow> browserWindows, CaptureWindow captured) const
 {
-    const std::vector<CaptureWindow> listed(recorder_.windows().begin(), recorder_.windows().end());
+    const std::vector<CaptureWindow> listed(windows_.windows().begin(), windows_.windows().end());
     auto tabs = seams_.tabs;
     const QHash<quint32, int> order = co_await tabs->windowOrder();
     co_return browser::matchChromeWindow(browserWindows, captured, listed, order);
@@ -200,8 +202,8 @@ QCoro::Task<std::optional<browser::ChromeWindow>> RecorderTabs::matchChromeWindo
 
 QCoro::Task<> RecorderTabs::loadTabs()
 {
-    const auto window = recorder_.selectedWindow();
-    if (!window || !RecorderViewModel::isBrowserWindow(*window)) {
+    const auto window = windows_.selectedWindow();
+    if (!window || !RecorderWindows::isBrowserWindow(*window)) {
         setChromeTabs(std::nullopt);
         setTabsState(TabsState::idle());
         co_return;
@@ -224,7 +226,7 @@ QCoro::Task<> RecorderTabs::loadTabs()
         co_return;
     // The user has chosen another window meanwhile: the newer choice governs, and a failure
     // about the old one must not put a permission card or an error over the new one's tabs.
-    if (recorder_.selectedWindowID() != remembered.id)
+    if (windows_.selectedWindowID() != remembered.id)
         co_return;
     if (failure) {
         setChromeTabs(std::nullopt);
@@ -235,7 +237,7 @@ QCoro::Task<> RecorderTabs::loadTabs()
     }
 
     const auto match = co_await matchChromeWindow(listed, remembered);
-    if (!self || recorder_.selectedWindowID() != remembered.id)
+    if (!self || windows_.selectedWindowID() != remembered.id)
         co_return;
     if (!match) {
         setChromeTabs(std::nullopt);
@@ -246,8 +248,8 @@ QCoro::Task<> RecorderTabs::loadTabs()
     setChromeTabs(match);
     setTabsState(TabsState::idle());
     // The window shows its active tab, so the window's picture is that tab's too.
-    if (const auto active = firstActiveTab(match->tabs); active && recorder_.thumbnails().contains(remembered.id))
-        storeTabThumbnail(active->previewKey(), recorder_.thumbnails().value(remembered.id));
+    if (const auto active = firstActiveTab(match->tabs); active && windows_.thumbnails().contains(remembered.id))
+        storeTabThumbnail(active->previewKey(), windows_.thumbnails().value(remembered.id));
 }
 
 QCoro::Task<> RecorderTabs::activateTab(Tab tab)
@@ -257,18 +259,18 @@ QCoro::Task<> RecorderTabs::activateTab(Tab tab)
     setActivatingTabID(tab.id);
     const ActivatingTab activating { this };
     if (tab.isActive) {
-        recorder_.setStep(RecorderStep::options);
+        windows_.setStep(RecorderStep::options);
         co_return;
     }
     QPointer<RecorderTabs> self(this);
     const bool switched = co_await switchToTab(tab);
     if (self && switched)
-        recorder_.setStep(RecorderStep::options);
+        windows_.setStep(RecorderStep::options);
 }
 
 QCoro::Task<bool> RecorderTabs::switchToTab(Tab tab)
 {
-    const auto window = recorder_.selectedWindow();
+    const auto window = windows_.selectedWindow();
     if (!window || !chromeTabs_)
         co_return false;
     QPointer<RecorderTabs> self(this);
@@ -290,14 +292,14 @@ QCoro::Task<bool> RecorderTabs::switchToTab(Tab tab)
         co_return false;
     }
 
-    const QImage picture = co_await pictureAfter(clock, source, chosen, kSwitchSettle, RecorderViewModel::kPictureWidth);
+    const QImage picture = co_await pictureAfter(clock, source, chosen, kSwitchSettle, RecorderWindows::kPictureWidth);
     if (!self)
         co_return true;
     if (!picture.isNull()) {
-        recorder_.storeThumbnail(chosen.id, picture);
+        windows_.storeThumbnail(chosen.id, picture);
         storeTabThumbnail(tab.previewKey(), picture);
     }
-    co_await recorder_.refreshWindows();
+    co_await windows_.refreshWindows();
     if (!self)
         co_return true;
     co_await loadTabs();
@@ -306,7 +308,7 @@ QCoro::Task<bool> RecorderTabs::switchToTab(Tab tab)
 
 QCoro::Task<> RecorderTabs::captureTabPreviews()
 {
-    const auto window = recorder_.selectedWindow();
+    const auto window = windows_.selectedWindow();
     if (!recorder_.state().is(Kind::idle) || isCapturingTabPreviews_ || !window || !chromeTabs_)
         co_return;
     setIsCapturingTabPreviews(true);
@@ -341,7 +343,7 @@ QCoro::Task<> RecorderTabs::captureTabPreviews()
             qCInfo(workflowLog) << "tab previews end early:" << failure->description();
             break;
         }
-        const QImage picture = co_await pictureAfter(clock, source, chosen, kPreviewSettle, RecorderViewModel::kPictureWidth);
+        const QImage picture = co_await pictureAfter(clock, source, chosen, kPreviewSettle, RecorderWindows::kPictureWidth);
         if (!self)
             co_return;
         if (!picture.isNull())
@@ -359,7 +361,7 @@ QCoro::Task<> RecorderTabs::captureTabPreviews()
     co_await clock->sleep(kReturnSettle);
     if (!self)
         co_return;
-    co_await recorder_.refreshWindows();
+    co_await windows_.refreshWindows();
     if (!self)
         co_return;
     co_await loadTabs();
@@ -367,7 +369,7 @@ QCoro::Task<> RecorderTabs::captureTabPreviews()
 
 QCoro::Task<> RecorderTabs::detectToolbar()
 {
-    const auto window = recorder_.selectedWindow();
+    const auto window = windows_.selectedWindow();
     if (!window || isDetectingToolbar_)
         co_return;
     QPointer<RecorderTabs> self(this);
@@ -382,7 +384,7 @@ QCoro::Task<> RecorderTabs::detectToolbar()
     }
     if (!self)
         co_return;
-    if (recorder_.selectedWindowID() != window->id) {
+    if (windows_.selectedWindowID() != window->id) {
         setIsDetectingToolbar(false);
         co_return;
     }
@@ -391,12 +393,12 @@ QCoro::Task<> RecorderTabs::detectToolbar()
         setIsDetectingToolbar(false);
         co_return;
     }
-    auto measuring = measureToolbar(shot->image, RecorderViewModel::isBrowserWindow(*window), shot->scale, window->frame, window->id);
+    auto measuring = measureToolbar(shot->image, RecorderWindows::isBrowserWindow(*window), shot->scale, window->frame, window->id);
     const ToolbarDetection found = co_await measuring;
     if (!self)
         co_return;
     // The measure is of the window chosen when it began: after another choice it is dropped.
-    if (recorder_.selectedWindowID() != window->id) {
+    if (windows_.selectedWindowID() != window->id) {
         setIsDetectingToolbar(false);
         co_return;
     }

@@ -16,6 +16,7 @@
 namespace bastovin {
 
 class RecorderViewModel;
+class RecorderWindows;
 struct RecorderSeams;
 
 // The browser tabs of the chosen window: their listing, which of the browser's windows it is,
@@ -44,8 +45,8 @@ private:
     Q_PROPERTY(OptionalText toolbarNote READ toolbarNote NOTIFY toolbarNoteChanged)
 
 public:
-    // `seams` and the recorder outlive the tabs.
-    RecorderTabs(RecorderSeams& seams, RecorderViewModel& recorder);
+    // `seams`, the catalogue and the recorder outlive the tabs.
+    RecorderTabs(RecorderSeams& seams, RecorderWindows& windows, RecorderViewModel& recorder);
 
     // ---- Observed ----
     const TabsState& tabsState() const { return tabsState_; }
@@ -112,6 +113,7 @@ private:
     void storeTabThumbnail(const QString& previewKey, const QImage& image);
 
     RecorderSeams& seams_;
+    RecorderWindows& windows_;
     RecorderViewModel& recorder_;
 
     TabsState tabsState_ = TabsState::idle();

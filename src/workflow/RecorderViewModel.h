@@ -10,6 +10,7 @@
 #include "workflow/MainThreadRelay.h"
 #include "workflow/RecorderSeams.h"
 #include "workflow/RecorderState.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QHash>
 #include <QImage>
@@ -42,12 +43,12 @@ class RecorderViewModel : public QObject {
 public:
     using State = RecorderState;
     using Step = RecorderStep;
-    using Windows = QList<CaptureWindow>;
-    using Thumbnails = QHash<quint32, QImage>;
-    using Microphones = std::vector<AudioService::Device>;
+    using Windows = RecorderWindows::Windows;
+    using Thumbnails = RecorderWindows::Thumbnails;
+    using Microphones = RecorderWindows::Microphones;
     using ChromeWindow = browser::ChromeWindow;
     using Tab = browser::Tab;
-    using WindowID = std::optional<quint32>;
+    using WindowID = RecorderWindows::WindowID;
     using OptionalNotice = std::optional<Notice>;
     using OptionalText = std::optional<QString>;
 
@@ -75,10 +76,11 @@ public:
 
     // ---- Observed ----
     State state() const { return state_; }
-    const Windows& windows() const { return windows_; }
-    const Thumbnails& thumbnails() const { return thumbnails_; }
-    WindowID selectedWindowID() const { return selectedWindowID_; }
-    bool isLoadingWindows() const { return isLoadingWindows_; }
+    // The catalogue's fields, which the pages and the shell read through the recorder too.
+    const Windows& windows() const { return catalogue_->windows(); }
+    const Thumbnails& thumbnails() const { return catalogue_->thumbnails(); }
+    WindowID selectedWindowID() const { return catalogue_->selectedWindowID(); }
+    bool isLoadingWindows() const { return catalogue_->isLoadingWindows(); }
     // Recorded seconds, paused time left out.
     double elapsed() const { return elapsed_; }
     // Bytes of the file being written, real or estimated.
@@ -90,20 +92,16 @@ public:
     const OptionalNotice& notice() const { return notice_; }
     // The path of the last file saved.
     const OptionalText& lastRecording() const { return lastRecording_; }
-    const Microphones& microphones() const { return microphones_; }
-    Step step() const { return step_; }
+    const Microphones& microphones() const { return catalogue_->microphones(); }
+    Step step() const { return catalogue_->step(); }
 
     // ---- Derived (they follow the observed fields they are made of) ----
     QString statusText() const { return state_.statusText(); }
-    // The listed window with the selected id.
-    std::optional<CaptureWindow> selectedWindow() const;
-    // The steps the pager shows: window, tab, options for a chosen browser window; window,
-    // options otherwise.
-    QList<Step> visibleSteps() const;
-    static bool isBrowserWindow(const CaptureWindow& window);
-    // The listed windows of a category, in listing order (`all`: every one).
-    Windows windowsInCategory(AppCategory category) const;
-    qsizetype windowCount(AppCategory category) const;
+    std::optional<CaptureWindow> selectedWindow() const { return catalogue_->selectedWindow(); }
+    QList<Step> visibleSteps() const { return catalogue_->visibleSteps(); }
+    static bool isBrowserWindow(const CaptureWindow& window) { return RecorderWindows::isBrowserWindow(window); }
+    Windows windowsInCategory(AppCategory category) const { return catalogue_->windowsInCategory(category); }
+    qsizetype windowCount(AppCategory category) const { return catalogue_->windowCount(category); }
     // The file being written while the recorder holds a writer, for the library to leave out.
     std::optional<QString> activeRecordingPath() const;
 
@@ -144,27 +142,17 @@ public:
     // The banner's close button.
     void dismissNotice() { setNotice(std::nullopt); }
 
-    // ---- Windows, thumbnails and steps ----
-    // Lists windows and microphones again, keeps the selection valid, updates thumbnails and,
-    // for a chosen browser window, its tabs. A refresh while one runs returns at once.
-    QCoro::Task<> refreshWindows();
-    // Lists the microphones again (the set-up's Device picker, each time it appears).
-    QCoro::Task<> reloadMicrophones();
-    // Chooses a window without leaving the step (idle only).
-    void selectWindow(const CaptureWindow& window);
-    // Chooses a window and moves to the next step (idle only).
-    void pickWindow(const CaptureWindow& window);
-    // Thumbnails, 520 pixels wide, for the first 36 shown windows of the picker's category and
-    // the chosen window when it is not shown: at most 6 at a time, each stored as it arrives.
-    QCoro::Task<> loadThumbnails();
-    // A refresh every 60 s while idle on the window step with the program active, and one when
-    // the program becomes active more than 10 s after the last. Until stopLiveUpdates.
-    void startLiveUpdates();
-    void stopLiveUpdates();
-    // Ignored for a step the pager does not show, except the window step.
-    void setStep(Step step);
-    // One shown step back (idle only).
-    void goBack();
+    // ---- Windows, thumbnails and steps: the window catalogue ----
+    RecorderWindows& catalogue() const { return *catalogue_; }
+    QCoro::Task<> refreshWindows() { return catalogue_->refreshWindows(); }
+    QCoro::Task<> reloadMicrophones() { return catalogue_->reloadMicrophones(); }
+    void selectWindow(const CaptureWindow& window) { catalogue_->selectWindow(window); }
+    void pickWindow(const CaptureWindow& window) { catalogue_->pickWindow(window); }
+    QCoro::Task<> loadThumbnails() { return catalogue_->loadThumbnails(); }
+    void startLiveUpdates() { catalogue_->startLiveUpdates(); }
+    void stopLiveUpdates() { catalogue_->stopLiveUpdates(); }
+    void setStep(Step step) { catalogue_->setStep(step); }
+    void goBack() { catalogue_->goBack(); }
 
     // ---- Browser tabs and the toolbar cut: the tabs collaborator ----
     RecorderTabs& tabs() const { return *tabs_; }
@@ -199,27 +187,17 @@ signals:
 private:
     friend struct RecorderTestAccess;
     friend class RecorderTabs;
+    friend class RecorderWindows;
     struct PreparingStart;
-    struct LoadingWindows;
-
-    // The width in pixels of every window and tab picture the recorder takes.
-    static constexpr int kPictureWidth = 520;
 
     // The one place the state changes.
     void setState(State state);
-    void setWindows(const Windows& windows);
-    // Every assignment, equal or not, restores the crop of the chosen window's application.
-    void setSelectedWindowID(WindowID id);
-    void setIsLoadingWindows(bool loading);
     void setElapsed(double seconds);
     void setFileSize(qint64 bytes);
     void setAudioLevel(float level);
     void setLivePreview(const QImage& image);
     void setNotice(const OptionalNotice& notice);
     void setLastRecording(const OptionalText& path);
-    void setMicrophones(const Microphones& microphones);
-    void storeThumbnail(quint32 windowID, const QImage& image);
-    void pruneThumbnails();
 
     // ---- Start, running recording and stop (RecorderStart/Running/Stop.cpp) ----
     struct StartChoice {
@@ -273,33 +251,23 @@ private:
         const std::optional<PlatformError>& error);
     // What the end notice and the notification add about a lost device; empty when none was.
     QString deviceLossNote() const;
-    // Posted work of the live updates.
-    QCoro::Task<> livePass(QPointer<QTimer> timer);
-    void applicationBecameActive();
-
-    static QCoro::Task<> takeThumbnail(
-        QPointer<RecorderViewModel> model, std::shared_ptr<IWindowSource> source, CaptureWindow window);
 
     PermissionService& permissions_;
     RecorderSeams seams_;
 
+    // The windows to choose from and the chosen one, which the tabs and the recording share.
+    std::unique_ptr<RecorderWindows> catalogue_;
     // The browser tabs of the chosen window.
     std::unique_ptr<RecorderTabs> tabs_;
 
     // Observed.
     State state_ = State::idle();
-    Windows windows_;
-    Thumbnails thumbnails_;
-    WindowID selectedWindowID_;
-    bool isLoadingWindows_ = false;
     double elapsed_ = 0;
     qint64 fileSize_ = 0;
     float audioLevel_ = 0;
     QImage livePreview_;
     OptionalNotice notice_;
     OptionalText lastRecording_;
-    Microphones microphones_;
-    Step step_ = Step::window;
 
     // Plain.
     std::function<void()> onRecordingFinished_;
@@ -319,9 +287,6 @@ private:
     std::shared_ptr<Completion> stopping_;
     qint64 tickCount_ = 0;
     bool isPreparingStart_ = false;
-    QPointer<QTimer> liveTimer_;
-    QMetaObject::Connection activeObserver_;
-    std::optional<IClock::TimePoint> lastWindowRefresh_; // none: never
     IClock::TimePoint recordingStart_;
     bool watchdogArmed_ = false; // the recording's first frame is yet to be checked for
     double pausedAccum_ = 0;

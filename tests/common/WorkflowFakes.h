@@ -65,7 +65,7 @@ struct RecorderTestAccess {
     }
     static void setWindows(RecorderViewModel& model, const QList<CaptureWindow>& windows)
     {
-        model.setWindows(windows);
+        model.catalogue_->setWindows(windows);
     }
     static void setLastRecording(RecorderViewModel& model, const std::optional<QString>& path)
     {
@@ -79,12 +79,12 @@ struct RecorderTestAccess {
     }
     static std::optional<IClock::TimePoint> lastWindowRefresh(const RecorderViewModel& model)
     {
-        return model.lastWindowRefresh_;
+        return model.catalogue_->lastWindowRefresh_;
     }
     static double pausedAccum(const RecorderViewModel& model) { return model.pausedAccum_; }
-    static void applicationBecameActive(RecorderViewModel& model) { model.applicationBecameActive(); }
+    static void applicationBecameActive(RecorderViewModel& model) { model.catalogue_->applicationBecameActive(); }
     // Whether the live window updates run (between startLiveUpdates and stopLiveUpdates).
-    static bool followsLiveUpdates(const RecorderViewModel& model) { return !model.liveTimer_.isNull(); }
+    static bool followsLiveUpdates(const RecorderViewModel& model) { return !model.catalogue_->liveTimer_.isNull(); }
     static void setNotice(RecorderViewModel& model, const RecorderViewModel::OptionalNotice& notice)
     {
         model.setNotice(notice);
@@ -92,7 +92,7 @@ struct RecorderTestAccess {
     // The fields a running recording and the window list fill in, for the screens' tests.
     static void storeThumbnail(RecorderViewModel& model, quint32 windowID, const QImage& image)
     {
-        model.storeThumbnail(windowID, image);
+        model.catalogue_->storeThumbnail(windowID, image);
     }
     // The browser-tab fields, as the tab operations leave them.
     static void setTabsState(RecorderViewModel& model, const TabsState& state) { model.tabs_->setTabsState(state); }
@@ -126,7 +126,7 @@ struct RecorderTestAccess {
     }
     static void choose(RecorderViewModel& model, const CaptureWindow& window)
     {
-        model.setWindows({ window });
+        model.catalogue_->setWindows({ window });
         model.selectWindow(window);
     }
     static void setProgress(RecorderViewModel& model, double elapsed, qint64 bytes, float level)
@@ -143,11 +143,11 @@ struct RecorderTestAccess {
     // What the live timer does when it fires; whether the timer runs again afterwards.
     static bool livePass(RecorderViewModel& model)
     {
-        QPointer<QTimer> timer = model.liveTimer_;
+        QPointer<QTimer> timer = model.catalogue_->liveTimer_;
         if (!timer)
             return false;
         timer->stop();
-        test::await(model.livePass(timer));
+        test::await(model.catalogue_->livePass(timer));
         return timer && timer->isActive();
     }
 };
