@@ -9,10 +9,12 @@
 // It runs once with the desktop's sound server and once with one that takes connections and
 // never answers (PULSE_SERVER pointing at a silent socket), each in a process of its own.
 //
-//   ui_stall_bench [--recordings N] [--sound both|normal|silent] [--keep DIR]
+//   ui_stall_bench [--recordings N] [--sound both|normal|silent] [--keep DIR] [--why]
 //
 // Prints the longest stall of each phase for each sound server; the last line is
-// `longest main-thread stall ms: X` over all of them.
+// `longest main-thread stall ms: X` over all of them. With --why, a watchdog thread samples the
+// main thread's stack whenever a tick is over 50 ms late and prints each such stall's stacks at
+// the end, so that a stall names its own source.
 #include "MediaBenchSupport.h"
 
 #include "BenchProcess.h"
@@ -36,9 +38,18 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <map>
+#include <pthread.h>
+#include <thread>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
@@ -53,6 +64,133 @@ constexpr int kTickMs = 5;
 constexpr int kDwellMs = 1500;
 const QString kFixturePrefix = QStringLiteral("ui_stall_bench window ");
 
+// ---- Where a stall comes from ----------------------------------------------------------------
+
+// A watchdog thread that, while the main thread has not ticked for longer than the threshold,
+// takes its stack every 25 ms through a signal; the stacks are printed, named, at the end.
+class StallSampler {
+public:
+    static constexpr qint64 thresholdMs = 50;
+
+    void start()
+    {
+        mainThread_ = ::pthread_self();
+        struct sigaction action {};
+        action.sa_handler = &StallSampler::onSignal;
+        action.sa_flags = SA_RESTART;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(SIGPROF, &action, nullptr);
+        void* warm[4];
+        ::backtrace(warm, 4); // loads the unwinder before a signal handler needs it
+        ticked();
+        watchdog_ = std::thread([this] { watch(); });
+        watchdog_.detach();
+    }
+
+    void ticked() { lastTick_.store(nowMs(), std::memory_order_relaxed); }
+    void setPhase(const char* phase) { phase_.store(phase, std::memory_order_relaxed); }
+
+    void print()
+    {
+        std::lock_guard lock(mutex_);
+        std::map<std::string, std::string> names;
+        std::fprintf(stderr, "ui_stall_bench: %zu stack samples of stalls over %lld ms\n", samples_.size(),
+            static_cast<long long>(thresholdMs));
+        for (const Sample& sample : samples_) {
+            std::fprintf(stderr, "-- %s, %lld ms into a stall\n", sample.phase, static_cast<long long>(sample.gapMs));
+            // The first two frames are the handler and the signal trampoline.
+            for (int i = 2; i < sample.depth; ++i)
+                std::fprintf(stderr, "   %s\n", name(sample.frames[i], names).c_str());
+        }
+    }
+
+private:
+    struct Sample {
+        const char* phase;
+        qint64 gapMs;
+        int depth;
+        std::array<void*, 48> frames;
+    };
+
+    static qint64 nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    static void onSignal(int)
+    {
+        taken_.store(::backtrace(frames_.data(), int(frames_.size())), std::memory_order_release);
+    }
+
+    void watch()
+    {
+        qint64 sampledTick = -1, lastSampleGap = 0;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const qint64 tick = lastTick_.load(std::memory_order_relaxed);
+            const qint64 gap = nowMs() - tick;
+            if (gap < thresholdMs)
+                continue;
+            if (tick == sampledTick && gap - lastSampleGap < 25)
+                continue;
+            sampledTick = tick;
+            lastSampleGap = gap;
+            taken_.store(-1, std::memory_order_relaxed);
+            ::pthread_kill(mainThread_, SIGPROF);
+            for (int i = 0; i < 200 && taken_.load(std::memory_order_acquire) < 0; ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            const int depth = taken_.load(std::memory_order_acquire);
+            if (depth < 0)
+                continue;
+            Sample sample { phase_.load(std::memory_order_relaxed), gap, depth, frames_ };
+            std::lock_guard lock(mutex_);
+            if (samples_.size() < 2000)
+                samples_.push_back(sample);
+        }
+    }
+
+    // A function's name: the executable's own through addr2line (it has no dynamic symbols),
+    // a library's through its exported symbols.
+    static std::string name(void* address, std::map<std::string, std::string>& cache)
+    {
+        Dl_info info {};
+        if (::dladdr(address, &info) == 0 || !info.dli_fname)
+            return "?";
+        const auto offset = reinterpret_cast<quintptr>(address) - reinterpret_cast<quintptr>(info.dli_fbase) - 1;
+        const std::string key = std::string(info.dli_fname) + "+" + std::to_string(offset);
+        if (auto found = cache.find(key); found != cache.end())
+            return found->second;
+        std::string result;
+        if (info.dli_sname) {
+            QProcess demangle;
+            demangle.start(QStringLiteral("c++filt"), { QString::fromUtf8(info.dli_sname) });
+            demangle.waitForFinished(5000);
+            result = demangle.readAllStandardOutput().trimmed().toStdString();
+        } else {
+            QProcess addr2line;
+            addr2line.start(QStringLiteral("addr2line"),
+                { QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-s"), QStringLiteral("-e"),
+                    QString::fromUtf8(info.dli_fname), QStringLiteral("0x") + QString::number(offset, 16) });
+            addr2line.waitForFinished(5000);
+            result = addr2line.readAllStandardOutput().simplified().toStdString();
+        }
+        result = result.substr(0, 200) + "  [" + QFileInfo(QString::fromUtf8(info.dli_fname)).fileName().toStdString()
+            + "]";
+        return cache[key] = result;
+    }
+
+    pthread_t mainThread_ {};
+    std::thread watchdog_;
+    std::atomic<qint64> lastTick_ { 0 };
+    std::atomic<const char*> phase_ { "launch" };
+    std::mutex mutex_;
+    std::vector<Sample> samples_;
+    static inline std::array<void*, 48> frames_ {};
+    static inline std::atomic<int> taken_ { -1 };
+};
+
 // ---- The program under measure (a child process) -------------------------------------------
 
 struct Phase {
@@ -66,8 +204,9 @@ struct Phase {
 
 class Driver : public QObject {
 public:
-    explicit Driver(int recordings)
+    Driver(int recordings, StallSampler* sampler)
         : recordings_(recordings)
+        , sampler_(sampler)
     {
         ticker_.setTimerType(Qt::PreciseTimer);
         ticker_.setInterval(kTickMs);
@@ -180,6 +319,8 @@ private:
         const qint64 now = clock_.nsecsElapsed();
         const double late = (now - lastTick_) / 1e6 - kTickMs;
         lastTick_ = now;
+        if (sampler_)
+            sampler_->ticked();
         if (current_ < phases_.size())
             phases_[current_].longestMs = std::max(phases_[current_].longestMs, late);
     }
@@ -216,18 +357,23 @@ private:
         ++current_;
         begun_ = ended_ = false;
         phaseClock_.start();
+        if (sampler_ && current_ < phases_.size())
+            sampler_->setPhase(phases_[current_].name);
         if (current_ == phases_.size()) {
             double longest = 0;
             for (const Phase& p : phases_)
                 longest = std::max(longest, p.longestMs);
             std::printf("longest stall ms: %.1f\n", longest);
             std::fflush(stdout);
+            if (sampler_)
+                sampler_->print();
             // Threads still waiting on a silent sound server would hold the exit up.
             ::_exit(0);
         }
     }
 
     int recordings_;
+    StallSampler* sampler_;
     shell::BastovinApp* app_ = nullptr;
     QTimer ticker_, poller_;
     QElapsedTimer clock_, phaseClock_, dwell_, recordedFor_;
@@ -239,12 +385,15 @@ private:
     std::string startOutcome_ = "not started";
 };
 
-int runProgram(int argc, char** argv, int recordings)
+int runProgram(int argc, char** argv, int recordings, bool why)
 {
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    StallSampler sampler;
+    if (why)
+        sampler.start();
     QApplication app(argc, argv);
     shell::BastovinApp::describeApplication();
-    Driver driver(recordings);
+    Driver driver(recordings, why ? &sampler : nullptr);
     driver.startClock();
     return shell::BastovinApp::exec([&driver](shell::BastovinApp& built) { driver.programBuilt(built); });
 }
@@ -256,12 +405,13 @@ struct Options {
     QString sound = QStringLiteral("both");
     QString keep;
     bool child = false;
+    bool why = false;
 };
 
 [[noreturn]] void usage(const char* problem)
 {
     std::fprintf(stderr,
-        "ui_stall_bench: %s\nusage: ui_stall_bench [--recordings N] [--sound both|normal|silent] [--keep DIR]\n",
+        "ui_stall_bench: %s\nusage: ui_stall_bench [--recordings N] [--sound both|normal|silent] [--keep DIR] [--why]\n",
         problem);
     std::exit(2);
 }
@@ -273,6 +423,10 @@ Options parse(const QStringList& args)
         const QString name = args[i];
         if (name == QLatin1String("--child")) {
             o.child = true;
+            continue;
+        }
+        if (name == QLatin1String("--why")) {
+            o.why = true;
             continue;
         }
         if (i + 1 >= args.size())
@@ -313,7 +467,7 @@ bool prepareHome(const QString& home, const QString& source, int recordings)
 
 // Runs the program in a child process, printing its phase lines as they come; the longest
 // stall, or a negative number when it did not finish.
-double measure(const QString& home, const QString& pulseServer, int recordings, bool* complete)
+double measure(const QString& home, const QString& pulseServer, int recordings, bool why, bool* complete)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -327,8 +481,10 @@ double measure(const QString& home, const QString& pulseServer, int recordings, 
         environment.insert(QStringLiteral("PULSE_SERVER"), pulseServer);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--child"), QStringLiteral("--recordings"), QString::number(recordings) });
+    QStringList arguments { QStringLiteral("--child"), QStringLiteral("--recordings"), QString::number(recordings) };
+    if (why)
+        arguments << QStringLiteral("--why");
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     double longest = -1;
     QElapsedTimer limit;
     limit.start();
@@ -366,7 +522,7 @@ int main(int argc, char** argv)
 {
     const Options o = parse(bench::commandLine(argc, argv));
     if (o.child)
-        return runProgram(argc, argv, o.recordings);
+        return runProgram(argc, argv, o.recordings, o.why);
 
     bench::prepareProcess(0);
     QGuiApplication app(argc, argv);
@@ -403,7 +559,7 @@ int main(int argc, char** argv)
         }
         std::printf("%s sound server:\n", sound == QLatin1String("normal") ? "the desktop's" : "a silent");
         std::fflush(stdout);
-        const double stall = measure(home, silent ? silent->address() : QString(), o.recordings, &complete);
+        const double stall = measure(home, silent ? silent->address() : QString(), o.recordings, o.why, &complete);
         longest = std::max(longest, stall);
     }
     if (!complete)

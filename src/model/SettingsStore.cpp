@@ -48,7 +48,8 @@ SettingsStore::SettingsStore(QString filePath, QObject* parent)
 {
     writeTimer_.setSingleShot(true);
     writeTimer_.setInterval(writeDelayMs);
-    connect(&writeTimer_, &QTimer::timeout, this, [this] { flush(); });
+    writer_.setMaxThreadCount(1);
+    connect(&writeTimer_, &QTimer::timeout, this, &SettingsStore::writeInBackground);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
     load();
@@ -209,24 +210,77 @@ void SettingsStore::scheduleWrite()
     writeTimer_.start();
 }
 
+namespace {
+
+// Replaces the file with these bytes; the error, if it could not.
+std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return QStringLiteral("Couldn't create the folder %1.").arg(info.absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(bytes);
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace
+
+void SettingsStore::writeInBackground()
+{
+    collectBackgroundWrite();
+    if (!dirty_)
+        return;
+    {
+        std::lock_guard lock(outcome_->lock);
+        if (outcome_->running) {
+            // One write at a time, and the latest values last: try again shortly.
+            writeTimer_.start();
+            return;
+        }
+        outcome_->running = true;
+    }
+    dirty_ = false;
+    writer_.start([path = filePath_, bytes = QJsonDocument(values_).toJson(QJsonDocument::Indented),
+                      outcome = outcome_, self = this] {
+        std::optional<QString> error = replaceFile(path, bytes);
+        {
+            std::lock_guard lock(outcome->lock);
+            outcome->result = std::move(error);
+            outcome->running = false;
+        }
+        // The store outlives the write (it waits for it), and a queued call dies with it.
+        QMetaObject::invokeMethod(self, [self] { self->collectBackgroundWrite(); }, Qt::QueuedConnection);
+    });
+}
+
+void SettingsStore::collectBackgroundWrite()
+{
+    std::lock_guard lock(outcome_->lock);
+    if (!outcome_->result)
+        return;
+    const std::optional<QString> error = *std::exchange(outcome_->result, std::nullopt);
+    if (error) {
+        // The changes stay pending; the next write tries again.
+        lastError_ = *error;
+        dirty_ = true;
+    } else {
+        lastError_.clear();
+    }
+}
+
 bool SettingsStore::flush()
 {
     writeTimer_.stop();
+    writer_.waitForDone();
+    collectBackgroundWrite();
     if (!dirty_)
         return true;
-    const QFileInfo info(filePath_);
-    if (!QDir().mkpath(info.absolutePath())) {
-        lastError_ = QStringLiteral("Couldn't create the folder %1.").arg(info.absolutePath());
-        return false;
-    }
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        lastError_ = file.errorString();
-        return false;
-    }
-    file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        lastError_ = file.errorString();
+    if (auto error = replaceFile(filePath_, QJsonDocument(values_).toJson(QJsonDocument::Indented))) {
+        lastError_ = *error;
         return false;
     }
     dirty_ = false;

@@ -9,7 +9,10 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace bastovin {
@@ -87,6 +90,11 @@ private:
     void load();
     void scheduleWrite();
     void didChange(const QString& key);
+    // The timer's write: the file is replaced on a thread of its own, since making it durable
+    // waits for the disk.
+    void writeInBackground();
+    // Takes the outcome of the last background write, once it has ended.
+    void collectBackgroundWrite();
 
     QString filePath_;
     QJsonObject values_;
@@ -94,6 +102,15 @@ private:
     QTimer writeTimer_;
     bool dirty_ = false;
     QString lastError_;
+    // What the background write reports, until it is collected: an empty error when it
+    // succeeded.
+    struct Outcome {
+        std::mutex lock;
+        bool running = false;
+        std::optional<std::optional<QString>> result;
+    };
+    std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
+    QThreadPool writer_; // last, so that it is waited for before the rest goes
 };
 
 } // namespace bastovin

@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace bastovin::shell {
@@ -86,13 +87,7 @@ ContentView::ContentView(AppModel& model, PageFactories pages, QWidget* parent)
     sidebar_->setMaximumWidth(sidebarMaximum);
     stack_ = new QStackedWidget(splitter_);
     stack_->setObjectName(QStringLiteral("content.pages"));
-    const std::array<PageFactories::Page*, 3> makers { &factories_.windows, &factories_.recordings, &factories_.settings };
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-        QWidget* page = *makers[i] ? (*makers[i])(model_, stack_) : new QWidget(stack_);
-        page->setObjectName(QStringLiteral("page.") + rawValue(allCases<SidebarItem>()[i]));
-        pages_[i] = page;
-        stack_->addWidget(page);
-    }
+    page(model_.selection());
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(stack_);
     splitter_->setStretchFactor(0, 0);
@@ -108,6 +103,32 @@ ContentView::ContentView(AppModel& model, PageFactories pages, QWidget* parent)
         splitter_->setSizes({ int(width), std::max(0, total - int(width)) });
     });
     connect(sidebarWidth_, &ui::AnimatedValue::settled, this, &ContentView::sidebarSettled);
+    QTimer::singleShot(0, this, &ContentView::makeNextPage);
+}
+
+QWidget* ContentView::page(SidebarItem item)
+{
+    const std::size_t index = caseIndex(item);
+    if (pages_[index])
+        return pages_[index];
+    const std::array<PageFactories::Page*, 3> makers { &factories_.windows, &factories_.recordings, &factories_.settings };
+    QWidget* made = *makers[index] ? (*makers[index])(model_, stack_) : new QWidget(stack_);
+    made->setObjectName(QStringLiteral("page.") + rawValue(item));
+    pages_[index] = made;
+    stack_->addWidget(made);
+    emit pageMade(item, made);
+    return made;
+}
+
+void ContentView::makeNextPage()
+{
+    for (const SidebarItem item : allCases<SidebarItem>()) {
+        if (!madePage(item)) {
+            page(item);
+            QTimer::singleShot(0, this, &ContentView::makeNextPage);
+            return;
+        }
+    }
 }
 
 QWidget* ContentView::currentPage() const

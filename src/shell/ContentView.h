@@ -22,7 +22,9 @@ class SidebarView;
 
 // The main window's content: the sidebar beside the page of the model's selection, and the
 // player sheet over both while the model holds a player item. Pages are made once and kept;
-// a page learns that it is shown or left through its show and hide events.
+// a page learns that it is shown or left through its show and hide events. Only the shown page
+// is made with the content: the others follow one per event-loop pass, or at once when asked
+// for, so that opening the window keeps no event waiting for long.
 class ContentView : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +36,10 @@ public:
     ContentView(AppModel& model, PageFactories pages, QWidget* parent = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
-    QWidget* page(SidebarItem item) const { return pages_[caseIndex(item)]; }
+    // The item's page, made now when it has not been yet.
+    QWidget* page(SidebarItem item);
+    // The item's page when it has been made already.
+    QWidget* madePage(SidebarItem item) const { return pages_[caseIndex(item)]; }
     QWidget* currentPage() const;
     // Where the sidebar is, or is on its way to.
     bool isSidebarShown() const { return sidebarShown_; }
@@ -43,6 +48,10 @@ public:
 
     // Hides the sidebar with a spring, or brings it back.
     void toggleSidebar();
+
+signals:
+    // A page has been made (the shown one's comes with the content, before any connection).
+    void pageMade(SidebarItem item, QWidget* page);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,6 +62,8 @@ private:
     void sheetFinished();
     void dropSheetContent();
     void sidebarSettled();
+    // Makes the next page not made yet, and schedules the one after it.
+    void makeNextPage();
 
     AppModel& model_;
     PageFactories factories_;

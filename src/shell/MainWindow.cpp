@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QToolBar>
+#include <array>
 #include <vector>
 
 namespace bastovin::shell {
@@ -64,47 +65,76 @@ protected:
 
 // What the pages put in the toolbar, the one place for a page's title and commands: the shown
 // page's title and subtitle, and every page's own actions (leading ones before the title,
-// trailing ones at the far end), which each page shows only while it is shown.
-void placePageTools(QToolBar& toolbar, const ContentView& content, AppModel& model)
-{
-    std::vector<ui::PageTitle*> pages;
-    for (const SidebarItem item : allCases<SidebarItem>())
-        pages.push_back(ui::PageTitle::of(content.page(item)));
-    for (const ui::PageTitle* page : pages)
-        if (page)
-            toolbar.addActions(page->leadingActions());
+// trailing ones at the far end, each in the sidebar's order), which each page shows only while
+// it is shown. A page made later than the window brings its actions when it comes.
+class PageTools : public QObject {
+public:
+    PageTools(QToolBar& toolbar, ContentView& content, AppModel& model)
+        : QObject(&toolbar)
+        , toolbar_(toolbar)
+        , model_(model)
+    {
+        auto* titles = new QWidget(&toolbar);
+        titles->setObjectName(QStringLiteral("navigation.titles"));
+        auto* row = new QHBoxLayout(titles);
+        row->setContentsMargins(8, 0, 0, 0);
+        row->setSpacing(8);
+        title_ = new QLabel(titles);
+        title_->setObjectName(QStringLiteral("navigation.title"));
+        title_->setFont(ui::fonts::headline());
+        subtitle_ = new ui::ToneLabel(QString(), ui::Tone::secondary, ui::fonts::body(), titles);
+        subtitle_->setObjectName(QStringLiteral("navigation.subtitle"));
+        row->addWidget(title_);
+        row->addWidget(subtitle_);
+        titles_ = toolbar.addWidget(titles);
 
-    auto* titles = new QWidget(&toolbar);
-    titles->setObjectName(QStringLiteral("navigation.titles"));
-    auto* row = new QHBoxLayout(titles);
-    row->setContentsMargins(8, 0, 0, 0);
-    row->setSpacing(8);
-    auto* title = new QLabel(titles);
-    title->setObjectName(QStringLiteral("navigation.title"));
-    title->setFont(ui::fonts::headline());
-    auto* subtitle = new ui::ToneLabel(QString(), ui::Tone::secondary, ui::fonts::body(), titles);
-    subtitle->setObjectName(QStringLiteral("navigation.subtitle"));
-    row->addWidget(title);
-    row->addWidget(subtitle);
-    toolbar.addWidget(titles);
-    const auto retitle = [&model, pages, title, subtitle] {
-        const ui::PageTitle* shown = pages[caseIndex(model.selection())];
-        title->setText(shown ? shown->title() : QString());
-        subtitle->setText(shown ? shown->subtitle() : QString());
-    };
-    for (ui::PageTitle* page : pages)
-        if (page)
-            QObject::connect(page, &ui::PageTitle::titlesChanged, titles, retitle);
-    QObject::connect(&model, &AppModel::selectionChanged, titles, retitle);
-    retitle();
+        auto* spacer = new QWidget(&toolbar);
+        spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        toolbar.addWidget(spacer);
 
-    auto* spacer = new QWidget(&toolbar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar.addWidget(spacer);
-    for (const ui::PageTitle* page : pages)
-        if (page)
-            toolbar.addActions(page->trailingActions());
-}
+        for (const SidebarItem item : allCases<SidebarItem>())
+            if (QWidget* page = content.madePage(item))
+                add(item, page);
+        connect(&content, &ContentView::pageMade, this, &PageTools::add);
+        connect(&model_, &AppModel::selectionChanged, this, &PageTools::retitle);
+        retitle();
+    }
+
+private:
+    void add(SidebarItem item, QWidget* page)
+    {
+        ui::PageTitle* tools = ui::PageTitle::of(page);
+        if (!tools)
+            return;
+        const std::size_t index = caseIndex(item);
+        pages_[index] = tools;
+        // Before the actions of the first page after this one that has brought its own.
+        const auto before = [&](const QList<QAction*>& (ui::PageTitle::*actions)() const, QAction* otherwise) {
+            for (std::size_t later = index + 1; later < pages_.size(); ++later)
+                if (pages_[later] && !((*pages_[later]).*actions)().isEmpty())
+                    return ((*pages_[later]).*actions)().first();
+            return otherwise;
+        };
+        toolbar_.insertActions(before(&ui::PageTitle::leadingActions, titles_), tools->leadingActions());
+        toolbar_.insertActions(before(&ui::PageTitle::trailingActions, nullptr), tools->trailingActions());
+        connect(tools, &ui::PageTitle::titlesChanged, this, &PageTools::retitle);
+        retitle();
+    }
+
+    void retitle()
+    {
+        const ui::PageTitle* shown = pages_[caseIndex(model_.selection())];
+        title_->setText(shown ? shown->title() : QString());
+        subtitle_->setText(shown ? shown->subtitle() : QString());
+    }
+
+    QToolBar& toolbar_;
+    AppModel& model_;
+    std::array<QPointer<ui::PageTitle>, 3> pages_ {};
+    QAction* titles_ = nullptr;
+    QLabel* title_ = nullptr;
+    ui::ToneLabel* subtitle_ = nullptr;
+};
 
 } // namespace
 
@@ -146,7 +176,7 @@ MainWindow::MainWindow(AppModel& model, Parts parts, QWidget* parent)
     menu_ = new MainMenu(*menuBar(), model_, std::move(parts.commands));
     content_ = new ContentView(model_, std::move(parts.pages), this);
     setCentralWidget(content_);
-    placePageTools(*toolbar, *content_, model_);
+    new PageTools(*toolbar, *content_, model_);
     connect(toggleSidebar_, &QAction::triggered, content_, &ContentView::toggleSidebar);
     // Every relaunch button (the permission banner's, the Settings page's) is in this window.
     connect(&model_.permissions(), &PermissionService::relaunchFailed, this, &MainWindow::showRelaunchFailure);

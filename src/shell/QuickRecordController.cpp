@@ -4,11 +4,11 @@
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "platform/x11/StackingOrder.h"
-#include "platform/x11/CompositingManager.h"
 #include "platform/x11/Windows.h"
 #include "setup/AreaSelector.h"
 #include "setup/SelectorPanel.h"
 #include "shell/AppModel.h"
+#include "shell/QuickRecordDesktop.h"
 #include "shell/QuickRecordPanel.h"
 #include "shell/QuickRecordRules.h"
 #include "shell/QuickRecordView.h"
@@ -31,8 +31,10 @@ using Kind = RecorderState::Kind;
 std::optional<qint64> activeProcess()
 {
     try {
-        x11::Connection connection;
-        return x11::activeWindowPid(connection);
+        x11::Connection* connection = QuickRecordDesktop::shared().connection();
+        if (!connection)
+            return std::nullopt;
+        return x11::activeWindowPid(*connection);
     } catch (const std::exception& error) {
         qCInfo(shellLog) << "no window in front:" << error.what();
         return std::nullopt;
@@ -44,6 +46,8 @@ std::optional<qint64> activeProcess()
 QuickRecordController::Environment QuickRecordController::Environment::forDesktop(
     CropMemory& crops, setup::AreaSelector& selector)
 {
+    // Opened now, off the main thread: the bar that shows later makes no new connection.
+    QuickRecordDesktop::shared().prepare();
     Environment environment;
     environment.frontProcess = activeProcess;
     environment.stacking = &x11::stackingOrder;
@@ -52,7 +56,7 @@ QuickRecordController::Environment QuickRecordController::Environment::forDeskto
             return screen->availableGeometry();
         return std::nullopt;
     };
-    environment.isComposited = [] { return x11::hasCompositingManager(); };
+    environment.isComposited = [] { return QuickRecordDesktop::shared().composited(); };
     environment.selectArea = setup::areaSelection(selector);
     environment.saveCustomCrop
         = [&crops](const QString& applicationId, const RectD& crop) { crops.saveCustomCrop(applicationId, crop); };

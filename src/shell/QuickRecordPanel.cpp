@@ -1,13 +1,17 @@
 #include "shell/QuickRecordPanel.h"
 
+#include "platform/x11/Connection.h"
 #include "platform/x11/WindowActivation.h"
+#include "shell/QuickRecordDesktop.h"
 #include "shell/QuickRecordTexts.h"
 #include "shell/ShellLog.h"
 
 #include <QGuiApplication>
+#include <cstdlib>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
+#include <QtGui/qguiapplication_platform.h>
 #include <QVBoxLayout>
 
 namespace bastovin::shell {
@@ -77,8 +81,16 @@ bool QuickRecordPanel::eventFilter(QObject* watched, QEvent* event)
 void QuickRecordPanel::showOnEveryWorkspace()
 {
     try {
-        x11::Connection connection;
-        if (!x11::markFloatingPanel(connection, xcb_window_t(winId())))
+        // The process's bar connection: a new one would wait for the X server here.
+        x11::Connection* connection = QuickRecordDesktop::shared().connection();
+        if (!connection)
+            return;
+        const auto window = xcb_window_t(winId());
+        // The window is made on Qt's connection: that connection's round trip has it made before
+        // ours names it.
+        if (auto* qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            std::free(xcb_get_input_focus_reply(qt->connection(), xcb_get_input_focus(qt->connection()), nullptr));
+        if (!x11::markFloatingPanel(*connection, window))
             qCInfo(shellLog) << "the quick-record bar may stay on one workspace: the X server refused its hints";
     } catch (const std::exception& error) {
         qCInfo(shellLog) << "the quick-record bar stays on one workspace:" << error.what();

@@ -16,6 +16,7 @@
 #include "workflow/EngineAdapters.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace bastovin::shell {
@@ -56,7 +57,11 @@ QWidget* recordingPage(AppModel& model, QWidget* parent)
     services.hotKeyLabel = [](HotKeyChoice choice) { return hotKeyLabel(choice); };
     services.cameras = [] { return CameraService::videoDeviceBackend().devices(); };
     services.useCropTools(model.areaSelector(), { &model.settings(), &model.crops(), std::make_shared<EngineWindowSource>() });
-    page->setRecordStep(new setup::RecordStepView(std::move(services), page));
+    // The record step comes after a window is chosen: it is made in the next event-loop pass, so
+    // that the window step shows without waiting for it.
+    QTimer::singleShot(0, page, [page, services = std::move(services)]() mutable {
+        page->setRecordStep(new setup::RecordStepView(std::move(services), page));
+    });
     return page;
 }
 

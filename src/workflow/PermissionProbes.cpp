@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -21,12 +22,17 @@ namespace bastovin {
 
 namespace {
 
-bool soundServerAnswers()
+// Whether the sound server takes us; none when it did not answer at all.
+std::optional<bool> soundServerAnswers()
 {
     try {
         pulse::Context context("Bastovin");
         return true;
     } catch (const pulse::PulseError& e) {
+        if (e.kind() == pulse::PulseError::Kind::NoAnswer) {
+            qCInfo(workflowLog) << "the sound server did not answer:" << e.what();
+            return std::nullopt;
+        }
         qCInfo(workflowLog) << "the sound server refused the connection:" << e.what();
         return false;
     }
@@ -36,10 +42,10 @@ bool soundServerAnswers()
 // server that never answers only after its own long timeout, and that thread waits until then.
 // While one attempt to the same server still waits, a later probe waits on it rather than
 // leave another thread behind.
-std::shared_future<bool> soundServerAttempt()
+std::shared_future<std::optional<bool>> soundServerAttempt()
 {
     static std::mutex mutex;
-    static std::shared_future<bool> pending;
+    static std::shared_future<std::optional<bool>> pending;
     static std::string pendingServer;
     const char* named = std::getenv("PULSE_SERVER");
     const std::string server = named ? named : "";
@@ -47,7 +53,7 @@ std::shared_future<bool> soundServerAttempt()
     if (pending.valid() && pendingServer == server
         && pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return pending;
-    std::packaged_task<bool()> attempt(&soundServerAnswers);
+    std::packaged_task<std::optional<bool>()> attempt(&soundServerAnswers);
     pending = attempt.get_future().share();
     pendingServer = server;
     std::thread(std::move(attempt)).detach();
@@ -77,12 +83,12 @@ bool SystemPermissionProbes::screenCapture()
 
 AccessStatus SystemPermissionProbes::microphone()
 {
-    const std::shared_future<bool> answered = soundServerAttempt();
-    if (answered.wait_for(soundServerWait_) != std::future_status::ready) {
+    const std::shared_future<std::optional<bool>> answered = soundServerAttempt();
+    if (answered.wait_for(soundServerWait_) != std::future_status::ready || !answered.get()) {
         qCInfo(workflowLog) << "the sound server did not answer in time";
         return AccessStatus::unknown;
     }
-    return answered.get() ? AccessStatus::authorized : AccessStatus::denied;
+    return *answered.get() ? AccessStatus::authorized : AccessStatus::denied;
 }
 
 AccessStatus SystemPermissionProbes::camera()

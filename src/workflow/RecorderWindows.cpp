@@ -174,9 +174,9 @@ QCoro::Task<> RecorderWindows::refreshWindows()
     setIsLoadingWindows(true);
     const LoadingWindows loading { this };
 
-    co_await reloadMicrophones();
-    if (!self)
-        co_return;
+    // Beside the windows, never before them: a sound server that does not answer must not hold
+    // the window list up.
+    detach(reloadMicrophones());
 
     std::vector<CaptureWindow> listed;
     std::optional<PlatformError> failure;

@@ -294,8 +294,13 @@ private:
 class FakeDeviceCatalog final : public IDeviceCatalog {
 public:
     std::vector<AudioService::Device> list;
+    // Hold listings until the gate opens (a sound server that does not answer).
+    bool holdListing = false;
+    Gate listingGate;
     QCoro::Task<std::vector<AudioService::Device>> microphones() override
     {
+        if (holdListing)
+            co_await qCoro(&listingGate, &Gate::opened);
         co_return std::vector<AudioService::Device>(list);
     }
 };

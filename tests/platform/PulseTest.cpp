@@ -99,6 +99,18 @@ TEST(Pulse, MissingServerAndDevice)
             EXPECT_EQ(error.kind(), PulseError::Kind::NoServer);
         }
     }
+    {
+        // Something that takes the connection and never answers is no answer, not no server.
+        test::SilentSoundServer silent;
+        ASSERT_TRUE(silent.listening());
+        test::ScopedEnvironment address("PULSE_SERVER", silent.address().toUtf8());
+        try {
+            Context context("pulse-test");
+            FAIL() << "connected";
+        } catch (const PulseError& error) {
+            EXPECT_EQ(error.kind(), PulseError::Kind::NoAnswer) << error.what();
+        }
+    }
     Context context("pulse-test");
     RecordStream::Options options;
     options.source = "no-such-source";

@@ -254,6 +254,10 @@ TEST(PermissionProbes, NoSoundServerDeniesButASilentOneIsUnknown)
     PermissionService service(std::make_shared<SystemPermissionProbes>(), h.opener, h.relauncher);
     EXPECT_TRUE(test::await(service.requestMicrophone()));
     EXPECT_EQ(service.micStatus(), AccessStatus::unknown);
+    // Also once the connection attempt has given up on it: a probe that waits out the attempt
+    // still has no answer.
+    SystemPermissionProbes patient(QStringLiteral("/dev"), std::chrono::minutes(2));
+    EXPECT_EQ(patient.microphone(), AccessStatus::unknown);
 }
 
 } // namespace

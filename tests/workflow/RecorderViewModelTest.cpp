@@ -389,6 +389,30 @@ TEST(RecorderViewModel, DerivedFieldsFollowTheListAndTheSelection)
     drainEvents();
 }
 
+// The window list never waits behind the microphones: a sound server that does not answer
+// leaves the microphones unlisted until it does, and the windows arrive all the same.
+TEST(RecorderViewModel, WindowsArriveWhileTheMicrophonesAreHeld)
+{
+    RecorderHarness h;
+    h.devices->list = { { "mic1", "Microphone" } };
+    h.devices->holdListing = true;
+    h.source->windows = { fakeWindow(1, QStringLiteral("a")), fakeWindow(2, QStringLiteral("b")) };
+    bool refreshed = false;
+    detach([](RecorderViewModel* model, bool* done) -> QCoro::Task<> {
+        co_await model->refreshWindows();
+        *done = true;
+    }(h.model.get(), &refreshed));
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }));
+    EXPECT_EQ(h.model->windows().size(), 2);
+    EXPECT_FALSE(h.model->isLoadingWindows());
+    EXPECT_TRUE(h.model->microphones().empty());
+
+    h.devices->listingGate.open();
+    drainEvents();
+    ASSERT_EQ(h.model->microphones().size(), 1u);
+    EXPECT_EQ(h.model->microphones()[0].id, "mic1");
+}
+
 TEST(RecorderViewModel, ASecondRefreshWhileOneRunsReturnsAtOnce)
 {
     RecorderHarness h;

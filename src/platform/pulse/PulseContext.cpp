@@ -1,5 +1,7 @@
 #include "platform/pulse/PulseContext.h"
 
+#include <pulse/rtclock.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -43,11 +45,20 @@ Context::Context(const std::string& clientName)
 
     pa_threaded_mainloop_lock(loop_);
     std::string failure;
+    PulseError::Kind failureKind = PulseError::Kind::NoServer;
     if (pa_threaded_mainloop_start(loop_) < 0) {
         failure = "could not start the sound main loop";
     } else if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         failure = pa_strerror(pa_context_errno(context_));
     } else {
+        pa_time_event* deadline = pa_context_rttime_new(
+            context_, pa_rtclock_now() + connectTimeoutMs * PA_USEC_PER_MSEC,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+                auto* self = static_cast<Context*>(data);
+                self->connectExpired_ = true;
+                pa_threaded_mainloop_signal(self->loop_, 0);
+            },
+            this);
         for (;;) {
             const pa_context_state_t state = pa_context_get_state(context_);
             if (state == PA_CONTEXT_READY)
@@ -56,8 +67,15 @@ Context::Context(const std::string& clientName)
                 failure = pa_strerror(pa_context_errno(context_));
                 break;
             }
+            if (connectExpired_) {
+                failure = "the sound server did not answer";
+                failureKind = PulseError::Kind::NoAnswer;
+                break;
+            }
             pa_threaded_mainloop_wait(loop_);
         }
+        if (deadline)
+            pa_threaded_mainloop_get_api(loop_)->time_free(deadline);
     }
     if (failure.empty()) {
         ready_ = true;
@@ -70,7 +88,7 @@ Context::Context(const std::string& clientName)
     pa_threaded_mainloop_stop(loop_);
     pa_context_unref(context_);
     pa_threaded_mainloop_free(loop_);
-    throw PulseError(PulseError::Kind::NoServer, failure);
+    throw PulseError(failureKind, failure);
 }
 
 Context::~Context()

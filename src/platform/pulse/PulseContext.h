@@ -14,7 +14,8 @@ namespace bastovin::pulse {
 class PulseError : public std::runtime_error {
 public:
     enum class Kind {
-        NoServer, // nothing answered, or the server refused us
+        NoServer, // nothing is there, or the server refused us
+        NoAnswer, // something took the connection and did not answer in time
         NoSuchDevice, // the asked-for sink or source does not exist
         Failed, // a request or stream failed
     };
@@ -34,8 +35,13 @@ private:
 // on that loop's thread with the loop locked.
 class Context {
 public:
+    // How long a connection may take to become ready. A socket that takes the connection and
+    // never answers would otherwise hold the caller for libpulse's own half a minute.
+    static constexpr std::uint64_t connectTimeoutMs = 5000;
+
     // Connects and waits until the server is ready. Throws PulseError(NoServer) when no server
-    // answers; a server is never started for us.
+    // is there or it refuses us, PulseError(NoAnswer) when it does not answer within
+    // connectTimeoutMs; a server is never started for us.
     explicit Context(const std::string& clientName);
     ~Context();
 
@@ -125,6 +131,7 @@ private:
     pa_context* context_ = nullptr;
     bool ready_ = false;
     bool closing_ = false;
+    bool connectExpired_ = false;
     std::function<void(const std::string&)> failureHandler_;
     std::vector<Subscription> subscriptions_;
     int nextSubscription_ = 1;
