@@ -226,7 +226,7 @@ struct PlainConversion {
     {
         const QSize from(pictures[0].width, pictures[0].height);
         context = media::makeBgrxToYuvScaler(from.width(), from.height(), to.width(), to.height(),
-            AV_PIX_FMT_YUV420P, SWS_LANCZOS | SWS_ACCURATE_RND, FrameCompositor::scalerThreads());
+            AV_PIX_FMT_YUV420P, SWS_LANCZOS | SWS_ACCURATE_RND, 1);
         if (!context)
             std::abort();
         dst = outputPicture(to);
@@ -279,8 +279,7 @@ int main(int argc, char** argv)
         { "1080p, window 2880x1800", { 2880, 1800 }, 2, { 1920, 1080 } },
         { "2160p, window 3840x2160", { 3840, 2160 }, 2, { 3840, 2160 } },
     };
-    std::printf("compositor_bench: median of %d frames per row, %d scaler threads\n", frames,
-        FrameCompositor::scalerThreads());
+    std::printf("compositor_bench: median of %d frames per row, scaling on one thread\n", frames);
     std::printf("%-26s %10s %10s %12s %12s\n", "case", "unstyled", "styled", "styled-all", "plain-conv");
     double ratio = 0;
     int caseIndex = 0;

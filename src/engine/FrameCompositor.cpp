@@ -1,7 +1,6 @@
 #include "engine/FrameCompositor.h"
 
 #include "engine/StyleLayers.h"
-#include "platform/Processors.h"
 #include "platform/media/LargeBuffer.h"
 #include "platform/media/Scaler.h"
 
@@ -52,11 +51,13 @@ bool wrapPlane(AVFrame* frame, AVBufferRef* keep, const YuvPlanes& planes, int p
 // 8-bit input runs in SIMD. The colours are the same either way, since libswscale converts
 // before it scales too (rounded to 8 bits in between here). The luma, which carries the detail,
 // is scaled with Lanczos; the chroma, which the encoder keeps at half resolution anyway, with a
-// bilinear filter (bilinear for both when Lanczos cannot be set up for these sizes).
+// bilinear filter (bilinear for both when Lanczos cannot be set up for these sizes). The scaling
+// runs on this thread alone: libswscale's slice threads cost a quarter more processor time per
+// frame for 8-bit planes and bought no time back even at 2160p, while the encoder beside us makes
+// better use of the other processors.
 struct Scaling {
     media::SwsPtr luma, chroma;
     QSize from, to;
-    int threads = FrameCompositor::scalerThreads();
     media::FramePtr source = newFrame();
     media::FramePtr target = newFrame();
     YuvCanvas flat; // the picture's area, converted 1:1
@@ -65,7 +66,7 @@ struct Scaling {
     {
         const media::Colours grey { AVCOL_SPC_BT709, true };
         return media::makeScaler(fromSize.width(), fromSize.height(), AV_PIX_FMT_GRAY8, grey, toSize.width(),
-            toSize.height(), AV_PIX_FMT_GRAY8, grey, flags, threads);
+            toSize.height(), AV_PIX_FMT_GRAY8, grey, flags);
     }
 
     bool run(const VideoFrame& picture, const QRect& area, const YuvPlanes& planes, AVBufferRef* keep,
@@ -144,11 +145,6 @@ struct FrameCompositor::Webcam {
     YuvCanvas placed; // box-sized: the camera where the bubble shows it
     std::vector<int> columns; // where each column of the bubble samples the camera
 };
-
-int FrameCompositor::scalerThreads()
-{
-    return std::clamp(usableProcessors(), 1, 4);
-}
 
 FrameCompositor::FrameCompositor(const WriterConfiguration& config)
     : config_(config)

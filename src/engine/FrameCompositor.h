@@ -49,10 +49,6 @@ public:
     // The newest webcam picture; shown from the next frame on until another arrives.
     void setCamera(VideoFrame frame);
 
-    // libswscale's slice threads: as many as the processors this process may use, at most
-    // four (beyond that the encoder, running beside us, gains more than we do).
-    static int scalerThreads();
-
     QRect contentPixels() const { return content_; }
     std::size_t badgeCacheSize() const { return badges_.size(); }
     // Whether the style's layers were built (false without a style, or when they could not be).
