@@ -5,6 +5,9 @@
 //
 //   compositor_bench [--frames N] [--dump DIR]
 //
+// Each case prints the median wall time per frame, then the median CPU time of the process
+// per frame (all threads).
+//
 // --dump writes styled-all-<case>.png of a styled frame with all overlays for a person to look at.
 
 #include "engine/FrameCompositor.h"
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -127,6 +131,15 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// CPU time of the whole process (the scaler's threads included), in milliseconds: on a machine
+// busy with other work the wall clock says more about the others than about us.
+double cpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // The desktop an interaction tracker sees: a mouse going round in the window, a click every
 // 0.2 s, and a shortcut.
 struct FakeDesktop {
@@ -144,7 +157,7 @@ struct Composing {
     std::vector<media::FramePtr> pool;
     std::vector<VideoFrame> pictures;
     std::vector<VideoFrame> camera;
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     int frame = 0;
 
     Composing(WriterConfiguration config, const std::vector<VideoFrame>& windowPictures,
@@ -182,10 +195,13 @@ struct Composing {
         if (!camera.empty() && frame % 2 == 0)
             compositor->setCamera(camera[std::size_t(frame / 2) % camera.size()]);
         const auto start = Clock::now();
+        const double cpuStart = cpuMs();
         compositor->render(pictures[std::size_t(frame) % pictures.size()],
             pool[std::size_t(frame) % pool.size()].get(), now);
-        if (timed)
+        if (timed) {
             times.push_back(msSince(start));
+            cpu.push_back(cpuMs() - cpuStart);
+        }
         ++frame;
     }
 
@@ -202,7 +218,7 @@ struct PlainConversion {
     media::SwsPtr context;
     media::FramePtr dst;
     std::vector<VideoFrame> pictures;
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     int frame = 0;
 
     PlainConversion(const std::vector<VideoFrame>& windowPictures, QSize to)
@@ -210,7 +226,7 @@ struct PlainConversion {
     {
         const QSize from(pictures[0].width, pictures[0].height);
         context = media::makeBgrxToYuvScaler(from.width(), from.height(), to.width(), to.height(),
-            AV_PIX_FMT_YUV420P, SWS_LANCZOS | SWS_ACCURATE_RND, FrameCompositor::scalerThreads());
+            AV_PIX_FMT_YUV420P, SWS_LANCZOS | SWS_ACCURATE_RND, 1);
         if (!context)
             std::abort();
         dst = outputPicture(to);
@@ -229,10 +245,13 @@ struct PlainConversion {
         src->data[0] = const_cast<std::uint8_t*>(p.data);
         src->linesize[0] = p.stride;
         const auto start = Clock::now();
+        const double cpuStart = cpuMs();
         if (sws_scale_frame(context.get(), dst.get(), src.get()) < 0)
             std::abort();
-        if (timed)
+        if (timed) {
             times.push_back(msSince(start));
+            cpu.push_back(cpuMs() - cpuStart);
+        }
     }
 };
 
@@ -260,8 +279,7 @@ int main(int argc, char** argv)
         { "1080p, window 2880x1800", { 2880, 1800 }, 2, { 1920, 1080 } },
         { "2160p, window 3840x2160", { 3840, 2160 }, 2, { 3840, 2160 } },
     };
-    std::printf("compositor_bench: median of %d frames per row, %d scaler threads\n", frames,
-        FrameCompositor::scalerThreads());
+    std::printf("compositor_bench: median of %d frames per row, scaling on one thread\n", frames);
     std::printf("%-26s %10s %10s %12s %12s\n", "case", "unstyled", "styled", "styled-all", "plain-conv");
     double ratio = 0;
     int caseIndex = 0;
@@ -303,6 +321,8 @@ int main(int argc, char** argv)
         std::printf("%-26s %8.2fms %8.2fms %10.2fms %10.2fms   (window drawn at %dx%d)\n", c.name,
             median(unstyledRun.times), median(styledRun.times), allMs, plainMs, placement.image.width(),
             placement.image.height());
+        std::printf("%-26s %8.2fms %8.2fms %10.2fms %10.2fms\n", "  cpu time", median(unstyledRun.cpu),
+            median(styledRun.cpu), median(allRun.cpu), median(plainRun.cpu));
         if (caseIndex == 0)
             ratio = allMs / plainMs;
         ++caseIndex;

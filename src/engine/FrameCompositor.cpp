@@ -1,15 +1,12 @@
 #include "engine/FrameCompositor.h"
 
 #include "engine/StyleLayers.h"
-#include "platform/Processors.h"
 #include "platform/media/LargeBuffer.h"
 #include "platform/media/Scaler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -22,92 +19,54 @@ using compositing::roundToInt;
 
 namespace {
 
-void releaseOwner(void* opaque, std::uint8_t*)
-{
-    delete static_cast<std::shared_ptr<const void>*>(opaque);
-}
-
-// `frame` becomes a refcounted view of the `area` of a captured picture, read as BGR0 (the fourth
-// byte is ignored), without copying a pixel: the picture's owner is held until libswscale lets go.
-bool wrapPicture(AVFrame* frame, const VideoFrame& picture, const QRect& area)
-{
-    av_frame_unref(frame);
-    auto* owner = new (std::nothrow) std::shared_ptr<const void>(picture.owner);
-    if (!owner)
-        return false;
-    frame->buf[0] = av_buffer_create(const_cast<std::uint8_t*>(picture.data),
-        std::size_t(picture.stride) * std::size_t(picture.height), releaseOwner, owner,
-        AV_BUFFER_FLAG_READONLY);
-    if (!frame->buf[0]) {
-        delete owner;
-        return false;
-    }
-    frame->format = AV_PIX_FMT_BGR0;
-    frame->width = area.width();
-    frame->height = area.height();
-    frame->data[0] = const_cast<std::uint8_t*>(picture.row(area.y())) + std::ptrdiff_t(area.x()) * 4;
-    frame->linesize[0] = picture.stride;
-    return true;
-}
-
-// `frame` becomes a view of `area` of `planes`, so libswscale writes there directly; `keep` is
-// a buffer that outlives the call (libswscale only wants to see one).
-bool wrapPlanes(AVFrame* frame, AVBufferRef* keep, const YuvPlanes& planes, const QRect& area)
-{
-    av_frame_unref(frame);
-    frame->buf[0] = av_buffer_ref(keep);
-    if (!frame->buf[0])
-        return false;
-    frame->format = AV_PIX_FMT_YUV444P;
-    frame->width = area.width();
-    frame->height = area.height();
-    for (int i = 0; i < 3; ++i) {
-        frame->data[i] = planes.at(i, area.x(), area.y());
-        frame->linesize[i] = planes.stride[i];
-    }
-    return true;
-}
-
 media::FramePtr newFrame()
 {
     return media::FramePtr(av_frame_alloc());
 }
 
-// libswscale reads a little past the end of each source row (a pixel at most, as measured) and
-// writes a few pixels past the end of each row it fills.
-constexpr std::size_t readSlack = 64;
+// libswscale writes a few pixels past the end of each row it fills.
 constexpr int writeSlack = 16;
 
-// Whether the bytes just after the last pixel of `area` can be read: always within the page of
-// that pixel; otherwise only when the next page is mapped (a picture ending exactly on a page, as
-// a 1920 × 1080 shared-memory picture does, may have nothing behind it).
-bool readableBeyond(const VideoFrame& picture, const QRect& area)
+// `frame` becomes a view of `area` of one of `planes`, as 8-bit grey, so libswscale reads or
+// writes there directly; `keep` is a buffer that outlives the call (libswscale only wants to see
+// one).
+bool wrapPlane(AVFrame* frame, AVBufferRef* keep, const YuvPlanes& planes, int plane, const QRect& area)
 {
-    static const std::uintptr_t page
-        = std::uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
-    const std::uintptr_t end
-        = std::uintptr_t(picture.row(area.bottom()) + std::ptrdiff_t(area.x() + area.width()) * 4);
-    const std::uintptr_t lastPage = (end - 1) / page;
-    if ((end + readSlack - 1) / page == lastPage)
-        return true;
-    unsigned char resident = 0;
-    return mincore(reinterpret_cast<void*>((lastPage + 1) * page), 1, &resident) == 0;
+    av_frame_unref(frame);
+    frame->buf[0] = av_buffer_ref(keep);
+    if (!frame->buf[0])
+        return false;
+    frame->format = AV_PIX_FMT_GRAY8;
+    frame->width = area.width();
+    frame->height = area.height();
+    frame->data[0] = planes.at(plane, area.x(), area.y());
+    frame->linesize[0] = planes.stride[plane];
+    return true;
 }
 
-// Scales `area` of a captured picture into `into` of `target` with Lanczos (bilinear when that
-// cannot be set up for these sizes), keeping the context for the next picture of the same sizes.
+// Scales `area` of a captured picture into `into` of `target`, keeping the contexts for the next
+// picture of the same sizes. The picture is first converted 1:1 to full-resolution YCbCr with our
+// own converter, and only then scaled, plane by plane: libswscale turns packed RGB into its
+// working format one sample at a time, which cost more than the scaling itself, while planar
+// 8-bit input runs in SIMD. The colours are the same either way, since libswscale converts
+// before it scales too (rounded to 8 bits in between here). The luma, which carries the detail,
+// is scaled with Lanczos; the chroma, which the encoder keeps at half resolution anyway, with a
+// bilinear filter (bilinear for both when Lanczos cannot be set up for these sizes). The scaling
+// runs on this thread alone: libswscale's slice threads cost a quarter more processor time per
+// frame for 8-bit planes and bought no time back even at 2160p, while the encoder beside us makes
+// better use of the other processors.
 struct Scaling {
-    media::SwsPtr context;
+    media::SwsPtr luma, chroma;
     QSize from, to;
-    int threads = FrameCompositor::scalerThreads();
     media::FramePtr source = newFrame();
     media::FramePtr target = newFrame();
-    std::vector<std::uint8_t> copy; // the picture's area with room behind it, when it has none
+    YuvCanvas flat; // the picture's area, converted 1:1
 
     media::SwsPtr makeScaler(QSize fromSize, QSize toSize, int flags) const
     {
-        return media::makeBgrxToYuvScaler(fromSize.width(), fromSize.height(), toSize.width(),
-            toSize.height(), AV_PIX_FMT_YUV444P, flags, threads);
+        const media::Colours grey { AVCOL_SPC_BT709, true };
+        return media::makeScaler(fromSize.width(), fromSize.height(), AV_PIX_FMT_GRAY8, grey, toSize.width(),
+            toSize.height(), AV_PIX_FMT_GRAY8, grey, flags);
     }
 
     bool run(const VideoFrame& picture, const QRect& area, const YuvPlanes& planes, AVBufferRef* keep,
@@ -115,33 +74,27 @@ struct Scaling {
     {
         if (!source || !target)
             return false;
-        if (!context || from != area.size() || to != into.size()) {
-            context = makeScaler(area.size(), into.size(), SWS_LANCZOS | SWS_ACCURATE_RND);
-            if (!context)
-                context = makeScaler(area.size(), into.size(), SWS_BILINEAR | SWS_ACCURATE_RND);
+        if (!luma || !chroma || from != area.size() || to != into.size()) {
+            chroma = makeScaler(area.size(), into.size(), SWS_BILINEAR | SWS_ACCURATE_RND);
+            luma = makeScaler(area.size(), into.size(), SWS_LANCZOS | SWS_ACCURATE_RND);
+            if (!luma)
+                luma = makeScaler(area.size(), into.size(), SWS_BILINEAR | SWS_ACCURATE_RND);
             from = area.size();
             to = into.size();
         }
-        if (!context)
+        if (!luma || !chroma)
             return false;
-        bool wrapped;
-        if (readableBeyond(picture, area)) {
-            wrapped = wrapPicture(source.get(), picture, area);
-        } else {
-            const std::size_t rowBytes = std::size_t(area.width()) * 4;
-            copy.resize(rowBytes * area.height() + readSlack);
-            for (int y = 0; y < area.height(); ++y)
-                std::memcpy(copy.data() + rowBytes * y,
-                    picture.row(area.y() + y) + std::ptrdiff_t(area.x()) * 4, rowBytes);
-            VideoFrame padded;
-            padded.width = area.width();
-            padded.height = area.height();
-            padded.stride = int(rowBytes);
-            padded.data = copy.data();
-            wrapped = wrapPicture(source.get(), padded, QRect(QPoint(0, 0), area.size()));
-        }
-        const bool ok = wrapped && wrapPlanes(target.get(), keep, planes, into)
-            && sws_scale_frame(context.get(), target.get(), source.get()) >= 0;
+        if (flat.width() != area.width() || flat.height() != area.height())
+            flat = YuvCanvas(area.width(), area.height());
+        if (flat.isNull())
+            return false;
+        convertBgrx(picture.row(area.y()) + std::ptrdiff_t(area.x()) * 4, picture.stride, area.width(),
+            area.height(), flat.planes(), QPoint(0, 0));
+        bool ok = true;
+        for (int plane = 0; plane < 3 && ok; ++plane)
+            ok = wrapPlane(source.get(), flat.buffer(), flat.planes(), plane, flat.rect())
+                && wrapPlane(target.get(), keep, planes, plane, into)
+                && sws_scale_frame((plane == 0 ? luma : chroma).get(), target.get(), source.get()) >= 0;
         av_frame_unref(source.get());
         av_frame_unref(target.get());
         return ok;
@@ -192,11 +145,6 @@ struct FrameCompositor::Webcam {
     YuvCanvas placed; // box-sized: the camera where the bubble shows it
     std::vector<int> columns; // where each column of the bubble samples the camera
 };
-
-int FrameCompositor::scalerThreads()
-{
-    return std::clamp(usableProcessors(), 1, 4);
-}
 
 FrameCompositor::FrameCompositor(const WriterConfiguration& config)
     : config_(config)

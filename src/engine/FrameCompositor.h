@@ -23,15 +23,15 @@ namespace bastovin {
 // into the decorative frame (or on black) and adds the webcam bubble, straight into the encoder's
 // YUV 4:2:0 picture (BT.709, limited range).
 //
-// Everything that stays the same for the recording (background, shadow, card corners, border,
-// title bar, the bubble's shadow and ring) is prepared once, here in the constructor. Per frame
-// only the window's area and the small overlays are computed: the window is scaled and converted
-// in one libswscale pass (or converted 1:1), its luma straight into the output picture and its
-// chroma at full resolution into a working canvas, so that every layer and overlay can land on
-// any pixel; the pixels where the window meets the frame get out = K·window + C with K and C
-// fixed for the recording; the changed chroma is then filtered down to 4:2:0. Output pictures
-// come from the writer's small pool and are reused: each is given the static frame once, when it
-// is first seen, and from then on only the changed area.
+// Everything that stays the same for the recording (background, shadow, card corners, border, title
+// bar, the bubble's shadow and ring) is prepared once, here in the constructor. Per frame only the
+// window's area and the small overlays are computed: the window is converted 1:1 and, when its size
+// on the canvas differs, scaled plane by plane with libswscale, its luma straight into the output
+// picture and its chroma at full resolution into a working canvas, so that every layer and overlay
+// can land on any pixel; the pixels where the window meets the frame get out = K·window + C with K
+// and C fixed for the recording; the changed chroma is then filtered down to 4:2:0. Output pictures
+// come from the writer's small pool and are reused: each is given the static frame once, when it is
+// first seen, and from then on only the changed area.
 //
 // Runs on the writer's queue only; nothing here throws once constructed, and a frame that cannot
 // be shown (an empty source) leaves the window's area black.
@@ -48,10 +48,6 @@ public:
     void render(const VideoFrame& src, AVFrame* dst, double nowSeconds);
     // The newest webcam picture; shown from the next frame on until another arrives.
     void setCamera(VideoFrame frame);
-
-    // libswscale's slice threads: as many as the processors this process may use, at most
-    // four (beyond that the encoder, running beside us, gains more than we do).
-    static int scalerThreads();
 
     QRect contentPixels() const { return content_; }
     std::size_t badgeCacheSize() const { return badges_.size(); }

@@ -467,6 +467,32 @@ TEST(FrameCompositorTest, EachPoolPictureGetsTheWholeFrameOnce)
     expectNear(sample(a.get(), 0, 0), backgroundYuv(), 2);
 }
 
+TEST(FrameCompositorTest, ScaledWindowFollowsItsSizeAndColourFromFrameToFrame)
+{
+    // The scaler, its working picture and the pool picture are kept from frame to frame: a window
+    // that is resized (or repainted) mid-recording must show as it is now, never as it was.
+    const Yuv black { 16, 128, 128 };
+    const struct {
+        QSize size;
+        QColor colour;
+        Yuv centre, left; // at the content's centre, and 20 pixels in from its left edge
+    } steps[] = {
+        { { 800, 424 }, Qt::green, { 173, 42, 26 }, { 173, 42, 26 } }, // fills the content
+        { { 400, 424 }, Qt::red, { 63, 102, 240 }, black }, // 200 wide, between black bands
+        { { 800, 600 }, Qt::blue, { 32, 240, 118 }, black }, // 400 × 300 fits as 282 × 212
+        { { 800, 424 }, Qt::white, { 235, 128, 128 }, { 235, 128, 128 } },
+    };
+    FrameCompositor compositor(styledConfig());
+    auto out = outputPicture(480, 300);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.colour.name().toStdString());
+        compositor.render(solid(step.size.width(), step.size.height(), step.colour), out.get(), 0);
+        expectNear(sample(out.get(), 240, 164), step.centre, 2, "the window");
+        expectNear(sample(out.get(), 60, 164), step.left, 2, "the left of the content");
+        expectNear(sample(out.get(), 0, 0), backgroundYuv(), 2, "the background");
+    }
+}
+
 // The whole way through the writer and x264: flat areas decode to what was composed.
 TEST(FrameCompositorTest, StyledRecordingDecodesToTheComposedColours)
 {
