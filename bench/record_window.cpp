@@ -19,7 +19,8 @@
 //
 // --peer (square fixture only) first lets ffmpeg record the fixture's place on the screen for the
 // same time and rate with its own X grabber, converted and encoded as ours is (libx264 with the
-// same preset and bit rate). The distinct pictures in its file tell how often the window really
+// same preset and bit rate). The screen must show the whole window: for one bigger than the test
+// desktop's 1920x1080, set BASTOVIN_TEST_SCREEN (e.g. 3840x2160x24). The distinct pictures in its file tell how often the window really
 // changed on this machine right now; the recording's frame counts are also printed as ratios
 // against them. Before the last line come `cpu ratio peer/ours: X` (CPU seconds per picture in
 // the file), `rss ratio peer/ours: Y` (peak resident memory) and `ssim ours/peer: A/B`: the
@@ -367,7 +368,7 @@ std::optional<SquareFile> readSquareFile(const QString& path, int bandTop)
     return file;
 }
 
-// ffmpeg's own recording of the window's place on the screen (the part of it on the screen):
+// ffmpeg's own recording of the window's place on the screen (which must show nearly all of it):
 // its X grabber at `fps` for `seconds`, converted and encoded as ours is (libx264 with our
 // preset, bit rate, key frame interval and colour tags, no B-frames, fragmented MP4), on the
 // same cores. Its CPU time and peak memory are what ffmpeg itself reports.
@@ -390,6 +391,18 @@ std::optional<PeerRecording> peerRecord(
     const QRect area
         = QRect(int(window.frame.x), int(window.frame.y), int(window.frame.w), int(window.frame.h))
         & QRect(QPoint(0, 0), screen);
+    // ffmpeg grabs only what is on the screen, while ours takes the whole window: against a
+    // window the screen cuts, the peer would be measured on fewer pixels (on a 1920x1080 test
+    // screen a 2560x1440 window shows 1918x1060 of itself, about half) and the ratios would
+    // flatter it.
+    const double shown = double(area.width()) * area.height() / (window.frame.w * window.frame.h);
+    if (shown < 0.95) {
+        std::fprintf(stderr,
+            "record_window: the screen (%dx%d) shows %.0f%% of the window: run with "
+            "BASTOVIN_TEST_SCREEN=WxHx24 larger than %dx%d so the peer grabs all of it\n",
+            screen.width(), screen.height(), shown * 100, int(window.frame.w), int(window.frame.h) + 60);
+        return std::nullopt;
+    }
     const int band = int(window.frame.h) / 2 - 20 - (area.y() - int(window.frame.y));
     if (area.width() < 2 || band < 0 || band + 40 > area.height())
         return std::nullopt;

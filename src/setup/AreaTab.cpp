@@ -14,6 +14,7 @@
 #include "ui/SymbolView.h"
 #include "ui/ToneLabel.h"
 #include "workflow/Detach.h"
+#include "workflow/RecorderTabs.h"
 #include "workflow/RecorderViewModel.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ namespace {
 
 QCoro::Task<> detectToolbar(RecorderViewModel* recorder)
 {
-    co_await recorder->detectToolbar();
+    co_await recorder->tabs().detectToolbar();
 }
 
 } // namespace
@@ -129,11 +130,11 @@ AreaTab::AreaTab(RecordStepServices services, QWidget* parent)
                 return;
             }
     });
-    for (auto signal : { &RecorderViewModel::windowsChanged, &RecorderViewModel::selectedWindowIDChanged,
-             &RecorderViewModel::toolbarNoteChanged })
+    for (auto signal : { &RecorderViewModel::windowsChanged, &RecorderViewModel::selectedWindowIDChanged })
         connect(recorder, signal, this, &AreaTab::refresh);
     connect(recorder, &RecorderViewModel::stateChanged, this, &AreaTab::refresh);
-    connect(recorder, &RecorderViewModel::isDetectingToolbarChanged, this, &AreaTab::refresh);
+    connect(&recorder->tabs(), &RecorderTabs::toolbarNoteChanged, this, &AreaTab::refresh);
+    connect(&recorder->tabs(), &RecorderTabs::isDetectingToolbarChanged, this, &AreaTab::refresh);
     refresh();
 }
 
@@ -171,13 +172,13 @@ void AreaTab::refresh()
 
     toolbar_->setVisible(window && isChromeBundleID(window->bundleID));
     detect_->setEnabled(idle);
-    const bool detecting = recorder.isDetectingToolbar();
+    const bool detecting = recorder.tabs().isDetectingToolbar();
     detect_->setText(detecting ? QString() : recordtexts::removeToolbar);
     detect_->setAccessibleName(recordtexts::removeToolbar);
     detecting_->setVisible(detecting);
     detecting_->move((detect_->width() - detecting_->width()) / 2, (detect_->height() - detecting_->height()) / 2);
-    note_->setText(recorder.toolbarNote().value_or(QString()));
-    note_->setVisible(recorder.toolbarNote().has_value());
+    note_->setText(recorder.tabs().toolbarNote().value_or(QString()));
+    note_->setVisible(recorder.tabs().toolbarNote().has_value());
 }
 
 void AreaTab::choose(int segment, bool wasCustom)

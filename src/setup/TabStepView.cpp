@@ -6,6 +6,7 @@
 #include "setup/TabCard.h"
 #include "setup/WindowPickerRules.h"
 #include "setup/WindowPicture.h"
+#include "workflow/RecorderTabs.h"
 #include "ui/AdaptiveGridLayout.h"
 #include "ui/AppIconCache.h"
 #include "ui/CardFrame.h"
@@ -132,14 +133,14 @@ TabStepView::TabStepView(RecorderViewModel& recorder, QWidget* parent)
             refreshHeader();
     });
     connect(&recorder_, &R::thumbnailsChanged, this, &TabStepView::refreshHeader);
-    connect(&recorder_, &R::tabsStateChanged, this, &TabStepView::refreshArea);
-    connect(&recorder_, &R::chromeTabsChanged, this, &TabStepView::refreshArea);
-    connect(&recorder_, &R::chromeTabsChanged, this, &TabStepView::refreshCards);
-    connect(&recorder_, &R::tabThumbnailsChanged, this, &TabStepView::refreshThumbnails);
-    connect(&recorder_, &R::activatingTabIDChanged, this, &TabStepView::refreshCards);
-    connect(&recorder_, &R::activatingTabIDChanged, this, &TabStepView::refreshEnabling);
-    connect(&recorder_, &R::isCapturingTabPreviewsChanged, this, &TabStepView::refreshEnabling);
-    connect(&recorder_, &R::tabPreviewProgressChanged, this, &TabStepView::refreshProgress);
+    connect(&recorder_.tabs(), &RecorderTabs::tabsStateChanged, this, &TabStepView::refreshArea);
+    connect(&recorder_.tabs(), &RecorderTabs::chromeTabsChanged, this, &TabStepView::refreshArea);
+    connect(&recorder_.tabs(), &RecorderTabs::chromeTabsChanged, this, &TabStepView::refreshCards);
+    connect(&recorder_.tabs(), &RecorderTabs::tabThumbnailsChanged, this, &TabStepView::refreshThumbnails);
+    connect(&recorder_.tabs(), &RecorderTabs::activatingTabIDChanged, this, &TabStepView::refreshCards);
+    connect(&recorder_.tabs(), &RecorderTabs::activatingTabIDChanged, this, &TabStepView::refreshEnabling);
+    connect(&recorder_.tabs(), &RecorderTabs::isCapturingTabPreviewsChanged, this, &TabStepView::refreshEnabling);
+    connect(&recorder_.tabs(), &RecorderTabs::tabPreviewProgressChanged, this, &TabStepView::refreshProgress);
 
     refreshHeader();
     refreshCards();
@@ -214,12 +215,12 @@ QWidget* TabStepView::buildPermissionCard()
     allow_ = new QPushButton(texts::lookAgain, card);
     allow_->setObjectName(QStringLiteral("tabStep.allow"));
     allow_->setAutoDefault(false);
-    connect(allow_, &QPushButton::clicked, this, [this] { detach(recorder_.loadTabs()); });
+    connect(allow_, &QPushButton::clicked, this, [this] { detach(recorder_.tabs().loadTabs()); });
     buttons->addWidget(allow_);
     help_ = new QPushButton(texts::showHelp, card);
     help_->setObjectName(QStringLiteral("tabStep.help"));
     help_->setAutoDefault(false);
-    connect(help_, &QPushButton::clicked, this, [this] { recorder_.openAutomationSettings(); });
+    connect(help_, &QPushButton::clicked, this, [this] { recorder_.tabs().openAutomationSettings(); });
     buttons->addWidget(help_);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -283,7 +284,7 @@ QWidget* TabStepView::buildTabs()
     preview_->setObjectName(QStringLiteral("tabStep.preview"));
     preview_->setSymbol(Icon::photoOnRectangleAngled);
     preview_->setToolTip(texts::previewAllTabsTip);
-    connect(preview_, &QAbstractButton::clicked, this, [this] { detach(recorder_.captureTabPreviews()); });
+    connect(preview_, &QAbstractButton::clicked, this, [this] { detach(recorder_.tabs().captureTabPreviews()); });
     bar->addWidget(preview_);
     reload_ = new SmallButton(QString(), tabs);
     reload_->setObjectName(QStringLiteral("tabStep.reload"));
@@ -292,7 +293,7 @@ QWidget* TabStepView::buildTabs()
     reload_->setAccessibleName(texts::reloadTabs);
     // The bar keeps its height when the progress takes the buttons' place.
     progress_->setMinimumHeight(preview_->sizeHint().height());
-    connect(reload_, &QAbstractButton::clicked, this, [this] { detach(recorder_.loadTabs()); });
+    connect(reload_, &QAbstractButton::clicked, this, [this] { detach(recorder_.tabs().loadTabs()); });
     bar->addWidget(reload_);
     column->addLayout(bar);
 
@@ -349,19 +350,19 @@ void TabStepView::refreshHeader()
 
 void TabStepView::refreshArea()
 {
-    area_ = tabAreaFor(recorder_.tabsState(), recorder_.chromeTabs().has_value());
+    area_ = tabAreaFor(recorder_.tabs().tabsState(), recorder_.tabs().chromeTabs().has_value());
     permission_->setVisible(area_ == TabArea::permission);
     unavailable_->setVisible(area_ == TabArea::unavailable);
     loading_->setVisible(area_ == TabArea::loading);
     tabs_->setVisible(area_ == TabArea::tabs);
-    unavailableText_->setText(recorder_.tabsState().reason);
+    unavailableText_->setText(recorder_.tabs().tabsState().reason);
 }
 
 void TabStepView::refreshCards()
 {
     QList<TabCard*> ordered;
     QSet<QString> listed;
-    if (const auto& window = recorder_.chromeTabs()) {
+    if (const auto& window = recorder_.tabs().chromeTabs()) {
         for (const auto& tab : window->tabs) {
             TabCard* card = cardsByID_.value(tab.id);
             if (!card) {
@@ -371,7 +372,7 @@ void TabStepView::refreshCards()
                 cardsByID_.insert(tab.id, card);
             }
             card->setTab(tab);
-            card->setBusy(recorder_.activatingTabID() == tab.id);
+            card->setBusy(recorder_.tabs().activatingTabID() == tab.id);
             ordered.append(card);
             listed.insert(tab.id);
         }
@@ -400,14 +401,14 @@ void TabStepView::refreshCards()
 
 void TabStepView::refreshThumbnails()
 {
-    const auto& thumbnails = recorder_.tabThumbnails();
+    const auto& thumbnails = recorder_.tabs().tabThumbnails();
     for (TabCard* card : std::as_const(shownCards_))
         card->setThumbnail(thumbnails.value(card->tab().previewKey()));
 }
 
 void TabStepView::refreshProgress()
 {
-    const auto& progress = recorder_.tabPreviewProgress();
+    const auto& progress = recorder_.tabs().tabPreviewProgress();
     progressText_->setText(progress ? texts::capturingTabs(progress->done, progress->total) : QString());
     progress_->setVisible(progress.has_value());
     preview_->setVisible(!progress);
@@ -416,8 +417,8 @@ void TabStepView::refreshProgress()
 
 void TabStepView::refreshEnabling()
 {
-    const bool activating = recorder_.activatingTabID().has_value();
-    const bool cardsEnabled = !activating && !recorder_.isCapturingTabPreviews();
+    const bool activating = recorder_.tabs().activatingTabID().has_value();
+    const bool cardsEnabled = !activating && !recorder_.tabs().isCapturingTabPreviews();
     for (TabCard* card : std::as_const(shownCards_))
         card->setEnabled(cardsEnabled);
     useCurrent_->setEnabled(!activating);
@@ -426,12 +427,12 @@ void TabStepView::refreshEnabling()
 void TabStepView::activate(const QString& tabID)
 {
     // The tab as the recorder lists it now: the card may have been kept through a new listing.
-    const auto& window = recorder_.chromeTabs();
+    const auto& window = recorder_.tabs().chromeTabs();
     if (!window)
         return;
     for (const auto& tab : window->tabs)
         if (tab.id == tabID) {
-            detach(recorder_.activateTab(tab));
+            detach(recorder_.tabs().activateTab(tab));
             return;
         }
 }

@@ -65,7 +65,7 @@ QCoro::Task<> RecorderViewModel::startFor(std::optional<quint32> expected)
 {
     if (!state_.is(Kind::idle) || isPreparingStart_)
         co_return;
-    if (expected && selectedWindowID_ != expected) {
+    if (expected && selectedWindowID() != expected) {
         qCInfo(workflowLog) << "start dropped: another window is chosen";
         co_return;
     }

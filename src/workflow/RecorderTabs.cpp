@@ -1,5 +1,14 @@
 // The recorder's browser tabs (listing, matching, switching, previews) and the toolbar cut.
+#include "workflow/RecorderTabs.h"
+
+#include "engine/CaptureService.h"
+#include "workflow/Detach.h"
+#include "workflow/ObservedProperty.h"
+#include "workflow/PermissionService.h"
+#include "workflow/RecorderSeams.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
+#include "workflow/SettingsLinks.h"
 
 #include "engine/ToolbarDetector.h"
 #include "model/CropMemory.h"
@@ -93,9 +102,76 @@ std::optional<browser::Tab> firstActiveTab(const std::vector<browser::Tab>& tabs
 
 } // namespace
 
+RecorderTabs::RecorderTabs(RecorderSeams& seams, RecorderWindows& windows, RecorderViewModel& recorder)
+    : seams_(seams)
+    , windows_(windows)
+    , recorder_(recorder)
+{
+}
+
+void RecorderTabs::setTabsState(const TabsState& state)
+{
+    setObserved(this, tabsState_, state, &RecorderTabs::tabsStateChanged);
+}
+
+void RecorderTabs::setActivatingTabID(const OptionalText& id)
+{
+    setObserved(this, activatingTabID_, id, &RecorderTabs::activatingTabIDChanged);
+}
+
+void RecorderTabs::setIsCapturingTabPreviews(bool capturing)
+{
+    setObserved(this, isCapturingTabPreviews_, capturing, &RecorderTabs::isCapturingTabPreviewsChanged);
+}
+
+void RecorderTabs::setTabPreviewProgress(const OptionalProgress& progress)
+{
+    setObserved(this, tabPreviewProgress_, progress, &RecorderTabs::tabPreviewProgressChanged);
+}
+
+void RecorderTabs::setChromeTabs(const OptionalChromeWindow& window)
+{
+    setObserved(this, chromeTabs_, window, &RecorderTabs::chromeTabsChanged);
+}
+
+void RecorderTabs::setIsDetectingToolbar(bool detecting)
+{
+    setObserved(this, isDetectingToolbar_, detecting, &RecorderTabs::isDetectingToolbarChanged);
+}
+
+void RecorderTabs::setToolbarNote(const OptionalText& note)
+{
+    setObserved(this, toolbarNote_, note, &RecorderTabs::toolbarNoteChanged);
+}
+
+void RecorderTabs::storeTabThumbnail(const QString& previewKey, const QImage& image)
+{
+    tabThumbnails_.insert(previewKey, image);
+    emit tabThumbnailChanged(previewKey);
+    emit tabThumbnailsChanged();
+}
+
+void RecorderTabs::windowChosen(const CaptureWindow& window, bool picked)
+{
+    if (picked)
+        setToolbarNote(std::nullopt);
+    setChromeTabs(std::nullopt);
+    const bool browser = RecorderWindows::isBrowserWindow(window);
+    setTabsState(browser ? TabsState::loading() : TabsState::idle());
+    if (browser)
+        post(this, [this] { detach(loadTabs()); });
+    if (picked && browser && seams_.settings->boolValue(QLatin1String(keys::hideToolbar)))
+        post(this, [this] { detach(detectToolbar()); });
+}
+
+void RecorderTabs::openAutomationSettings()
+{
+    recorder_.permissions().openSettings(settingslinks::automation);
+}
+
 // Clears activatingTabID on every way out of an activation.
-struct RecorderViewModel::ActivatingTab {
-    QPointer<RecorderViewModel> model;
+struct RecorderTabs::ActivatingTab {
+    QPointer<RecorderTabs> model;
     ~ActivatingTab()
     {
         if (model)
@@ -104,8 +180,8 @@ struct RecorderViewModel::ActivatingTab {
 };
 
 // Clears isCapturingTabPreviews and the progress on every way out of a preview run.
-struct RecorderViewModel::CapturingTabPreviews {
-    QPointer<RecorderViewModel> model;
+struct RecorderTabs::CapturingTabPreviews {
+    QPointer<RecorderTabs> model;
     ~CapturingTabPreviews()
     {
         if (model) {
@@ -115,19 +191,19 @@ struct RecorderViewModel::CapturingTabPreviews {
     }
 };
 
-QCoro::Task<std::optional<browser::ChromeWindow>> RecorderViewModel::matchChromeWindow(
+QCoro::Task<std::optional<browser::ChromeWindow>> RecorderTabs::matchChromeWindow(
     std::vector<ChromeWindow> browserWindows, CaptureWindow captured) const
 {
-    const std::vector<CaptureWindow> listed(windows_.begin(), windows_.end());
+    const std::vector<CaptureWindow> listed(windows_.windows().begin(), windows_.windows().end());
     auto tabs = seams_.tabs;
     const QHash<quint32, int> order = co_await tabs->windowOrder();
     co_return browser::matchChromeWindow(browserWindows, captured, listed, order);
 }
 
-QCoro::Task<> RecorderViewModel::loadTabs()
+QCoro::Task<> RecorderTabs::loadTabs()
 {
-    const auto window = selectedWindow();
-    if (!window || !isBrowserWindow(*window)) {
+    const auto window = windows_.selectedWindow();
+    if (!window || !RecorderWindows::isBrowserWindow(*window)) {
         setChromeTabs(std::nullopt);
         setTabsState(TabsState::idle());
         co_return;
@@ -135,7 +211,7 @@ QCoro::Task<> RecorderViewModel::loadTabs()
     // A reload while tabs are shown goes on showing them.
     if (!chromeTabs_)
         setTabsState(TabsState::loading());
-    QPointer<RecorderViewModel> self(this);
+    QPointer<RecorderTabs> self(this);
     auto tabs = seams_.tabs;
     const CaptureWindow remembered = *window;
 
@@ -150,7 +226,7 @@ QCoro::Task<> RecorderViewModel::loadTabs()
         co_return;
     // The user has chosen another window meanwhile: the newer choice governs, and a failure
     // about the old one must not put a permission card or an error over the new one's tabs.
-    if (selectedWindowID_ != remembered.id)
+    if (windows_.selectedWindowID() != remembered.id)
         co_return;
     if (failure) {
         setChromeTabs(std::nullopt);
@@ -161,7 +237,7 @@ QCoro::Task<> RecorderViewModel::loadTabs()
     }
 
     const auto match = co_await matchChromeWindow(listed, remembered);
-    if (!self || selectedWindowID_ != remembered.id)
+    if (!self || windows_.selectedWindowID() != remembered.id)
         co_return;
     if (!match) {
         setChromeTabs(std::nullopt);
@@ -172,32 +248,32 @@ QCoro::Task<> RecorderViewModel::loadTabs()
     setChromeTabs(match);
     setTabsState(TabsState::idle());
     // The window shows its active tab, so the window's picture is that tab's too.
-    if (const auto active = firstActiveTab(match->tabs); active && thumbnails_.contains(remembered.id))
-        storeTabThumbnail(active->previewKey(), thumbnails_.value(remembered.id));
+    if (const auto active = firstActiveTab(match->tabs); active && windows_.thumbnails().contains(remembered.id))
+        storeTabThumbnail(active->previewKey(), windows_.thumbnails().value(remembered.id));
 }
 
-QCoro::Task<> RecorderViewModel::activateTab(Tab tab)
+QCoro::Task<> RecorderTabs::activateTab(Tab tab)
 {
     if (activatingTabID_)
         co_return;
     setActivatingTabID(tab.id);
     const ActivatingTab activating { this };
     if (tab.isActive) {
-        setStep(Step::options);
+        windows_.setStep(RecorderStep::options);
         co_return;
     }
-    QPointer<RecorderViewModel> self(this);
+    QPointer<RecorderTabs> self(this);
     const bool switched = co_await switchToTab(tab);
     if (self && switched)
-        setStep(Step::options);
+        windows_.setStep(RecorderStep::options);
 }
 
-QCoro::Task<bool> RecorderViewModel::switchToTab(Tab tab)
+QCoro::Task<bool> RecorderTabs::switchToTab(Tab tab)
 {
-    const auto window = selectedWindow();
+    const auto window = windows_.selectedWindow();
     if (!window || !chromeTabs_)
         co_return false;
-    QPointer<RecorderViewModel> self(this);
+    QPointer<RecorderTabs> self(this);
     auto tabs = seams_.tabs;
     auto source = seams_.windowSource;
     auto clock = seams_.clock;
@@ -211,33 +287,33 @@ QCoro::Task<bool> RecorderViewModel::switchToTab(Tab tab)
         if (failure->kind() == TabError::Kind::notAuthorized)
             setTabsState(TabsState::needsPermission());
         else
-            setNotice(
+            recorder_.setNotice(
                 Notice::make(Notice::Kind::warning, texts::switchTabFailedTitle, failure->description()));
         co_return false;
     }
 
-    const QImage picture = co_await pictureAfter(clock, source, chosen, kSwitchSettle, kPictureWidth);
+    const QImage picture = co_await pictureAfter(clock, source, chosen, kSwitchSettle, RecorderWindows::kPictureWidth);
     if (!self)
         co_return true;
     if (!picture.isNull()) {
-        storeThumbnail(chosen.id, picture);
+        windows_.storeThumbnail(chosen.id, picture);
         storeTabThumbnail(tab.previewKey(), picture);
     }
-    co_await refreshWindows();
+    co_await windows_.refreshWindows();
     if (!self)
         co_return true;
     co_await loadTabs();
     co_return true;
 }
 
-QCoro::Task<> RecorderViewModel::captureTabPreviews()
+QCoro::Task<> RecorderTabs::captureTabPreviews()
 {
-    const auto window = selectedWindow();
-    if (!state_.is(Kind::idle) || isCapturingTabPreviews_ || !window || !chromeTabs_)
+    const auto window = windows_.selectedWindow();
+    if (!recorder_.state().is(Kind::idle) || isCapturingTabPreviews_ || !window || !chromeTabs_)
         co_return;
     setIsCapturingTabPreviews(true);
     const CapturingTabPreviews capturing { this };
-    QPointer<RecorderViewModel> self(this);
+    QPointer<RecorderTabs> self(this);
     auto tabs = seams_.tabs;
     auto source = seams_.windowSource;
     auto clock = seams_.clock;
@@ -254,7 +330,7 @@ QCoro::Task<> RecorderViewModel::captureTabPreviews()
     for (int i = 0; i < total; ++i) {
         // A recording that starts meanwhile (hot key, tray, quick bar) records the tab in
         // front: the run switches no further and does not switch back.
-        if (startHasBegun()) {
+        if (recorder_.startHasBegun()) {
             qCInfo(workflowLog) << "tab previews end: a recording is starting";
             co_return;
         }
@@ -267,14 +343,14 @@ QCoro::Task<> RecorderViewModel::captureTabPreviews()
             qCInfo(workflowLog) << "tab previews end early:" << failure->description();
             break;
         }
-        const QImage picture = co_await pictureAfter(clock, source, chosen, kPreviewSettle, kPictureWidth);
+        const QImage picture = co_await pictureAfter(clock, source, chosen, kPreviewSettle, RecorderWindows::kPictureWidth);
         if (!self)
             co_return;
         if (!picture.isNull())
             storeTabThumbnail(tab.previewKey(), picture);
     }
 
-    if (startHasBegun())
+    if (recorder_.startHasBegun())
         co_return;
     // A way back that fails is left at that: the previews are done either way.
     if (shown) {
@@ -285,18 +361,18 @@ QCoro::Task<> RecorderViewModel::captureTabPreviews()
     co_await clock->sleep(kReturnSettle);
     if (!self)
         co_return;
-    co_await refreshWindows();
+    co_await windows_.refreshWindows();
     if (!self)
         co_return;
     co_await loadTabs();
 }
 
-QCoro::Task<> RecorderViewModel::detectToolbar()
+QCoro::Task<> RecorderTabs::detectToolbar()
 {
-    const auto window = selectedWindow();
+    const auto window = windows_.selectedWindow();
     if (!window || isDetectingToolbar_)
         co_return;
-    QPointer<RecorderViewModel> self(this);
+    QPointer<RecorderTabs> self(this);
     auto source = seams_.windowSource;
     setIsDetectingToolbar(true);
 
@@ -308,7 +384,7 @@ QCoro::Task<> RecorderViewModel::detectToolbar()
     }
     if (!self)
         co_return;
-    if (selectedWindowID_ != window->id) {
+    if (windows_.selectedWindowID() != window->id) {
         setIsDetectingToolbar(false);
         co_return;
     }
@@ -317,12 +393,12 @@ QCoro::Task<> RecorderViewModel::detectToolbar()
         setIsDetectingToolbar(false);
         co_return;
     }
-    auto measuring = measureToolbar(shot->image, isBrowserWindow(*window), shot->scale, window->frame, window->id);
+    auto measuring = measureToolbar(shot->image, RecorderWindows::isBrowserWindow(*window), shot->scale, window->frame, window->id);
     const ToolbarDetection found = co_await measuring;
     if (!self)
         co_return;
     // The measure is of the window chosen when it began: after another choice it is dropped.
-    if (selectedWindowID_ != window->id) {
+    if (windows_.selectedWindowID() != window->id) {
         setIsDetectingToolbar(false);
         co_return;
     }

@@ -1,11 +1,10 @@
 #include "workflow/RecorderViewModel.h"
 
-#include "model/ChromeBundleIDs.h"
-#include "model/CropMemory.h"
 #include "model/SettingsStore.h"
 #include "workflow/Detach.h"
 #include "workflow/ObservedProperty.h"
 #include "workflow/PermissionService.h"
+#include "workflow/RecorderTabs.h"
 #include "workflow/SettingsLinks.h"
 #include "workflow/WorkflowLog.h"
 
@@ -19,15 +18,27 @@ RecorderViewModel::RecorderViewModel(PermissionService& permissions, RecorderSea
     : QObject(parent)
     , permissions_(permissions)
     , seams_(std::move(seams))
+    , catalogue_(std::make_unique<RecorderWindows>(seams_, *this))
+    , tabs_(std::make_unique<RecorderTabs>(seams_, *catalogue_, *this))
     , relay_(std::make_shared<MainThreadRelay>(this))
     , recordingStart_(seams_.clock->now())
 {
+    // The catalogue's changes are the recorder's too, for whoever watches them through it.
+    using W = RecorderWindows;
+    using R = RecorderViewModel;
+    connect(catalogue_.get(), &W::windowsChanged, this, &R::windowsChanged);
+    connect(catalogue_.get(), &W::thumbnailChanged, this, &R::thumbnailChanged);
+    connect(catalogue_.get(), &W::thumbnailsChanged, this, &R::thumbnailsChanged);
+    connect(catalogue_.get(), &W::selectedWindowIDChanged, this, &R::selectedWindowIDChanged);
+    connect(catalogue_.get(), &W::isLoadingWindowsChanged, this, &R::isLoadingWindowsChanged);
+    connect(catalogue_.get(), &W::microphonesChanged, this, &R::microphonesChanged);
+    connect(catalogue_.get(), &W::stepChanged, this, &R::stepChanged);
 }
 
 RecorderViewModel::~RecorderViewModel()
 {
     relay_->release();
-    stopLiveUpdates();
+    catalogue_->stopLiveUpdates();
 }
 
 // ---- Setters of the observed fields ----
@@ -38,31 +49,6 @@ void RecorderViewModel::setState(State state)
         return;
     state_ = state;
     emit stateChanged(state);
-}
-
-void RecorderViewModel::setWindows(const Windows& windows)
-{
-    // Every field counts: a title, a frame or the on-screen flag that changed must show.
-    auto same = [](const Windows& a, const Windows& b) {
-        return a.size() == b.size()
-            && std::equal(a.begin(), a.end(), b.begin(),
-                [](const CaptureWindow& x, const CaptureWindow& y) { return x.sameInEveryField(y); });
-    };
-    setObserved(this, windows_, windows, &RecorderViewModel::windowsChanged, same);
-}
-
-void RecorderViewModel::setSelectedWindowID(WindowID id)
-{
-    setObserved(this, selectedWindowID_, id, &RecorderViewModel::selectedWindowIDChanged);
-    std::optional<QString> application;
-    if (const auto window = selectedWindow())
-        application = window->bundleID;
-    seams_.crops->restoreCrop(application);
-}
-
-void RecorderViewModel::setIsLoadingWindows(bool loading)
-{
-    setObserved(this, isLoadingWindows_, loading, &RecorderViewModel::isLoadingWindowsChanged);
 }
 
 void RecorderViewModel::setElapsed(double seconds)
@@ -100,84 +86,7 @@ void RecorderViewModel::setLastRecording(const OptionalText& path)
     setObserved(this, lastRecording_, path, &RecorderViewModel::lastRecordingChanged);
 }
 
-void RecorderViewModel::setIsDetectingToolbar(bool detecting)
-{
-    setObserved(this, isDetectingToolbar_, detecting, &RecorderViewModel::isDetectingToolbarChanged);
-}
-
-void RecorderViewModel::setToolbarNote(const OptionalText& note)
-{
-    setObserved(this, toolbarNote_, note, &RecorderViewModel::toolbarNoteChanged);
-}
-
-void RecorderViewModel::setMicrophones(const Microphones& microphones)
-{
-    setObserved(this, microphones_, microphones, &RecorderViewModel::microphonesChanged);
-}
-
-void RecorderViewModel::setTabsState(const TabsState& state)
-{
-    setObserved(this, tabsState_, state, &RecorderViewModel::tabsStateChanged);
-}
-
-void RecorderViewModel::setActivatingTabID(const OptionalText& id)
-{
-    setObserved(this, activatingTabID_, id, &RecorderViewModel::activatingTabIDChanged);
-}
-
-void RecorderViewModel::setIsCapturingTabPreviews(bool capturing)
-{
-    setObserved(this, isCapturingTabPreviews_, capturing, &RecorderViewModel::isCapturingTabPreviewsChanged);
-}
-
-void RecorderViewModel::setTabPreviewProgress(const OptionalProgress& progress)
-{
-    setObserved(this, tabPreviewProgress_, progress, &RecorderViewModel::tabPreviewProgressChanged);
-}
-
-void RecorderViewModel::setChromeTabs(const OptionalChromeWindow& window)
-{
-    setObserved(this, chromeTabs_, window, &RecorderViewModel::chromeTabsChanged);
-}
-
-void RecorderViewModel::storeThumbnail(quint32 windowID, const QImage& image)
-{
-    thumbnails_.insert(windowID, image);
-    emit thumbnailChanged(windowID);
-    emit thumbnailsChanged();
-}
-
-void RecorderViewModel::storeTabThumbnail(const QString& previewKey, const QImage& image)
-{
-    tabThumbnails_.insert(previewKey, image);
-    emit tabThumbnailChanged(previewKey);
-    emit tabThumbnailsChanged();
-}
-
 // ---- Derived ----
-
-std::optional<CaptureWindow> RecorderViewModel::selectedWindow() const
-{
-    if (!selectedWindowID_)
-        return std::nullopt;
-    for (const CaptureWindow& window : windows_)
-        if (window.id == *selectedWindowID_)
-            return window;
-    return std::nullopt;
-}
-
-QList<RecorderStep> RecorderViewModel::visibleSteps() const
-{
-    const auto window = selectedWindow();
-    if (window && isBrowserWindow(*window))
-        return { Step::window, Step::tab, Step::options };
-    return { Step::window, Step::options };
-}
-
-bool RecorderViewModel::isBrowserWindow(const CaptureWindow& window)
-{
-    return isChromeBundleID(window.bundleID);
-}
 
 std::optional<QString> RecorderViewModel::activeRecordingPath() const
 {
@@ -210,9 +119,31 @@ void RecorderViewModel::toggleRecording()
     }
 }
 
-void RecorderViewModel::openAutomationSettings()
+// ---- Browser tabs ----
+
+QCoro::Task<> RecorderViewModel::loadTabs()
 {
-    permissions_.openSettings(settingslinks::automation);
+    return tabs_->loadTabs();
+}
+
+QCoro::Task<> RecorderViewModel::activateTab(Tab tab)
+{
+    return tabs_->activateTab(std::move(tab));
+}
+
+QCoro::Task<bool> RecorderViewModel::switchToTab(Tab tab)
+{
+    return tabs_->switchToTab(std::move(tab));
+}
+
+QCoro::Task<> RecorderViewModel::captureTabPreviews()
+{
+    return tabs_->captureTabPreviews();
+}
+
+QCoro::Task<> RecorderViewModel::detectToolbar()
+{
+    return tabs_->detectToolbar();
 }
 
 // ---- Countdown ----

@@ -10,6 +10,7 @@
 #include "workflow/MainThreadRelay.h"
 #include "workflow/RecorderSeams.h"
 #include "workflow/RecorderState.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QHash>
 #include <QImage>
@@ -28,6 +29,7 @@
 namespace bastovin {
 
 class PermissionService;
+class RecorderTabs;
 
 // The one recorder of the process: takes the user from a chosen window (and, for a browser, a
 // tab) to a saved file. Every surface that starts, watches or stops a recording talks to it.
@@ -41,17 +43,14 @@ class RecorderViewModel : public QObject {
 public:
     using State = RecorderState;
     using Step = RecorderStep;
-    using Windows = QList<CaptureWindow>;
-    using Thumbnails = QHash<quint32, QImage>;
-    using TabThumbnails = QHash<QString, QImage>;
-    using Microphones = std::vector<AudioService::Device>;
+    using Windows = RecorderWindows::Windows;
+    using Thumbnails = RecorderWindows::Thumbnails;
+    using Microphones = RecorderWindows::Microphones;
     using ChromeWindow = browser::ChromeWindow;
     using Tab = browser::Tab;
-    using WindowID = std::optional<quint32>;
+    using WindowID = RecorderWindows::WindowID;
     using OptionalNotice = std::optional<Notice>;
     using OptionalText = std::optional<QString>;
-    using OptionalProgress = std::optional<TabPreviewProgress>;
-    using OptionalChromeWindow = std::optional<ChromeWindow>;
 
 private:
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
@@ -66,16 +65,8 @@ private:
     Q_PROPERTY(QImage livePreview READ livePreview NOTIFY livePreviewChanged)
     Q_PROPERTY(OptionalNotice notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(OptionalText lastRecording READ lastRecording NOTIFY lastRecordingChanged)
-    Q_PROPERTY(bool isDetectingToolbar READ isDetectingToolbar NOTIFY isDetectingToolbarChanged)
-    Q_PROPERTY(OptionalText toolbarNote READ toolbarNote NOTIFY toolbarNoteChanged)
     Q_PROPERTY(Microphones microphones READ microphones NOTIFY microphonesChanged)
-    Q_PROPERTY(TabsState tabsState READ tabsState NOTIFY tabsStateChanged)
     Q_PROPERTY(Step step READ step NOTIFY stepChanged)
-    Q_PROPERTY(OptionalText activatingTabID READ activatingTabID NOTIFY activatingTabIDChanged)
-    Q_PROPERTY(bool isCapturingTabPreviews READ isCapturingTabPreviews NOTIFY isCapturingTabPreviewsChanged)
-    Q_PROPERTY(TabThumbnails tabThumbnails READ tabThumbnails NOTIFY tabThumbnailsChanged)
-    Q_PROPERTY(OptionalProgress tabPreviewProgress READ tabPreviewProgress NOTIFY tabPreviewProgressChanged)
-    Q_PROPERTY(OptionalChromeWindow chromeTabs READ chromeTabs NOTIFY chromeTabsChanged)
 
 public:
     // Idle on the window step, nothing listed yet. `permissions` is shared with the application
@@ -85,10 +76,11 @@ public:
 
     // ---- Observed ----
     State state() const { return state_; }
-    const Windows& windows() const { return windows_; }
-    const Thumbnails& thumbnails() const { return thumbnails_; }
-    WindowID selectedWindowID() const { return selectedWindowID_; }
-    bool isLoadingWindows() const { return isLoadingWindows_; }
+    // The catalogue's fields, which the pages and the shell read through the recorder too.
+    const Windows& windows() const { return catalogue_->windows(); }
+    const Thumbnails& thumbnails() const { return catalogue_->thumbnails(); }
+    WindowID selectedWindowID() const { return catalogue_->selectedWindowID(); }
+    bool isLoadingWindows() const { return catalogue_->isLoadingWindows(); }
     // Recorded seconds, paused time left out.
     double elapsed() const { return elapsed_; }
     // Bytes of the file being written, real or estimated.
@@ -100,28 +92,16 @@ public:
     const OptionalNotice& notice() const { return notice_; }
     // The path of the last file saved.
     const OptionalText& lastRecording() const { return lastRecording_; }
-    bool isDetectingToolbar() const { return isDetectingToolbar_; }
-    const OptionalText& toolbarNote() const { return toolbarNote_; }
-    const Microphones& microphones() const { return microphones_; }
-    const TabsState& tabsState() const { return tabsState_; }
-    Step step() const { return step_; }
-    const OptionalText& activatingTabID() const { return activatingTabID_; }
-    bool isCapturingTabPreviews() const { return isCapturingTabPreviews_; }
-    const TabThumbnails& tabThumbnails() const { return tabThumbnails_; }
-    const OptionalProgress& tabPreviewProgress() const { return tabPreviewProgress_; }
-    const OptionalChromeWindow& chromeTabs() const { return chromeTabs_; }
+    const Microphones& microphones() const { return catalogue_->microphones(); }
+    Step step() const { return catalogue_->step(); }
 
     // ---- Derived (they follow the observed fields they are made of) ----
     QString statusText() const { return state_.statusText(); }
-    // The listed window with the selected id.
-    std::optional<CaptureWindow> selectedWindow() const;
-    // The steps the pager shows: window, tab, options for a chosen browser window; window,
-    // options otherwise.
-    QList<Step> visibleSteps() const;
-    static bool isBrowserWindow(const CaptureWindow& window);
-    // The listed windows of a category, in listing order (`all`: every one).
-    Windows windowsInCategory(AppCategory category) const;
-    qsizetype windowCount(AppCategory category) const;
+    std::optional<CaptureWindow> selectedWindow() const { return catalogue_->selectedWindow(); }
+    QList<Step> visibleSteps() const { return catalogue_->visibleSteps(); }
+    static bool isBrowserWindow(const CaptureWindow& window) { return RecorderWindows::isBrowserWindow(window); }
+    Windows windowsInCategory(AppCategory category) const { return catalogue_->windowsInCategory(category); }
+    qsizetype windowCount(AppCategory category) const { return catalogue_->windowCount(category); }
     // The file being written while the recorder holds a writer, for the library to leave out.
     std::optional<QString> activeRecordingPath() const;
 
@@ -161,50 +141,25 @@ public:
     void resume();
     // The banner's close button.
     void dismissNotice() { setNotice(std::nullopt); }
-    // Explains how to let the program reach the browser's tabs.
-    void openAutomationSettings();
 
-    // ---- Windows, thumbnails and steps ----
-    // Lists windows and microphones again, keeps the selection valid, updates thumbnails and,
-    // for a chosen browser window, its tabs. A refresh while one runs returns at once.
-    QCoro::Task<> refreshWindows();
-    // Lists the microphones again (the set-up's Device picker, each time it appears).
-    QCoro::Task<> reloadMicrophones();
-    // Chooses a window without leaving the step (idle only).
-    void selectWindow(const CaptureWindow& window);
-    // Chooses a window and moves to the next step (idle only).
-    void pickWindow(const CaptureWindow& window);
-    // Thumbnails, 520 pixels wide, for the first 36 shown windows of the picker's category and
-    // the chosen window when it is not shown: at most 6 at a time, each stored as it arrives.
-    QCoro::Task<> loadThumbnails();
-    // A refresh every 60 s while idle on the window step with the program active, and one when
-    // the program becomes active more than 10 s after the last. Until stopLiveUpdates.
-    void startLiveUpdates();
-    void stopLiveUpdates();
-    // Ignored for a step the pager does not show, except the window step.
-    void setStep(Step step);
-    // One shown step back (idle only).
-    void goBack();
+    // ---- Windows, thumbnails and steps: the window catalogue ----
+    RecorderWindows& catalogue() const { return *catalogue_; }
+    QCoro::Task<> refreshWindows() { return catalogue_->refreshWindows(); }
+    QCoro::Task<> reloadMicrophones() { return catalogue_->reloadMicrophones(); }
+    void selectWindow(const CaptureWindow& window) { catalogue_->selectWindow(window); }
+    void pickWindow(const CaptureWindow& window) { catalogue_->pickWindow(window); }
+    QCoro::Task<> loadThumbnails() { return catalogue_->loadThumbnails(); }
+    void startLiveUpdates() { catalogue_->startLiveUpdates(); }
+    void stopLiveUpdates() { catalogue_->stopLiveUpdates(); }
+    void setStep(Step step) { catalogue_->setStep(step); }
+    void goBack() { catalogue_->goBack(); }
 
-    // ---- Browser tabs and the toolbar cut ----
-    // Lists the tabs of the chosen browser window into `chromeTabs`. A listing that comes back
-    // after another window was chosen, a failure as much as a success, changes nothing.
+    // ---- Browser tabs and the toolbar cut: the tabs collaborator ----
+    RecorderTabs& tabs() const { return *tabs_; }
     QCoro::Task<> loadTabs();
-    // Which of the browser's windows (as the browser lists them) the captured window is: by
-    // its frame, else by the active tab's title and the stacking order (read off the main
-    // thread), else by position.
-    QCoro::Task<std::optional<ChromeWindow>> matchChromeWindow(
-        std::vector<ChromeWindow> browserWindows, CaptureWindow captured) const;
-    // The tab card's choice: makes the browser show the tab, then moves on to the options.
-    // One activation at a time.
     QCoro::Task<> activateTab(Tab tab);
-    // Makes the browser show the tab in the chosen window and takes a new picture of it;
-    // true when the browser switched.
     QCoro::Task<bool> switchToTab(Tab tab);
-    // A picture of each of the first 30 tabs, brought to the front one after the other; the
-    // browser is then put back on the tab the user had in front. Only when idle.
     QCoro::Task<> captureTabPreviews();
-    // Measures the chosen window's toolbar and moves the crop's top edge below it.
     QCoro::Task<> detectToolbar();
 
     // ---- The countdown: 3, 2, 1 over the chosen window ----
@@ -226,51 +181,23 @@ signals:
     void livePreviewChanged();
     void noticeChanged();
     void lastRecordingChanged();
-    void isDetectingToolbarChanged(bool detecting);
-    void toolbarNoteChanged();
     void microphonesChanged();
-    void tabsStateChanged();
     void stepChanged(RecorderStep step);
-    void activatingTabIDChanged();
-    void isCapturingTabPreviewsChanged(bool capturing);
-    void tabThumbnailChanged(const QString& previewKey);
-    void tabThumbnailsChanged();
-    void tabPreviewProgressChanged();
-    void chromeTabsChanged();
 
 private:
     friend struct RecorderTestAccess;
+    friend class RecorderTabs;
+    friend class RecorderWindows;
     struct PreparingStart;
-    struct LoadingWindows;
-    struct ActivatingTab;
-    struct CapturingTabPreviews;
-
-    // The width in pixels of every window and tab picture the recorder takes.
-    static constexpr int kPictureWidth = 520;
 
     // The one place the state changes.
     void setState(State state);
-    void setWindows(const Windows& windows);
-    // Every assignment, equal or not, restores the crop of the chosen window's application.
-    void setSelectedWindowID(WindowID id);
-    void setIsLoadingWindows(bool loading);
     void setElapsed(double seconds);
     void setFileSize(qint64 bytes);
     void setAudioLevel(float level);
     void setLivePreview(const QImage& image);
     void setNotice(const OptionalNotice& notice);
     void setLastRecording(const OptionalText& path);
-    void setIsDetectingToolbar(bool detecting);
-    void setToolbarNote(const OptionalText& note);
-    void setMicrophones(const Microphones& microphones);
-    void setTabsState(const TabsState& state);
-    void setActivatingTabID(const OptionalText& id);
-    void setIsCapturingTabPreviews(bool capturing);
-    void setTabPreviewProgress(const OptionalProgress& progress);
-    void setChromeTabs(const OptionalChromeWindow& window);
-    void storeThumbnail(quint32 windowID, const QImage& image);
-    void storeTabThumbnail(const QString& previewKey, const QImage& image);
-    void pruneThumbnails();
 
     // ---- Start, running recording and stop (RecorderStart/Running/Stop.cpp) ----
     struct StartChoice {
@@ -324,38 +251,23 @@ private:
         const std::optional<PlatformError>& error);
     // What the end notice and the notification add about a lost device; empty when none was.
     QString deviceLossNote() const;
-    // Posted work of the live updates.
-    QCoro::Task<> livePass(QPointer<QTimer> timer);
-    void applicationBecameActive();
-
-    static QCoro::Task<> takeThumbnail(
-        QPointer<RecorderViewModel> model, std::shared_ptr<IWindowSource> source, CaptureWindow window);
 
     PermissionService& permissions_;
     RecorderSeams seams_;
 
+    // The windows to choose from and the chosen one, which the tabs and the recording share.
+    std::unique_ptr<RecorderWindows> catalogue_;
+    // The browser tabs of the chosen window.
+    std::unique_ptr<RecorderTabs> tabs_;
+
     // Observed.
     State state_ = State::idle();
-    Windows windows_;
-    Thumbnails thumbnails_;
-    WindowID selectedWindowID_;
-    bool isLoadingWindows_ = false;
     double elapsed_ = 0;
     qint64 fileSize_ = 0;
     float audioLevel_ = 0;
     QImage livePreview_;
     OptionalNotice notice_;
     OptionalText lastRecording_;
-    bool isDetectingToolbar_ = false;
-    OptionalText toolbarNote_;
-    Microphones microphones_;
-    TabsState tabsState_ = TabsState::idle();
-    Step step_ = Step::window;
-    OptionalText activatingTabID_;
-    bool isCapturingTabPreviews_ = false;
-    TabThumbnails tabThumbnails_;
-    OptionalProgress tabPreviewProgress_;
-    OptionalChromeWindow chromeTabs_;
 
     // Plain.
     std::function<void()> onRecordingFinished_;
@@ -375,9 +287,6 @@ private:
     std::shared_ptr<Completion> stopping_;
     qint64 tickCount_ = 0;
     bool isPreparingStart_ = false;
-    QPointer<QTimer> liveTimer_;
-    QMetaObject::Connection activeObserver_;
-    std::optional<IClock::TimePoint> lastWindowRefresh_; // none: never
     IClock::TimePoint recordingStart_;
     bool watchdogArmed_ = false; // the recording's first frame is yet to be checked for
     double pausedAccum_ = 0;

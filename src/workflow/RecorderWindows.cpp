@@ -1,4 +1,9 @@
 // The recorder's window list, thumbnails, set-up steps and live updates.
+#include "workflow/RecorderWindows.h"
+
+#include "model/ChromeBundleIDs.h"
+#include "model/CropMemory.h"
+#include "workflow/RecorderSeams.h"
 #include "workflow/RecorderViewModel.h"
 
 #include "model/SettingsKeys.h"
@@ -7,6 +12,7 @@
 #include "workflow/Detach.h"
 #include "workflow/ObservedProperty.h"
 #include "workflow/PermissionService.h"
+#include "workflow/RecorderTabs.h"
 #include "workflow/WorkflowLog.h"
 #include "workflow/WorkflowTexts.h"
 
@@ -29,9 +35,80 @@ constexpr double kActivationAge = 10; // seconds since the last listing
 
 } // namespace
 
+RecorderWindows::RecorderWindows(RecorderSeams& seams, RecorderViewModel& recorder)
+    : seams_(seams)
+    , recorder_(recorder)
+{
+}
+
+RecorderWindows::~RecorderWindows()
+{
+    stopLiveUpdates();
+}
+
+void RecorderWindows::setWindows(const Windows& windows)
+{
+    // Every field counts: a title, a frame or the on-screen flag that changed must show.
+    auto same = [](const Windows& a, const Windows& b) {
+        return a.size() == b.size()
+            && std::equal(a.begin(), a.end(), b.begin(),
+                [](const CaptureWindow& x, const CaptureWindow& y) { return x.sameInEveryField(y); });
+    };
+    setObserved(this, windows_, windows, &RecorderWindows::windowsChanged, same);
+}
+
+void RecorderWindows::setSelectedWindowID(WindowID id)
+{
+    setObserved(this, selectedWindowID_, id, &RecorderWindows::selectedWindowIDChanged);
+    std::optional<QString> application;
+    if (const auto window = selectedWindow())
+        application = window->bundleID;
+    seams_.crops->restoreCrop(application);
+}
+
+void RecorderWindows::setIsLoadingWindows(bool loading)
+{
+    setObserved(this, isLoadingWindows_, loading, &RecorderWindows::isLoadingWindowsChanged);
+}
+
+void RecorderWindows::setMicrophones(const Microphones& microphones)
+{
+    setObserved(this, microphones_, microphones, &RecorderWindows::microphonesChanged);
+}
+
+void RecorderWindows::storeThumbnail(quint32 windowID, const QImage& image)
+{
+    thumbnails_.insert(windowID, image);
+    emit thumbnailChanged(windowID);
+    emit thumbnailsChanged();
+}
+
+std::optional<CaptureWindow> RecorderWindows::selectedWindow() const
+{
+    if (!selectedWindowID_)
+        return std::nullopt;
+    for (const CaptureWindow& window : windows_)
+        if (window.id == *selectedWindowID_)
+            return window;
+    return std::nullopt;
+}
+
+QList<RecorderStep> RecorderWindows::visibleSteps() const
+{
+    const auto window = selectedWindow();
+    if (window && isBrowserWindow(*window))
+        return { Step::window, Step::tab, Step::options };
+    return { Step::window, Step::options };
+}
+
+bool RecorderWindows::isBrowserWindow(const CaptureWindow& window)
+{
+    return isChromeBundleID(window.bundleID);
+}
+
 // Clears isLoadingWindows on every way out of a refresh.
-struct RecorderViewModel::LoadingWindows {
-    QPointer<RecorderViewModel> model;
+struct RecorderWindows::LoadingWindows {
+    QPointer<RecorderWindows> model;
     ~LoadingWindows()
     {
         if (model)
@@ -39,7 +116,7 @@ struct RecorderViewModel::LoadingWindows {
     }
 };
 
-RecorderViewModel::Windows RecorderViewModel::windowsInCategory(AppCategory category) const
+RecorderWindows::Windows RecorderWindows::windowsInCategory(AppCategory category) const
 {
     if (category == AppCategory::all)
         return windows_;
@@ -50,12 +127,12 @@ RecorderViewModel::Windows RecorderViewModel::windowsInCategory(AppCategory cate
     return matching;
 }
 
-qsizetype RecorderViewModel::windowCount(AppCategory category) const
+qsizetype RecorderWindows::windowCount(AppCategory category) const
 {
     return category == AppCategory::all ? windows_.size() : windowsInCategory(category).size();
 }
 
-void RecorderViewModel::pruneThumbnails()
+void RecorderWindows::pruneThumbnails()
 {
     bool dropped = false;
     for (auto it = thumbnails_.begin(); it != thumbnails_.end();) {
@@ -73,9 +150,9 @@ void RecorderViewModel::pruneThumbnails()
         emit thumbnailsChanged();
 }
 
-QCoro::Task<> RecorderViewModel::reloadMicrophones()
+QCoro::Task<> RecorderWindows::reloadMicrophones()
 {
-    QPointer<RecorderViewModel> self(this);
+    QPointer<RecorderWindows> self(this);
     auto devices = seams_.devices;
     Microphones microphones;
     try {
@@ -87,11 +164,11 @@ QCoro::Task<> RecorderViewModel::reloadMicrophones()
         setMicrophones(microphones);
 }
 
-QCoro::Task<> RecorderViewModel::refreshWindows()
+QCoro::Task<> RecorderWindows::refreshWindows()
 {
     if (isLoadingWindows_)
         co_return;
-    QPointer<RecorderViewModel> self(this);
+    QPointer<RecorderWindows> self(this);
     auto source = seams_.windowSource;
     lastWindowRefresh_ = seams_.clock->now();
     setIsLoadingWindows(true);
@@ -117,25 +194,25 @@ QCoro::Task<> RecorderViewModel::refreshWindows()
     std::optional<QCoro::Task<>> permissionsRead;
     if (!failure) {
         // A listing that worked proves capture is allowed.
-        permissionsRead.emplace(permissions_.reread());
-        permissions_.setCaptureDenied(false);
+        permissionsRead.emplace(recorder_.permissions().reread());
+        recorder_.permissions().setCaptureDenied(false);
         setWindows(Windows(listed.begin(), listed.end()));
-        if (selectedWindowID_ && !selectedWindow() && !state_.isRunning()) {
+        if (selectedWindowID_ && !selectedWindow() && !recorder_.state().isRunning()) {
             setSelectedWindowID(std::nullopt);
-            if (step_ != Step::window && state_.is(Kind::idle))
+            if (step_ != Step::window && recorder_.state().is(Kind::idle))
                 setStep(Step::window);
         }
         pruneThumbnails();
     } else {
         if (failure->code() == PlatformError::kCaptureDeclined)
-            permissions_.setCaptureDenied(true);
-        co_await permissions_.reread();
+            recorder_.permissions().setCaptureDenied(true);
+        co_await recorder_.permissions().reread();
         if (!self)
             co_return;
-        if (!permissions_.screenGranted() || permissions_.captureDenied())
+        if (!recorder_.permissions().screenGranted() || recorder_.permissions().captureDenied())
             setWindows({});
         else
-            setNotice(Notice::make(Notice::Kind::error, texts::listWindowsFailedTitle, failure->message()));
+            recorder_.setNotice(Notice::make(Notice::Kind::error, texts::listWindowsFailedTitle, failure->message()));
     }
     co_await loadThumbnails();
     if (permissionsRead)
@@ -144,51 +221,40 @@ QCoro::Task<> RecorderViewModel::refreshWindows()
         co_return;
 
     const auto selected = selectedWindow();
-    if (state_.is(Kind::idle) && selected && isBrowserWindow(*selected)
-        && !tabsState_.is(TabsState::Kind::needsPermission)) {
-        co_await loadTabs();
+    if (recorder_.state().is(Kind::idle) && selected && isBrowserWindow(*selected)
+        && !recorder_.tabs().tabsState().is(TabsState::Kind::needsPermission)) {
+        co_await recorder_.tabs().loadTabs();
     }
 }
 
-void RecorderViewModel::selectWindow(const CaptureWindow& window)
+void RecorderWindows::selectWindow(const CaptureWindow& window)
 {
-    if (!state_.is(Kind::idle))
+    if (!recorder_.state().is(Kind::idle))
         return;
     setSelectedWindowID(window.id);
-    setChromeTabs(std::nullopt);
-    const bool browser = isBrowserWindow(window);
-    setTabsState(browser ? TabsState::loading() : TabsState::idle());
-    if (browser)
-        post(this, [this] { detach(loadTabs()); });
+    recorder_.tabs().windowChosen(window, false);
 }
 
-void RecorderViewModel::pickWindow(const CaptureWindow& window)
+void RecorderWindows::pickWindow(const CaptureWindow& window)
 {
-    if (!state_.is(Kind::idle))
+    if (!recorder_.state().is(Kind::idle))
         return;
     setSelectedWindowID(window.id);
-    setToolbarNote(std::nullopt);
-    setChromeTabs(std::nullopt);
-    const bool browser = isBrowserWindow(window);
-    setTabsState(browser ? TabsState::loading() : TabsState::idle());
-    if (browser)
-        post(this, [this] { detach(loadTabs()); });
-    setStep(browser ? Step::tab : Step::options);
-    if (browser && seams_.settings->boolValue(QLatin1String(keys::hideToolbar)))
-        post(this, [this] { detach(detectToolbar()); });
+    recorder_.tabs().windowChosen(window, true);
+    setStep(isBrowserWindow(window) ? Step::tab : Step::options);
 }
 
-void RecorderViewModel::setStep(Step step)
+void RecorderWindows::setStep(Step step)
 {
     if (step != Step::window && !visibleSteps().contains(step))
         return;
     // The pager animates the change; the model only says where to go.
-    setObserved(this, step_, step, &RecorderViewModel::stepChanged);
+    setObserved(this, step_, step, &RecorderWindows::stepChanged);
 }
 
-void RecorderViewModel::goBack()
+void RecorderWindows::goBack()
 {
-    if (!state_.is(Kind::idle))
+    if (!recorder_.state().is(Kind::idle))
         return;
     const QList<Step> steps = visibleSteps();
     const qsizetype at = steps.indexOf(step_);
@@ -197,8 +263,8 @@ void RecorderViewModel::goBack()
     setStep(steps[at - 1]);
 }
 
-QCoro::Task<> RecorderViewModel::takeThumbnail(
-    QPointer<RecorderViewModel> model, std::shared_ptr<IWindowSource> source, CaptureWindow window)
+QCoro::Task<> RecorderWindows::takeThumbnail(
+    QPointer<RecorderWindows> model, std::shared_ptr<IWindowSource> source, CaptureWindow window)
 {
     QImage image;
     try {
@@ -210,9 +276,9 @@ QCoro::Task<> RecorderViewModel::takeThumbnail(
         model->storeThumbnail(window.id, image);
 }
 
-QCoro::Task<> RecorderViewModel::loadThumbnails()
+QCoro::Task<> RecorderWindows::loadThumbnails()
 {
-    QPointer<RecorderViewModel> self(this);
+    QPointer<RecorderWindows> self(this);
     auto source = seams_.windowSource;
     const auto category = seams_.settings->choice<AppCategory>(QLatin1String(keys::windowCategory));
 
@@ -239,7 +305,7 @@ QCoro::Task<> RecorderViewModel::loadThumbnails()
     }
 }
 
-void RecorderViewModel::startLiveUpdates()
+void RecorderWindows::startLiveUpdates()
 {
     stopLiveUpdates();
     auto* timer = new QTimer(this);
@@ -257,7 +323,7 @@ void RecorderViewModel::startLiveUpdates()
     }
 }
 
-void RecorderViewModel::stopLiveUpdates()
+void RecorderWindows::stopLiveUpdates()
 {
     if (liveTimer_) {
         liveTimer_->stop();
@@ -268,10 +334,10 @@ void RecorderViewModel::stopLiveUpdates()
     activeObserver_ = {};
 }
 
-QCoro::Task<> RecorderViewModel::livePass(QPointer<QTimer> timer)
+QCoro::Task<> RecorderWindows::livePass(QPointer<QTimer> timer)
 {
-    QPointer<RecorderViewModel> self(this);
-    if (state_.is(Kind::idle) && step_ == Step::window && seams_.isApplicationActive()) {
+    QPointer<RecorderWindows> self(this);
+    if (recorder_.state().is(Kind::idle) && step_ == Step::window && seams_.isApplicationActive()) {
         co_await refreshWindows();
         if (!self)
             co_return;
@@ -281,12 +347,12 @@ QCoro::Task<> RecorderViewModel::livePass(QPointer<QTimer> timer)
         timer->start();
 }
 
-void RecorderViewModel::applicationBecameActive()
+void RecorderWindows::applicationBecameActive()
 {
     post(this, [this] {
         const bool stale = !lastWindowRefresh_
             || secondsBetween(*lastWindowRefresh_, seams_.clock->now()) > kActivationAge;
-        if (state_.is(Kind::idle) && step_ == Step::window && stale)
+        if (recorder_.state().is(Kind::idle) && step_ == Step::window && stale)
             detach(refreshWindows());
     });
 }

@@ -15,6 +15,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/desktop/PathBookmarks.h"
 #include "workflow/PermissionService.h"
+#include "workflow/RecorderTabs.h"
 #include "workflow/RecorderViewModel.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ struct RecorderTestAccess {
     }
     static void setWindows(RecorderViewModel& model, const QList<CaptureWindow>& windows)
     {
-        model.setWindows(windows);
+        model.catalogue_->setWindows(windows);
     }
     static void setLastRecording(RecorderViewModel& model, const std::optional<QString>& path)
     {
@@ -78,12 +79,12 @@ struct RecorderTestAccess {
     }
     static std::optional<IClock::TimePoint> lastWindowRefresh(const RecorderViewModel& model)
     {
-        return model.lastWindowRefresh_;
+        return model.catalogue_->lastWindowRefresh_;
     }
     static double pausedAccum(const RecorderViewModel& model) { return model.pausedAccum_; }
-    static void applicationBecameActive(RecorderViewModel& model) { model.applicationBecameActive(); }
+    static void applicationBecameActive(RecorderViewModel& model) { model.catalogue_->applicationBecameActive(); }
     // Whether the live window updates run (between startLiveUpdates and stopLiveUpdates).
-    static bool followsLiveUpdates(const RecorderViewModel& model) { return !model.liveTimer_.isNull(); }
+    static bool followsLiveUpdates(const RecorderViewModel& model) { return !model.catalogue_->liveTimer_.isNull(); }
     static void setNotice(RecorderViewModel& model, const RecorderViewModel::OptionalNotice& notice)
     {
         model.setNotice(notice);
@@ -91,29 +92,29 @@ struct RecorderTestAccess {
     // The fields a running recording and the window list fill in, for the screens' tests.
     static void storeThumbnail(RecorderViewModel& model, quint32 windowID, const QImage& image)
     {
-        model.storeThumbnail(windowID, image);
+        model.catalogue_->storeThumbnail(windowID, image);
     }
     // The browser-tab fields, as the tab operations leave them.
-    static void setTabsState(RecorderViewModel& model, const TabsState& state) { model.setTabsState(state); }
-    static void setChromeTabs(RecorderViewModel& model, const RecorderViewModel::OptionalChromeWindow& window)
+    static void setTabsState(RecorderViewModel& model, const TabsState& state) { model.tabs_->setTabsState(state); }
+    static void setChromeTabs(RecorderViewModel& model, const RecorderTabs::OptionalChromeWindow& window)
     {
-        model.setChromeTabs(window);
+        model.tabs_->setChromeTabs(window);
     }
     static void setActivatingTabID(RecorderViewModel& model, const RecorderViewModel::OptionalText& id)
     {
-        model.setActivatingTabID(id);
+        model.tabs_->setActivatingTabID(id);
     }
     static void setIsCapturingTabPreviews(RecorderViewModel& model, bool capturing)
     {
-        model.setIsCapturingTabPreviews(capturing);
+        model.tabs_->setIsCapturingTabPreviews(capturing);
     }
-    static void setTabPreviewProgress(RecorderViewModel& model, const RecorderViewModel::OptionalProgress& progress)
+    static void setTabPreviewProgress(RecorderViewModel& model, const RecorderTabs::OptionalProgress& progress)
     {
-        model.setTabPreviewProgress(progress);
+        model.tabs_->setTabPreviewProgress(progress);
     }
     static void storeTabThumbnail(RecorderViewModel& model, const QString& previewKey, const QImage& image)
     {
-        model.storeTabThumbnail(previewKey, image);
+        model.tabs_->storeTabThumbnail(previewKey, image);
     }
     static void setLivePreview(RecorderViewModel& model, const QImage& image) { model.setLivePreview(image); }
     // A recording's state with its time and size, as the screens show it.
@@ -125,7 +126,7 @@ struct RecorderTestAccess {
     }
     static void choose(RecorderViewModel& model, const CaptureWindow& window)
     {
-        model.setWindows({ window });
+        model.catalogue_->setWindows({ window });
         model.selectWindow(window);
     }
     static void setProgress(RecorderViewModel& model, double elapsed, qint64 bytes, float level)
@@ -136,17 +137,17 @@ struct RecorderTestAccess {
     }
     static void setToolbarDetection(RecorderViewModel& model, bool detecting, const RecorderViewModel::OptionalText& note)
     {
-        model.setIsDetectingToolbar(detecting);
-        model.setToolbarNote(note);
+        model.tabs_->setIsDetectingToolbar(detecting);
+        model.tabs_->setToolbarNote(note);
     }
     // What the live timer does when it fires; whether the timer runs again afterwards.
     static bool livePass(RecorderViewModel& model)
     {
-        QPointer<QTimer> timer = model.liveTimer_;
+        QPointer<QTimer> timer = model.catalogue_->liveTimer_;
         if (!timer)
             return false;
         timer->stop();
-        test::await(model.livePass(timer));
+        test::await(model.catalogue_->livePass(timer));
         return timer && timer->isActive();
     }
 };

@@ -189,7 +189,7 @@ TEST(TabStep, ButtonsStartTheRecordersWork)
     ASSERT_EQ(tabs.switches.size(), 1u);
     EXPECT_EQ(tabs.switches[0].windowId, 7);
     EXPECT_EQ(tabs.switches[0].tabIndex, 3);
-    EXPECT_EQ(h.model().activatingTabID(), QStringLiteral("7-3"));
+    EXPECT_EQ(h.model().tabs().activatingTabID(), QStringLiteral("7-3"));
     EXPECT_TRUE(h.step().cards()[0]->isBusy());
     h.recorder.clock->advance(std::chrono::seconds(2));
     EXPECT_EQ(h.model().step(), S::options) << "switched, then on to the options";
@@ -207,10 +207,10 @@ TEST(TabStep, ButtonsStartTheRecordersWork)
     tabs.error.reset();
     h.step().previewButton()->click();
     drainEvents();
-    EXPECT_TRUE(h.model().isCapturingTabPreviews());
+    EXPECT_TRUE(h.model().tabs().isCapturingTabPreviews());
     EXPECT_EQ(h.step().progressText(), QStringLiteral("Capturing 1 of 3\u2026"));
     h.recorder.clock->advance(std::chrono::seconds(5));
-    EXPECT_FALSE(h.model().isCapturingTabPreviews());
+    EXPECT_FALSE(h.model().tabs().isCapturingTabPreviews());
     EXPECT_TRUE(h.step().progressText().isEmpty());
     EXPECT_GE(tabs.switches.size(), 4u) << "each tab in turn";
 

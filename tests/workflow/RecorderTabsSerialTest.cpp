@@ -72,7 +72,7 @@ struct ChromiumRecorder {
     bool pick(const CaptureWindow& window)
     {
         model->pickWindow(window);
-        return waitUntil([&] { return !model->tabsState().is(TabsState::Kind::loading); }, 15000);
+        return waitUntil([&] { return !model->tabs().tabsState().is(TabsState::Kind::loading); }, 15000);
     }
 };
 
@@ -105,9 +105,9 @@ TEST(RecorderTabsChromium, ListsSwitchesAndPreviewsTheTabsOfTheChosenWindow)
 
     // Its two tabs, the one it shows flagged.
     ASSERT_TRUE(r.pick(*window));
-    ASSERT_EQ(r.model->tabsState(), TabsState::idle()) << r.model->tabsState().reason.toStdString();
-    ASSERT_TRUE(r.model->chromeTabs());
-    const std::vector<browser::Tab> listed = r.model->chromeTabs()->tabs;
+    ASSERT_EQ(r.model->tabs().tabsState(), TabsState::idle()) << r.model->tabs().tabsState().reason.toStdString();
+    ASSERT_TRUE(r.model->tabs().chromeTabs());
+    const std::vector<browser::Tab> listed = r.model->tabs().chromeTabs()->tabs;
     ASSERT_EQ(listed.size(), 2u);
     QStringList titles { listed[0].title, listed[1].title };
     titles.sort();
@@ -129,19 +129,19 @@ TEST(RecorderTabsChromium, ListsSwitchesAndPreviewsTheTabsOfTheChosenWindow)
         waitUntil([&] { return xTitleOf(chromium, window->id) == other.title + u" - Chromium"_s; }, 15000))
         << xTitleOf(chromium, window->id).toStdString();
     test::await(r.model->loadTabs());
-    ASSERT_TRUE(r.model->chromeTabs());
-    for (const browser::Tab& tab : r.model->chromeTabs()->tabs)
+    ASSERT_TRUE(r.model->tabs().chromeTabs());
+    for (const browser::Tab& tab : r.model->tabs().chromeTabs()->tabs)
         EXPECT_EQ(tab.isActive, tab.targetId == other.targetId) << tab.title.toStdString();
 
     // Previews of both tabs, each showing its own page; then the browser shows the chosen tab
     // again.
     test::await(r.model->captureTabPreviews());
-    EXPECT_FALSE(r.model->isCapturingTabPreviews());
-    const QImage alpha = r.model->tabThumbnails().value(
+    EXPECT_FALSE(r.model->tabs().isCapturingTabPreviews());
+    const QImage alpha = r.model->tabs().tabThumbnails().value(
         std::find_if(listed.begin(), listed.end(), [](const browser::Tab& t) {
             return t.title == u"Alpha"_s;
         })->previewKey());
-    const QImage beta = r.model->tabThumbnails().value(
+    const QImage beta = r.model->tabs().tabThumbnails().value(
         std::find_if(listed.begin(), listed.end(), [](const browser::Tab& t) {
             return t.title == u"Beta"_s;
         })->previewKey());
@@ -158,8 +158,8 @@ TEST(RecorderTabsChromium, ListsSwitchesAndPreviewsTheTabsOfTheChosenWindow)
     // The browser gone: the tab step says so.
     chromium.kill();
     test::await(r.model->loadTabs());
-    EXPECT_EQ(r.model->tabsState(), TabsState::unavailable(u"The browser isn't running."_s));
-    EXPECT_FALSE(r.model->chromeTabs());
+    EXPECT_EQ(r.model->tabs().tabsState(), TabsState::unavailable(u"The browser isn't running."_s));
+    EXPECT_FALSE(r.model->tabs().chromeTabs());
 }
 
 TEST(RecorderTabsChromium, WithoutTheDebuggingPortTheTabStepAsksForAccess)
@@ -170,11 +170,11 @@ TEST(RecorderTabsChromium, WithoutTheDebuggingPortTheTabStepAsksForAccess)
     const auto window = r.browserWindow(chromium, { u"Closed"_s });
     ASSERT_TRUE(window);
     ASSERT_TRUE(r.pick(*window));
-    EXPECT_EQ(r.model->tabsState(), TabsState::needsPermission());
-    EXPECT_FALSE(r.model->chromeTabs());
+    EXPECT_EQ(r.model->tabs().tabsState(), TabsState::needsPermission());
+    EXPECT_FALSE(r.model->tabs().chromeTabs());
     EXPECT_EQ(r.model->step(), Step::tab);
 
-    r.model->openAutomationSettings();
+    r.model->tabs().openAutomationSettings();
     EXPECT_EQ(r.opener->calls, QStringList { u"help "_s + texts::browserHelpTitle });
     EXPECT_EQ(
         r.opener->helpTexts, QStringList { browser::browserText(browser::BrowserText::NotAuthorizedHelp) });
@@ -202,9 +202,9 @@ TEST(RecorderTabsChromium, TheToolbarIsMeasuredAndCutOffTheCrop)
         << "the browser never painted the page";
 
     test::await(r.model->detectToolbar());
-    ASSERT_TRUE(r.model->toolbarNote());
+    ASSERT_TRUE(r.model->tabs().toolbarNote());
     const double height = r.settings.doubleValue(QLatin1String(keys::cropTopPoints));
-    EXPECT_EQ(*r.model->toolbarNote(), u"Detected %1 pt of browser toolbar."_s.arg(qint64(height)));
+    EXPECT_EQ(*r.model->tabs().toolbarNote(), u"Detected %1 pt of browser toolbar."_s.arg(qint64(height)));
     EXPECT_GE(height, 60);
     EXPECT_LE(height, 185);
     EXPECT_NEAR(r.crops.currentCrop(window->frame.h).y, height / window->frame.h, 1e-9);

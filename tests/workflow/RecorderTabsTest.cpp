@@ -44,7 +44,7 @@ struct TabsHarness : RecorderHarness {
     }
 };
 
-QStringList keysOf(const RecorderViewModel::TabThumbnails& pictures)
+QStringList keysOf(const RecorderTabs::TabThumbnails& pictures)
 {
     QStringList keys = pictures.keys();
     keys.sort();
@@ -55,26 +55,26 @@ TEST(RecorderTabs, ListingMatchesTheChosenWindowAndGivesItsPictureToTheActiveTab
 {
     TabsHarness h(
         { fakeBrowserWindow(12, 2, 1, QRect(700, 20, 640, 480)), fakeBrowserWindow(11, 3, 2, kChosenFrame) });
-    ASSERT_EQ(h.model->tabsState(), TabsState::idle());
-    ASSERT_TRUE(h.model->chromeTabs());
-    EXPECT_EQ(*h.model->chromeTabs(), h.tabs->result[1]);
+    ASSERT_EQ(h.model->tabs().tabsState(), TabsState::idle());
+    ASSERT_TRUE(h.model->tabs().chromeTabs());
+    EXPECT_EQ(*h.model->tabs().chromeTabs(), h.tabs->result[1]);
     const browser::Tab active = h.tabs->result[1].tabs[1];
     ASSERT_TRUE(h.model->thumbnails().contains(1));
-    EXPECT_EQ(keysOf(h.model->tabThumbnails()), QStringList { active.previewKey() });
-    EXPECT_EQ(h.model->tabThumbnails().value(active.previewKey()), h.model->thumbnails().value(1));
+    EXPECT_EQ(keysOf(h.model->tabs().tabThumbnails()), QStringList { active.previewKey() });
+    EXPECT_EQ(h.model->tabs().tabThumbnails().value(active.previewKey()), h.model->thumbnails().value(1));
 
     // A reload while tabs are shown keeps showing them, then puts the new listing in place.
-    QSignalSpy states(h.model.get(), &RecorderViewModel::tabsStateChanged);
+    QSignalSpy states(&h.model->tabs(), &RecorderTabs::tabsStateChanged);
     h.tabs->result[1] = fakeBrowserWindow(11, 4, 4, kChosenFrame);
     h.tabs->holdListing = true;
     detach(h.model->loadTabs());
     drainEvents();
-    EXPECT_EQ(h.model->tabsState(), TabsState::idle());
-    EXPECT_EQ(h.model->chromeTabs()->tabs.size(), 3u);
+    EXPECT_EQ(h.model->tabs().tabsState(), TabsState::idle());
+    EXPECT_EQ(h.model->tabs().chromeTabs()->tabs.size(), 3u);
     h.tabs->listingGate.open();
     drainEvents();
     EXPECT_EQ(states.count(), 0) << "no loading state on a reload";
-    EXPECT_EQ(*h.model->chromeTabs(), h.tabs->result[1]);
+    EXPECT_EQ(*h.model->tabs().chromeTabs(), h.tabs->result[1]);
 }
 
 TEST(RecorderTabs, MatchingUsesTheListedWindowsAndTheirStackingOrder)
@@ -91,8 +91,8 @@ TEST(RecorderTabs, MatchingUsesTheListedWindowsAndTheirStackingOrder)
     h.source->windows = { back, front };
     h.tabs->order = { { 2, 0 }, { 1, 1 } };
     h.refresh();
-    EXPECT_EQ(test::await(h.model->matchChromeWindow({ first, second }, front)), first);
-    EXPECT_EQ(test::await(h.model->matchChromeWindow({ first, second }, back)), second);
+    EXPECT_EQ(test::await(h.model->tabs().matchChromeWindow({ first, second }, front)), first);
+    EXPECT_EQ(test::await(h.model->tabs().matchChromeWindow({ first, second }, back)), second);
 }
 
 TEST(RecorderTabs, WhatTheTabStepShowsWhenTheListingFails)
@@ -123,8 +123,8 @@ TEST(RecorderTabs, WhatTheTabStepShowsWhenTheListingFails)
         h.refresh();
         h.model->pickWindow(h.source->windows[0]);
         drainEvents();
-        EXPECT_EQ(h.model->tabsState(), row.expected) << h.model->tabsState().reason.toStdString();
-        EXPECT_FALSE(h.model->chromeTabs());
+        EXPECT_EQ(h.model->tabs().tabsState(), row.expected) << h.model->tabs().tabsState().reason.toStdString();
+        EXPECT_FALSE(h.model->tabs().chromeTabs());
     }
 }
 
@@ -145,14 +145,14 @@ TEST(RecorderTabs, ALateListingAboutAnotherWindowIsDropped)
 
         h.model->goBack();
         h.model->pickWindow(h.source->windows[1]);
-        ASSERT_EQ(h.model->tabsState(), TabsState::idle());
-        QSignalSpy states(h.model.get(), &RecorderViewModel::tabsStateChanged);
-        QSignalSpy tabs(h.model.get(), &RecorderViewModel::chromeTabsChanged);
+        ASSERT_EQ(h.model->tabs().tabsState(), TabsState::idle());
+        QSignalSpy states(&h.model->tabs(), &RecorderTabs::tabsStateChanged);
+        QSignalSpy tabs(&h.model->tabs(), &RecorderTabs::chromeTabsChanged);
         h.tabs->listingGate.open();
         drainEvents();
         EXPECT_EQ(states.count(), 0) << (fails ? "failure" : "success");
         EXPECT_EQ(tabs.count(), 0) << (fails ? "failure" : "success");
-        EXPECT_EQ(h.model->tabsState(), TabsState::idle());
+        EXPECT_EQ(h.model->tabs().tabsState(), TabsState::idle());
         EXPECT_EQ(h.model->step(), Step::options);
     }
 }
@@ -160,26 +160,26 @@ TEST(RecorderTabs, ALateListingAboutAnotherWindowIsDropped)
 TEST(RecorderTabs, ActivatingTheShownTabGoesStraightToTheOptions)
 {
     TabsHarness h({ fakeBrowserWindow(11, 3, 2, kChosenFrame) });
-    QSignalSpy activating(h.model.get(), &RecorderViewModel::activatingTabIDChanged);
-    test::await(h.model->activateTab(h.model->chromeTabs()->tabs[1]));
+    QSignalSpy activating(&h.model->tabs(), &RecorderTabs::activatingTabIDChanged);
+    test::await(h.model->activateTab(h.model->tabs().chromeTabs()->tabs[1]));
     EXPECT_TRUE(h.tabs->switches.empty());
     EXPECT_EQ(h.model->step(), Step::options);
     EXPECT_EQ(activating.count(), 2) << "set, then cleared";
-    EXPECT_FALSE(h.model->activatingTabID());
+    EXPECT_FALSE(h.model->tabs().activatingTabID());
 }
 
 TEST(RecorderTabs, ActivatingAnotherTabSwitchesOnceAndTakesItsPicture)
 {
     TabsHarness h({ fakeBrowserWindow(11, 3, 2, kChosenFrame) });
-    const browser::Tab wanted = h.model->chromeTabs()->tabs[2];
+    const browser::Tab wanted = h.model->tabs().chromeTabs()->tabs[2];
     h.tabs->holdSwitches = true;
     bool finished = false;
     QCoro::connect(h.model->activateTab(wanted), h.model.get(), [&] { finished = true; });
     drainEvents();
-    EXPECT_EQ(h.model->activatingTabID(), wanted.id);
+    EXPECT_EQ(h.model->tabs().activatingTabID(), wanted.id);
 
     // A second choice while the browser switches is ignored.
-    detach(h.model->activateTab(h.model->chromeTabs()->tabs[0]));
+    detach(h.model->activateTab(h.model->tabs().chromeTabs()->tabs[0]));
     drainEvents();
     ASSERT_EQ(h.tabs->switches.size(), 1u);
     EXPECT_EQ(h.tabs->switches[0], (FakeTabService::Switch { 11, 3, wanted.targetId }));
@@ -189,19 +189,19 @@ TEST(RecorderTabs, ActivatingAnotherTabSwitchesOnceAndTakesItsPicture)
     const int tabListings = h.tabs->windowsCalls;
     h.tabs->result = { fakeBrowserWindow(11, 3, 3, kChosenFrame) };
     QSignalSpy windowPicture(h.model.get(), &RecorderViewModel::thumbnailChanged);
-    QSignalSpy tabPicture(h.model.get(), &RecorderViewModel::tabThumbnailChanged);
+    QSignalSpy tabPicture(&h.model->tabs(), &RecorderTabs::tabThumbnailChanged);
     h.tabs->switchGate.open();
     h.runUntil([&] { return finished; });
     ASSERT_TRUE(finished);
     EXPECT_EQ(h.model->step(), Step::options);
-    EXPECT_FALSE(h.model->activatingTabID());
+    EXPECT_FALSE(h.model->tabs().activatingTabID());
     ASSERT_GE(windowPicture.count(), 1);
     EXPECT_EQ(windowPicture.first().at(0).toUInt(), 1u);
     ASSERT_GE(tabPicture.count(), 1);
     EXPECT_EQ(tabPicture.first().at(0).toString(), wanted.previewKey());
     EXPECT_EQ(h.source->listCalls, listings + 1);
     EXPECT_EQ(h.tabs->windowsCalls, tabListings + 2) << "the refresh's listing and the explicit one";
-    EXPECT_TRUE(h.model->chromeTabs()->tabs[2].isActive);
+    EXPECT_TRUE(h.model->tabs().chromeTabs()->tabs[2].isActive);
 }
 
 TEST(RecorderTabs, AFailedSwitchKeepsTheTabStep)
@@ -209,27 +209,27 @@ TEST(RecorderTabs, AFailedSwitchKeepsTheTabStep)
     {
         TabsHarness h({ fakeBrowserWindow(11, 3, 2, kChosenFrame) });
         h.tabs->switchError = TabError::notAuthorized(BrowserNaming::Generic);
-        const auto shown = h.model->chromeTabs();
+        const auto shown = h.model->tabs().chromeTabs();
         test::await(h.model->activateTab(shown->tabs[0]));
-        EXPECT_EQ(h.model->tabsState(), TabsState::needsPermission());
-        EXPECT_EQ(h.model->chromeTabs(), shown) << "the tabs stay";
+        EXPECT_EQ(h.model->tabs().tabsState(), TabsState::needsPermission());
+        EXPECT_EQ(h.model->tabs().chromeTabs(), shown) << "the tabs stay";
         EXPECT_EQ(h.model->step(), Step::tab);
         EXPECT_FALSE(h.model->notice());
-        EXPECT_FALSE(h.model->activatingTabID());
+        EXPECT_FALSE(h.model->tabs().activatingTabID());
     }
     {
         TabsHarness h({ fakeBrowserWindow(11, 3, 2, kChosenFrame) });
         const QString gone = u"No such target id: TARGET11X1"_s;
         h.tabs->switchError = TabError::failed(gone);
-        test::await(h.model->activateTab(h.model->chromeTabs()->tabs[0]));
+        test::await(h.model->activateTab(h.model->tabs().chromeTabs()->tabs[0]));
         ASSERT_TRUE(h.model->notice());
         EXPECT_EQ(h.model->notice()->kind, Notice::Kind::warning);
         EXPECT_EQ(h.model->notice()->title, texts::switchTabFailedTitle);
         EXPECT_EQ(h.model->notice()->message, gone);
         EXPECT_FALSE(h.model->notice()->fileURL);
-        EXPECT_EQ(h.model->tabsState(), TabsState::idle());
+        EXPECT_EQ(h.model->tabs().tabsState(), TabsState::idle());
         EXPECT_EQ(h.model->step(), Step::tab);
-        EXPECT_FALSE(h.model->activatingTabID());
+        EXPECT_FALSE(h.model->tabs().activatingTabID());
     }
 }
 
@@ -238,17 +238,17 @@ TEST(RecorderTabs, AFailedSwitchKeepsTheTabStep)
 TEST(RecorderTabs, PreviewsTakeThirtyTabsAndReturnToTheUsersTab)
 {
     TabsHarness h({ fakeBrowserWindow(11, 45, 40, kChosenFrame) });
-    const browser::ChromeWindow browserWindow = *h.model->chromeTabs();
+    const browser::ChromeWindow browserWindow = *h.model->tabs().chromeTabs();
     QList<TabPreviewProgress> progress;
-    QObject::connect(h.model.get(), &RecorderViewModel::tabPreviewProgressChanged, h.model.get(), [&] {
-        if (h.model->tabPreviewProgress())
-            progress << *h.model->tabPreviewProgress();
+    QObject::connect(&h.model->tabs(), &RecorderTabs::tabPreviewProgressChanged, h.model.get(), [&] {
+        if (h.model->tabs().tabPreviewProgress())
+            progress << *h.model->tabs().tabPreviewProgress();
     });
     const int listings = h.source->listCalls;
 
     bool finished = false;
     QCoro::connect(h.model->captureTabPreviews(), h.model.get(), [&] { finished = true; });
-    EXPECT_TRUE(h.model->isCapturingTabPreviews());
+    EXPECT_TRUE(h.model->tabs().isCapturingTabPreviews());
     detach(h.model->captureTabPreviews()); // one run at a time
     h.runUntil([&] { return finished; });
     ASSERT_TRUE(finished);
@@ -262,14 +262,14 @@ TEST(RecorderTabs, PreviewsTakeThirtyTabsAndReturnToTheUsersTab)
     ASSERT_EQ(progress.size(), 30);
     EXPECT_EQ(progress.first(), (TabPreviewProgress { 0, 30 }));
     EXPECT_EQ(progress.last(), (TabPreviewProgress { 29, 30 }));
-    EXPECT_FALSE(h.model->tabPreviewProgress());
-    EXPECT_FALSE(h.model->isCapturingTabPreviews());
+    EXPECT_FALSE(h.model->tabs().tabPreviewProgress());
+    EXPECT_FALSE(h.model->tabs().isCapturingTabPreviews());
     QStringList expected;
     for (size_t i = 0; i < 30; ++i)
         expected << browserWindow.tabs[i].previewKey();
     expected << browserWindow.tabs[39].previewKey(); // the window's own picture, from the listing
     expected.sort();
-    EXPECT_EQ(keysOf(h.model->tabThumbnails()), expected);
+    EXPECT_EQ(keysOf(h.model->tabs().tabThumbnails()), expected);
     EXPECT_EQ(h.source->listCalls, listings + 1) << "the lists are read again at the end";
 }
 
@@ -280,7 +280,7 @@ TEST(RecorderTabs, PreviewsWhoseFirstSwitchFailsOnlyReturnToTheShownTab)
     h.tabs->failingSwitch = 0;
     const int listings = h.source->listCalls;
     const int tabListings = h.tabs->windowsCalls;
-    const auto picturesBefore = keysOf(h.model->tabThumbnails());
+    const auto picturesBefore = keysOf(h.model->tabs().tabThumbnails());
 
     bool finished = false;
     QCoro::connect(h.model->captureTabPreviews(), h.model.get(), [&] { finished = true; });
@@ -289,9 +289,9 @@ TEST(RecorderTabs, PreviewsWhoseFirstSwitchFailsOnlyReturnToTheShownTab)
     ASSERT_EQ(h.tabs->switches.size(), 2u);
     EXPECT_EQ(h.tabs->switches[0].tabIndex, 1);
     EXPECT_EQ(h.tabs->switches[1].tabIndex, 2);
-    EXPECT_EQ(keysOf(h.model->tabThumbnails()), picturesBefore) << "no previews";
-    EXPECT_FALSE(h.model->tabPreviewProgress());
-    EXPECT_FALSE(h.model->isCapturingTabPreviews());
+    EXPECT_EQ(keysOf(h.model->tabs().tabThumbnails()), picturesBefore) << "no previews";
+    EXPECT_FALSE(h.model->tabs().tabPreviewProgress());
+    EXPECT_FALSE(h.model->tabs().isCapturingTabPreviews());
     EXPECT_FALSE(h.model->notice());
     EXPECT_EQ(h.source->listCalls, listings + 1);
     EXPECT_EQ(h.tabs->windowsCalls, tabListings + 2);
@@ -317,8 +317,8 @@ TEST(RecorderTabs, PreviewsStopSwitchingOnceARecordingStarts)
 
     EXPECT_EQ(h.tabs->switches.size(), 2u) << "no switch after the start";
     EXPECT_EQ(h.tabs->shownTab.value(11), inFront) << "the browser is left on the tab being recorded";
-    EXPECT_FALSE(h.model->isCapturingTabPreviews());
-    EXPECT_FALSE(h.model->tabPreviewProgress());
+    EXPECT_FALSE(h.model->tabs().isCapturingTabPreviews());
+    EXPECT_FALSE(h.model->tabs().tabPreviewProgress());
     EXPECT_FALSE(h.model->state().is(RecorderState::Kind::idle));
     EXPECT_EQ(h.sessions.size(), 1u);
 }
@@ -329,7 +329,7 @@ TEST(RecorderTabs, PreviewsOnlyWhileIdle)
     RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeRecordingSession>());
     test::await(h.model->captureTabPreviews());
     EXPECT_TRUE(h.tabs->switches.empty());
-    EXPECT_FALSE(h.model->isCapturingTabPreviews());
+    EXPECT_FALSE(h.model->tabs().isCapturingTabPreviews());
 }
 
 TEST(RecorderTabs, AWindowThatCannotBeCapturedKeepsItsCrop)
@@ -339,8 +339,8 @@ TEST(RecorderTabs, AWindowThatCannotBeCapturedKeepsItsCrop)
     const auto crop = h.crops.currentCrop(480);
     h.source->screenshot.reset();
     test::await(h.model->detectToolbar());
-    EXPECT_EQ(h.model->toolbarNote(), texts::toolbarSnapshotFailed);
-    EXPECT_FALSE(h.model->isDetectingToolbar());
+    EXPECT_EQ(h.model->tabs().toolbarNote(), texts::toolbarSnapshotFailed);
+    EXPECT_FALSE(h.model->tabs().isDetectingToolbar());
     EXPECT_DOUBLE_EQ(h.settings.doubleValue(QLatin1String(keys::cropTopPoints)), 42.0);
     EXPECT_EQ(h.crops.currentCrop(480), crop);
 }
@@ -348,7 +348,7 @@ TEST(RecorderTabs, AWindowThatCannotBeCapturedKeepsItsCrop)
 TEST(RecorderTabs, TheAllowCardsHelpIsTheBrowserLayersText)
 {
     RecorderHarness h;
-    h.model->openAutomationSettings();
+    h.model->tabs().openAutomationSettings();
     EXPECT_EQ(h.opener->calls, QStringList { u"help "_s + texts::browserHelpTitle });
     EXPECT_EQ(
         h.opener->helpTexts, QStringList { browser::browserText(browser::BrowserText::NotAuthorizedHelp) });

@@ -585,13 +585,13 @@ TEST(RecorderViewModel, PickingABrowserWindowStartsTabsAndToolbarAfterReturning)
 
     h.model->pickWindow(h.source->windows[0]);
     EXPECT_EQ(h.model->step(), Step::tab);
-    EXPECT_EQ(h.model->tabsState(), TabsState::loading());
+    EXPECT_EQ(h.model->tabs().tabsState(), TabsState::loading());
     EXPECT_TRUE(log.isEmpty()) << "both begin after pickWindow has returned";
     drainEvents();
     EXPECT_EQ(log, (QStringList { u"tabs"_s, u"snapshot"_s }));
-    EXPECT_EQ(h.model->toolbarNote(), texts::toolbarSnapshotFailed);
-    EXPECT_FALSE(h.model->isDetectingToolbar());
-    EXPECT_EQ(h.model->tabsState(), TabsState::unavailable(u"The browser isn't running."_s));
+    EXPECT_EQ(h.model->tabs().toolbarNote(), texts::toolbarSnapshotFailed);
+    EXPECT_FALSE(h.model->tabs().isDetectingToolbar());
+    EXPECT_EQ(h.model->tabs().tabsState(), TabsState::unavailable(u"The browser isn't running."_s));
 
     // Choosing the same window from elsewhere keeps the step and measures nothing.
     log.clear();
@@ -610,8 +610,8 @@ TEST(RecorderViewModel, TabListingFailures)
     h.tabs->error = browser::TabError::notAuthorized(browser::BrowserNaming::Generic);
     h.model->selectWindow(h.source->windows[0]);
     drainEvents();
-    EXPECT_EQ(h.model->tabsState(), TabsState::needsPermission());
-    EXPECT_FALSE(h.model->chromeTabs());
+    EXPECT_EQ(h.model->tabs().tabsState(), TabsState::needsPermission());
+    EXPECT_FALSE(h.model->tabs().chromeTabs());
 
     // While the permission is missing a refresh leaves the browser alone.
     const int asked = h.tabs->windowsCalls;
@@ -619,7 +619,7 @@ TEST(RecorderViewModel, TabListingFailures)
     EXPECT_EQ(h.tabs->windowsCalls, asked);
 
     h.model->selectWindow(fakeWindow(5, QStringLiteral("org.example.Editor")));
-    EXPECT_EQ(h.model->tabsState(), TabsState::idle());
+    EXPECT_EQ(h.model->tabs().tabsState(), TabsState::idle());
 }
 
 TEST(RecorderViewModel, BecomingActiveRefreshesOnlyAStaleList)
@@ -694,7 +694,7 @@ TEST(RecorderViewModel, ToolbarMeasuredOnASnapshotMovesTheCropTop)
 
     test::await(h.model->detectToolbar());
     EXPECT_DOUBLE_EQ(h.settings.doubleValue(QLatin1String(keys::cropTopPoints)), 88.0);
-    EXPECT_EQ(h.model->toolbarNote(), u"Detected 88 pt of browser toolbar."_s);
+    EXPECT_EQ(h.model->tabs().toolbarNote(), u"Detected 88 pt of browser toolbar."_s);
     EXPECT_NEAR(h.crops.currentCrop(600).y, 88.0 / 600, 1e-6);
 }
 
@@ -716,14 +716,14 @@ TEST(RecorderViewModel, AToolbarMeasuredForAWindowNoLongerChosenIsDropped)
 
         bool finished = false;
         QCoro::connect(h.model->detectToolbar(), h.model.get(), [&] { finished = true; });
-        ASSERT_TRUE(h.model->isDetectingToolbar());
+        ASSERT_TRUE(h.model->tabs().isDetectingToolbar());
         h.model->selectWindow(other);
         const RectD otherCrop = h.crops.currentCrop(600);
         h.source->snapshotGate.open();
         ASSERT_TRUE(waitUntil([&] { return finished; })) << otherApp.toStdString();
 
-        EXPECT_FALSE(h.model->isDetectingToolbar());
-        EXPECT_FALSE(h.model->toolbarNote()) << otherApp.toStdString();
+        EXPECT_FALSE(h.model->tabs().isDetectingToolbar());
+        EXPECT_FALSE(h.model->tabs().toolbarNote()) << otherApp.toStdString();
         EXPECT_DOUBLE_EQ(h.settings.doubleValue(QLatin1String(keys::cropTopPoints)), 42.0) << otherApp.toStdString();
         EXPECT_EQ(h.crops.currentCrop(600), otherCrop) << otherApp.toStdString();
     }
