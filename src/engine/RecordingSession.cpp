@@ -65,21 +65,35 @@ struct RecordingSession::Parts {
     void release();
     // With `control` held.
     void stopSourcesLocked();
-    // With `control` held: the writer made and started, the capture service made.
-    void makeWriter();
+    // With `control` held: the writer made and started, the capture service made and its
+    // window stream prepared.
+    void makeWriterAndStream(std::exception_ptr* streamFailure);
     void makeCapture();
     void endSound();
     void installWriterCallbacks();
     CaptureService::Callbacks captureCallbacks();
 };
 
-void RecordingSession::Parts::makeWriter()
+// The writer's file and encoder (opened and warmed up) and the window's stream (its buffers
+// and its first look at the window) each take a few hundred milliseconds, most of it waiting for
+// fresh memory and for the X server: they are made ready side by side. A writer that did not
+// start leaves no file; a stream that could not be prepared is left for the start to make and
+// to report (`streamFailure`).
+void RecordingSession::Parts::makeWriterAndStream(std::exception_ptr* streamFailure)
 {
-    writer = WriterService::create(config, environment.writer);
+    writer = WriterService::createUnopened(config, environment.writer);
+    auto opening = std::async(std::launch::async, [writer = writer] { writer->start(); });
     try {
-        writer->start();
+        makeCapture();
+        capture->prepareWindowStreamNow(captureTarget(sources.window), config.fps, sources.hideCursor, writer->queue());
     } catch (...) {
-        writer.reset(); // a writer that did not start leaves no file
+        *streamFailure = std::current_exception();
+    }
+    try {
+        opening.get();
+    } catch (...) {
+        capture.reset();
+        writer.reset();
         throw;
     }
     installWriterCallbacks();
@@ -95,19 +109,18 @@ void RecordingSession::Parts::makeCapture()
     capture->setCallbacks(captureCallbacks());
 }
 
-// The slow first steps of a start, while nothing is recorded yet: the file and the encoder's
-// warm-up (up to a second and a half at 1440p on a busy machine), and the window's stream up to
-// its first picture (its buffers alone take a few hundred milliseconds). What fails is undone;
-// the start meets it again and reports it.
+// The slow first steps of a start, while nothing is recorded yet, done ahead when a countdown
+// gives time for them. What fails is undone; the start meets it again and reports it.
 void RecordingSession::Parts::prepare()
 {
     std::lock_guard lock(control);
     if (startedOnce || ended || writer)
         return;
     try {
-        makeWriter();
-        makeCapture();
-        capture->prepareWindowStreamNow(captureTarget(sources.window), config.fps, sources.hideCursor, writer->queue());
+        std::exception_ptr streamFailure;
+        makeWriterAndStream(&streamFailure);
+        if (streamFailure)
+            std::rethrow_exception(streamFailure);
     } catch (const std::exception& e) {
         qCInfo(sessionLog) << "the recording could not be prepared; its start tries again:" << e.what();
         capture.reset();
@@ -134,11 +147,20 @@ void RecordingSession::Parts::start()
         trackerRunning = true;
     }
     if (!writer) {
+        std::exception_ptr streamFailure;
         try {
-            makeWriter();
+            makeWriterAndStream(&streamFailure);
         } catch (...) {
             stopSourcesLocked();
             throw;
+        }
+        if (streamFailure) {
+            try {
+                std::rethrow_exception(streamFailure);
+            } catch (const std::exception& e) {
+                qCInfo(sessionLog) << "the window's stream could not be prepared; it is made at the start:" << e.what();
+            } catch (...) {
+            }
         }
     }
 

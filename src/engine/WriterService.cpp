@@ -116,12 +116,26 @@ private:
 
 std::shared_ptr<WriterService> WriterService::create(Configuration config, Environment environment)
 {
-    return std::shared_ptr<WriterService>(new WriterService(std::move(config), std::move(environment)));
+    return std::shared_ptr<WriterService>(new WriterService(std::move(config), std::move(environment), true));
 }
 
-WriterService::WriterService(Configuration config, Environment environment)
+std::shared_ptr<WriterService> WriterService::createUnopened(Configuration config, Environment environment)
+{
+    return std::shared_ptr<WriterService>(new WriterService(std::move(config), std::move(environment), false));
+}
+
+WriterService::WriterService(Configuration config, Environment environment, bool openNow)
     : config_(std::move(config))
     , env_(std::move(environment))
+{
+    // A job that throws is a write that failed: the recording keeps what it has and stops.
+    queue_ = std::make_unique<SerialQueue>(
+        "bastovin-writer", [this](std::exception_ptr) { reportFailure(QString::fromUtf8(writertext::writeFailed)); });
+    if (openNow)
+        open();
+}
+
+void WriterService::open()
 {
     const std::string path = config_.outputURL.toStdString();
     if (!std::filesystem::path(path).is_absolute())
@@ -161,9 +175,6 @@ WriterService::WriterService(Configuration config, Environment environment)
         mixer_ = std::make_unique<AudioMixer>(14400, 4800);
     // Should this throw, the writer that never started removes its file.
     compositor_ = std::make_unique<FrameCompositor>(config_);
-    // A job that throws is a write that failed: the recording keeps what it has and stops.
-    queue_ = std::make_unique<SerialQueue>(
-        "bastovin-writer", [this](std::exception_ptr) { reportFailure(QString::fromUtf8(writertext::writeFailed)); });
 }
 
 WriterService::~WriterService()
@@ -174,6 +185,17 @@ WriterService::~WriterService()
 
 void WriterService::start()
 {
+    if (!mp4_) {
+        try {
+            open();
+        } catch (...) {
+            // What was opened goes, with its file.
+            compositor_.reset();
+            mixer_.reset();
+            mp4_.reset();
+            throw;
+        }
+    }
     try {
         mp4_->start();
     } catch (const media::Mp4Writer::Error& e) {

@@ -76,12 +76,17 @@ public:
     // Creates the file and its tracks; a file already at the path is replaced. Throws
     // WriterError; a failure leaves no file behind.
     static std::shared_ptr<WriterService> create(Configuration config, Environment environment = {});
+    // The same, with only its queue made: the file and the encoder are opened by start, while
+    // the caller sets up the sources that deliver to the queue (nothing may arrive before the
+    // start has returned). What create throws, start throws then.
+    static std::shared_ptr<WriterService> createUnopened(Configuration config, Environment environment = {});
     ~WriterService();
 
     WriterService(const WriterService&) = delete;
     WriterService& operator=(const WriterService&) = delete;
 
-    // Starts writing. Throws WriterError::failed and removes the file when it cannot.
+    // Starts writing (opening the file first when create did not). Throws WriterError::failed
+    // and removes the file when it cannot.
     void start();
 
     SerialQueue& queue() { return *queue_; }
@@ -147,7 +152,8 @@ private:
         std::optional<std::int64_t> endNs;
     };
 
-    WriterService(Configuration config, Environment environment);
+    WriterService(Configuration config, Environment environment, bool openNow);
+    void open();
 
     // Where a host time falls on the file's time line; a time within a pause falls where the
     // pause began. Once the first frame has arrived.

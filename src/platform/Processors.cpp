@@ -37,10 +37,15 @@ void limitProcessors(int count)
 
 void lowerThreadPriority()
 {
-    // On Linux the nice value belongs to the thread, and new threads take their creator's. The
-    // process's own is its main thread's (its id is the process id).
-    const int wanted = std::min(getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())) + 10, 19);
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), wanted);
+    // On Linux the nice value and the policy belong to the thread, and new threads take their
+    // creator's (also those a library starts on its own, such as an encoder's pool). The
+    // lowest nice value leaves such a thread about a seventieth of what a thread at the usual
+    // one gets while both want the processor, without starving it on a busy machine as the
+    // idle policy would; the batch policy keeps its wake-ups from cutting into a thread that
+    // is running.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    sched_param param {};
+    sched_setscheduler(0, SCHED_BATCH, &param);
 }
 
 } // namespace bastovin

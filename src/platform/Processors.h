@@ -9,7 +9,7 @@ int usableProcessors();
 void limitProcessors(int count);
 
 // Makes the calling thread, and the threads it starts from now on, give way to the rest of
-// the process: a nice value 10 above the process's. A thread's priority cannot be raised back
+// the process: the lowest nice value and the batch policy. A thread's priority cannot be raised back
 // without privileges, so only threads that do nothing else call this.
 void lowerThreadPriority();
 

@@ -21,6 +21,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -750,8 +751,10 @@ TEST_F(ExportTest, ARecordingStartsAndStopsWhileExportsRun)
     bool released = false;
     std::atomic<int> holding = 0;
     std::atomic<int> exportNice = -100;
+    std::atomic<int> exportPolicy = -1;
     const auto hold = [&](double) {
         exportNice = getpriority(PRIO_PROCESS, id_t(gettid()));
+        exportPolicy = sched_getscheduler(0);
         std::unique_lock lock(mutex);
         ++holding;
         letGo.wait(lock, [&] { return released; });
@@ -811,4 +814,5 @@ TEST_F(ExportTest, ARecordingStartsAndStopsWhileExportsRun)
         awaitTask(recording.cancel());
     }
     EXPECT_GT(exportNice.load(), getpriority(PRIO_PROCESS, id_t(getpid()))) << "exports give way to recording";
+    EXPECT_EQ(exportPolicy.load(), SCHED_BATCH) << "an export's wake-ups cut into the recording's threads";
 }
