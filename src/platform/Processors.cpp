@@ -39,7 +39,7 @@ void lowerThreadPriority()
 {
     // On Linux the nice value and the policy belong to the thread, and new threads take their
     // creator's (also those a library starts on its own, such as an encoder's pool). The
-    // lowest nice value leaves such a thread about a seventieth of what a thread at the usual
+    // highest nice value (19) leaves such a thread about a seventieth of what a thread at the usual
     // one gets while both want the processor, without starving it on a busy machine as the
     // idle policy would; the batch policy keeps its wake-ups from cutting into a thread that
     // is running.

@@ -9,7 +9,7 @@ int usableProcessors();
 void limitProcessors(int count);
 
 // Makes the calling thread, and the threads it starts from now on, give way to the rest of
-// the process: the lowest nice value and the batch policy. A thread's priority cannot be raised back
+// the process: nice 19 and the batch policy. A thread's priority cannot be raised back
 // without privileges, so only threads that do nothing else call this.
 void lowerThreadPriority();
 
