@@ -28,6 +28,7 @@
 #include "shell/MainWindow.h"
 #include "workflow/Detach.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -235,7 +236,7 @@ private:
     int fixturesListed() const
     {
         int count = 0;
-        for (const CaptureWindow& window : recorder().windows())
+        for (const CaptureWindow& window : recorder().catalogue().windows())
             count += window.title.startsWith(kFixturePrefix);
         return count;
     }
@@ -245,7 +246,7 @@ private:
         phases_.push_back({ "launch", [] {},
             [this] {
                 return app_ && shell::MainWindow::shared() && shell::MainWindow::shared()->isVisible()
-                    && !recorder().isLoadingWindows() && fixturesListed() >= kWindows;
+                    && !recorder().catalogue().isLoadingWindows() && fixturesListed() >= kWindows;
             },
             180000 });
         phases_.push_back({ "refresh",
@@ -271,7 +272,7 @@ private:
 
     static QCoro::Task<> refresh(RecorderViewModel* recorder, bool* done)
     {
-        co_await recorder->refreshWindows();
+        co_await recorder->catalogue().refreshWindows();
         *done = true;
     }
 
@@ -281,9 +282,9 @@ private:
         SettingsStore& settings = model().settings();
         settings.set(keys::micEnabled, true);
         settings.set(keys::countdownEnabled, false);
-        for (const CaptureWindow& window : recorder().windows())
+        for (const CaptureWindow& window : recorder().catalogue().windows())
             if (window.title == kFixturePrefix + QStringLiteral("0"))
-                recorder().selectWindow(window);
+                recorder().catalogue().selectWindow(window);
         recordingStep_ = 0;
         recorder().toggleRecording();
     }

@@ -7,6 +7,7 @@
 #include "model/SettingsKeys.h"
 #include "setup/OptionsPanel.h"
 #include "setup/RecordStepView.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -67,7 +68,7 @@ public:
         recorder_.devices->list = { { "alsa_input.usb-Blue", "Yeti Stereo Microphone" } };
         recorder_.refresh();
         if (chosen) {
-            recorder_.model->selectWindow(recorder_.model->windows().front());
+            recorder_.model->catalogue().selectWindow(recorder_.model->catalogue().windows().front());
             RecorderTestAccess::storeThumbnail(*recorder_.model, 1, editorPicture({ 640, 400 }));
         }
         setup::RecordStepServices services;

@@ -13,6 +13,8 @@
 #include "ui/ToneLabel.h"
 #include "ui/WindowCard.h"
 #include "common/WorkflowFakes.h"
+#include "workflow/RecorderWindows.h"
+#include "platform/browser/Tab.h"
 
 #include <QAction>
 #include <QLabel>
@@ -128,17 +130,17 @@ public:
     {
         recorder_.source->windows = std::move(windows);
         recorder_.refresh();
-        for (const CaptureWindow& w : model().windows())
+        for (const CaptureWindow& w : model().catalogue().windows())
             if (const QImage picture = pictureOf(w.id); !picture.isNull())
                 RecorderTestAccess::storeThumbnail(model(), w.id, picture);
     }
 
     const CaptureWindow& listed(quint32 id)
     {
-        for (const CaptureWindow& w : model().windows())
+        for (const CaptureWindow& w : model().catalogue().windows())
             if (w.id == id)
                 return w;
-        return model().windows().first();
+        return model().catalogue().windows().first();
     }
 
 private:
@@ -182,9 +184,9 @@ PageScene* sceneOf(QWidget* content)
     return static_cast<PageScene*>(content);
 }
 
-RecorderViewModel::Tab tab(qint64 index, const char* title, const char* url, bool active = false)
+browser::Tab tab(qint64 index, const char* title, const char* url, bool active = false)
 {
-    RecorderViewModel::Tab t;
+    browser::Tab t;
     t.id = QStringLiteral("1-%1").arg(index);
     t.index = index;
     t.title = s(title);
@@ -197,12 +199,12 @@ RecorderViewModel::Tab tab(qint64 index, const char* title, const char* url, boo
 void onTabStep(PageScene& scene)
 {
     scene.list(desktop());
-    scene.model().pickWindow(scene.listed(1));
+    scene.model().catalogue().pickWindow(scene.listed(1));
     test::drainEvents();
-    RecorderViewModel::ChromeWindow browser;
+    browser::ChromeWindow browser;
     browser.chromeID = 1;
     browser.activeTitle = s("Release notes — Chromium");
-    const QList<RecorderViewModel::Tab> tabs {
+    const QList<browser::Tab> tabs {
         tab(1, "Release notes — Chromium", "https://www.chromium.org/release-notes", true),
         tab(2, "Design review: recording page", "https://docs.example.com/d/recording-page"),
         tab(3, "Inbox (3)", "https://mail.example.com/"),
@@ -238,7 +240,7 @@ Scene pageScene(const char* name, std::function<void(PageScene&)> arrange, const
 const SceneRegistration windowStep(pageScene("window-step", [](PageScene& scene) {
     scene.list(desktop());
     // A browser window chosen earlier (the bar shows its tab step), another under the pointer.
-    scene.model().selectWindow(scene.listed(1));
+    scene.model().catalogue().selectWindow(scene.listed(1));
     if (auto* card = scene.page().windowStep()->card(3))
         screenshots::hover(card, card->cardRect().center().toPoint());
 }));
@@ -272,7 +274,7 @@ const SceneRegistration windowStepBanners(pageScene("window-step-banners", [](Pa
 
 const SceneRegistration windowStepRecording(pageScene("window-step-recording", [](PageScene& scene) {
     scene.list(desktop());
-    scene.model().selectWindow(scene.listed(3));
+    scene.model().catalogue().selectWindow(scene.listed(3));
     RecorderTestAccess::setState(scene.model(), RecorderState::recording());
 }));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioBuffer.h"
+#include "engine/AudioDevice.h"
 #include "platform/PlatformError.h"
 #include "platform/SerialQueue.h"
 
@@ -45,11 +46,7 @@ private:
 // with (the writer's queue during a recording), each buffer stamped on the host clock.
 class AudioService {
 public:
-    struct Device {
-        std::string id; // the source's name, which stays the same across restarts
-        std::string name; // its description
-        bool operator==(const Device&) const = default;
-    };
+    using Device = AudioDevice;
 
     // The buffer's ptsNs is the host-clock time of its first frame.
     using SampleCallback = std::function<void(const AudioBuffer&)>;

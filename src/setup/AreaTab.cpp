@@ -16,6 +16,7 @@
 #include "workflow/Detach.h"
 #include "workflow/RecorderTabs.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,9 +115,9 @@ AreaTab::AreaTab(RecordStepServices services, QWidget* parent)
     connect(picker_, &ui::SegmentedPicker::activated, this, [this](int segment) { choose(segment, shownCustom_); });
     connect(select_, &QPushButton::clicked, this, [this] { detach(selectAreaOnScreen(services_)); });
     connect(editor_, &QPushButton::clicked, this, [this] {
-        const std::optional<CaptureWindow> window = services_.recorder->selectedWindow();
+        const std::optional<CaptureWindow> window = services_.recorder->catalogue().selectedWindow();
         if (window && services_.openCropEditor)
-            services_.openCropEditor(*window, services_.recorder->thumbnails().value(window->id), this);
+            services_.openCropEditor(*window, services_.recorder->catalogue().thumbnails().value(window->id), this);
     });
     connect(reset_, &QPushButton::clicked, this, [this] { services_.crops->saveCustomCrop(RectD::unit()); });
     connect(detect_, &QPushButton::clicked, this, [recorder] { detach(detectToolbar(recorder)); });
@@ -130,8 +131,8 @@ AreaTab::AreaTab(RecordStepServices services, QWidget* parent)
                 return;
             }
     });
-    for (auto signal : { &RecorderViewModel::windowsChanged, &RecorderViewModel::selectedWindowIDChanged })
-        connect(recorder, signal, this, &AreaTab::refresh);
+    for (auto signal : { &RecorderWindows::windowsChanged, &RecorderWindows::selectedWindowIDChanged })
+        connect(&recorder->catalogue(), signal, this, &AreaTab::refresh);
     connect(recorder, &RecorderViewModel::stateChanged, this, &AreaTab::refresh);
     connect(&recorder->tabs(), &RecorderTabs::toolbarNoteChanged, this, &AreaTab::refresh);
     connect(&recorder->tabs(), &RecorderTabs::isDetectingToolbarChanged, this, &AreaTab::refresh);
@@ -140,13 +141,13 @@ AreaTab::AreaTab(RecordStepServices services, QWidget* parent)
 
 AreaFacts AreaTab::facts() const
 {
-    return areaFacts(*services_.crops, services_.recorder->selectedWindow());
+    return areaFacts(*services_.crops, services_.recorder->catalogue().selectedWindow());
 }
 
 void AreaTab::refresh()
 {
     const RecorderViewModel& recorder = *services_.recorder;
-    const std::optional<CaptureWindow> window = recorder.selectedWindow();
+    const std::optional<CaptureWindow> window = recorder.catalogue().selectedWindow();
     const AreaFacts now = facts();
     const bool idle = recorder.state().is(RecorderState::Kind::idle);
     const bool canChoose = idle && window.has_value();
@@ -195,7 +196,7 @@ void AreaTab::choose(int segment, bool wasCustom)
 QCoro::Task<> AreaTab::selectAreaOnScreen(RecordStepServices services)
 {
     RecorderViewModel* recorder = services.recorder;
-    const std::optional<CaptureWindow> window = recorder->selectedWindow();
+    const std::optional<CaptureWindow> window = recorder->catalogue().selectedWindow();
     if (!window || !recorder->state().is(RecorderState::Kind::idle) || !services.selectArea)
         co_return;
     QPointer<RecorderViewModel> alive(recorder);
@@ -203,7 +204,7 @@ QCoro::Task<> AreaTab::selectAreaOnScreen(RecordStepServices services)
     if (!alive)
         co_return;
     // An area drawn on the window chosen before is not the crop of the window chosen now.
-    if (area && recorder->selectedWindowID() == window->id)
+    if (area && recorder->catalogue().selectedWindowID() == window->id)
         services.crops->saveCustomCrop(window->bundleID, *area);
     recorder->bringAppToFront();
 }

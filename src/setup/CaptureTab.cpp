@@ -20,6 +20,7 @@
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderViewModel.h"
 #include "workflow/SettingsLinks.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -154,7 +155,7 @@ CaptureTab::CaptureTab(RecordStepServices services, QWidget* parent)
             refresh();
     });
     connect(permissions, &PermissionService::inputMonitoringGrantedChanged, this, &CaptureTab::refresh);
-    connect(recorder, &RecorderViewModel::microphonesChanged, this, &CaptureTab::refresh);
+    connect(&recorder->catalogue(), &RecorderWindows::microphonesChanged, this, &CaptureTab::refresh);
     connect(recorder, &RecorderViewModel::stateChanged, this, &CaptureTab::refresh);
     refresh();
 }
@@ -168,7 +169,7 @@ void CaptureTab::refresh()
     microphone_->setIcon(
         ui::icons::icon(mic ? ui::Icon::micFill : ui::Icon::micSlash, ui::theme::secondary(palette())));
     std::vector<DevicePicker::Device> devices;
-    for (const AudioService::Device& d : recorder.microphones())
+    for (const AudioDevice& d : recorder.catalogue().microphones())
         devices.push_back({ QString::fromStdString(d.id), QString::fromStdString(d.name) });
     device_->setDevices(devices);
     ui::reveal::setShown(deviceRow_, mic, ui::motion::bouncy);
@@ -186,7 +187,7 @@ void CaptureTab::showEvent(QShowEvent* event)
 
 void CaptureTab::listMicrophones()
 {
-    detach(services_.recorder->reloadMicrophones());
+    detach(services_.recorder->catalogue().reloadMicrophones());
 }
 
 CameraTab::CameraTab(RecordStepServices services, QWidget* parent)

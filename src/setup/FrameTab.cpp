@@ -23,7 +23,6 @@
 #include "ui/ToggleSwitch.h"
 #include "ui/ToneLabel.h"
 #include "workflow/Detach.h"
-#include "workflow/RecorderViewModel.h"
 
 #include <QAccessible>
 #include <QColorDialog>

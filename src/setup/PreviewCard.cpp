@@ -18,6 +18,7 @@
 #include "ui/Theme.h"
 #include "ui/ToneLabel.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,18 +148,19 @@ PreviewCard::PreviewCard(RecordStepServices services, QWidget* parent)
     column->addStretch(0);
 
     RecorderViewModel* recorder = services_.recorder;
-    connect(changeWindow_, &QPushButton::clicked, this, [recorder] { recorder->setStep(RecorderStep::window); });
-    connect(chooseWindow_, &QPushButton::clicked, this, [recorder] { recorder->setStep(RecorderStep::window); });
-    connect(changeTab_, &QPushButton::clicked, this, [recorder] { recorder->setStep(RecorderStep::tab); });
+    connect(changeWindow_, &QPushButton::clicked, this, [recorder] { recorder->catalogue().setStep(RecorderStep::window); });
+    connect(chooseWindow_, &QPushButton::clicked, this, [recorder] { recorder->catalogue().setStep(RecorderStep::window); });
+    connect(changeTab_, &QPushButton::clicked, this, [recorder] { recorder->catalogue().setStep(RecorderStep::tab); });
 
     coalesce_.setSingleShot(true);
     coalesce_.setInterval(0);
     connect(&coalesce_, &QTimer::timeout, this, &PreviewCard::refresh);
-    for (auto signal : { &RecorderViewModel::windowsChanged, &RecorderViewModel::thumbnailsChanged,
-             &RecorderViewModel::selectedWindowIDChanged, &RecorderViewModel::livePreviewChanged })
-        connect(recorder, signal, this, &PreviewCard::scheduleRefresh);
+    for (auto signal : { &RecorderWindows::windowsChanged, &RecorderWindows::thumbnailsChanged,
+             &RecorderWindows::selectedWindowIDChanged })
+        connect(&recorder->catalogue(), signal, this, &PreviewCard::scheduleRefresh);
+    connect(recorder, &RecorderViewModel::livePreviewChanged, this, &PreviewCard::scheduleRefresh);
     connect(recorder, &RecorderViewModel::stateChanged, this, &PreviewCard::refresh);
-    connect(recorder, &RecorderViewModel::thumbnailChanged, this, &PreviewCard::scheduleRefresh);
+    connect(&recorder->catalogue(), &RecorderWindows::thumbnailChanged, this, &PreviewCard::scheduleRefresh);
     // Slider drags write many times: one redraw for all that came in meanwhile.
     connect(services_.settings, &SettingsStore::anyChanged, this, &PreviewCard::scheduleRefresh);
     refresh();
@@ -195,14 +197,14 @@ void PreviewCard::refresh()
         recLabel_->clear();
     }
 
-    const std::optional<CaptureWindow> window = recorder.selectedWindow();
+    const std::optional<CaptureWindow> window = recorder.catalogue().selectedWindow();
     body_->setVisible(bool(window));
     placeholder_->setVisible(!window);
     if (!window)
         return;
 
     const RecordingOptions options = RecordingOptions::load(*services_.settings);
-    const QImage thumbnail = recorder.thumbnails().value(window->id);
+    const QImage thumbnail = recorder.catalogue().thumbnails().value(window->id);
     if (running && !recorder.livePreview().isNull()) {
         live_->setImage(recorder.livePreview());
         live_->setPaused(paused);

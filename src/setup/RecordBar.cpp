@@ -16,6 +16,7 @@
 #include "ui/ToneLabel.h"
 #include "workflow/Detach.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -153,8 +154,8 @@ RecordBar::RecordBar(RecordStepServices services, QWidget* parent)
     });
 
     connect(recorder, &RecorderViewModel::stateChanged, this, &RecordBar::refresh);
-    connect(recorder, &RecorderViewModel::windowsChanged, this, &RecordBar::refresh);
-    connect(recorder, &RecorderViewModel::selectedWindowIDChanged, this, &RecordBar::refresh);
+    connect(&recorder->catalogue(), &RecorderWindows::windowsChanged, this, &RecordBar::refresh);
+    connect(&recorder->catalogue(), &RecorderWindows::selectedWindowIDChanged, this, &RecordBar::refresh);
     connect(recorder, &RecorderViewModel::lastRecordingChanged, this, &RecordBar::refresh);
     connect(recorder, &RecorderViewModel::elapsedChanged, this,
         [this](double seconds) { time_->setText(formatDuration(seconds)); });
@@ -201,7 +202,7 @@ void RecordBar::refresh()
     case Kind::idle:
         record_->setText(recordtexts::startRecording);
         record_->setIcon(ui::icons::icon(ui::Icon::recordCircle, Qt::white));
-        record_->setEnabled(recorder.selectedWindow().has_value());
+        record_->setEnabled(recorder.catalogue().selectedWindow().has_value());
         controls_->setCurrentIndex(0);
         break;
     case Kind::recording:

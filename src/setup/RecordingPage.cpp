@@ -18,6 +18,7 @@
 #include "workflow/Detach.h"
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QAction>
 #include <QPointer>
@@ -34,7 +35,7 @@ QCoro::Task<> askForCapture(QPointer<RecorderViewModel> recorder)
     if (recorder)
         co_await recorder->permissions().requestScreenAccess();
     if (recorder)
-        co_await recorder->refreshWindows();
+        co_await recorder->catalogue().refreshWindows();
 }
 
 } // namespace
@@ -78,7 +79,7 @@ RecordingPage::RecordingPage(
 
     pager_ = new StepPager(this);
     windowStep_ = new WindowPickerStep(recorder_, settings_);
-    tabStep_ = new TabStepView(recorder_);
+    tabStep_ = new TabStepView(recorder_.catalogue(), recorder_.tabs());
     recordPage_ = new QWidget;
     recordPage_->setObjectName(QStringLiteral("page.options"));
     auto* recordLayout = new QVBoxLayout(recordPage_);
@@ -91,7 +92,7 @@ RecordingPage::RecordingPage(
     back_ = new QAction(ui::icons::icon(ui::Icon::chevronLeft), texts::back, this);
     back_->setObjectName(QStringLiteral("toolbar.back"));
     back_->setToolTip(texts::back);
-    connect(back_, &QAction::triggered, this, [this] { recorder_.goBack(); });
+    connect(back_, &QAction::triggered, this, [this] { recorder_.catalogue().goBack(); });
     refresh_ = new RefreshAction(this);
     refresh_->setObjectName(QStringLiteral("toolbar.refresh"));
     refresh_->setIcon(ui::icons::icon(ui::Icon::arrowClockwise));
@@ -99,7 +100,7 @@ RecordingPage::RecordingPage(
     refresh_->setToolTip(texts::refreshTip);
     refresh_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     refresh_->setShortcutContext(Qt::WindowShortcut);
-    connect(refresh_, &QAction::triggered, this, [this] { detach(recorder_.refreshWindows()); });
+    connect(refresh_, &QAction::triggered, this, [this] { detach(recorder_.catalogue().refreshWindows()); });
     addAction(back_);
     addAction(refresh_);
     pageTitle_ = new ui::PageTitle(title_, this);
@@ -107,19 +108,19 @@ RecordingPage::RecordingPage(
     pageTitle_->addTrailingAction(refresh_);
 
     using R = RecorderViewModel;
-    connect(&recorder_, &R::stepChanged, this, [this] {
+    connect(&recorder_.catalogue(), &RecorderWindows::stepChanged, this, [this] {
         refreshSteps(true);
         refreshTitle();
         refreshActions();
     });
-    for (auto signal : { &R::windowsChanged, &R::selectedWindowIDChanged }) {
-        connect(&recorder_, signal, this, [this] {
+    for (auto signal : { &RecorderWindows::windowsChanged, &RecorderWindows::selectedWindowIDChanged }) {
+        connect(&recorder_.catalogue(), signal, this, [this] {
             refreshSteps(false);
             refreshTitle();
         });
     }
     connect(&recorder_, &R::stateChanged, this, &RecordingPage::refreshActions);
-    connect(&recorder_, &R::isLoadingWindowsChanged, refresh_, &RefreshAction::setLoading);
+    connect(&recorder_.catalogue(), &RecorderWindows::isLoadingWindowsChanged, refresh_, &RefreshAction::setLoading);
     connect(&recorder_, &R::noticeChanged, this, &RecordingPage::refreshNotice);
     connect(&permissions, &PermissionService::screenGrantedChanged, this,
         [this] { refreshPermissionBanner(true); });
@@ -128,10 +129,10 @@ RecordingPage::RecordingPage(
     connect(&settings_, &SettingsStore::changed, this, [this](const QString& key) {
         // The newly chosen category gets its pictures; the first showing needs no reload.
         if (key == keys::windowCategory && shown_)
-            detach(recorder_.loadThumbnails());
+            detach(recorder_.catalogue().loadThumbnails());
     });
 
-    refresh_->setLoading(recorder_.isLoadingWindows());
+    refresh_->setLoading(recorder_.catalogue().isLoadingWindows());
     refreshSteps(false);
     refreshTitle();
     refreshActions();
@@ -144,7 +145,7 @@ RecordingPage::RecordingPage(
 RecordingPage::~RecordingPage()
 {
     if (shown_)
-        recorder_.stopLiveUpdates();
+        recorder_.catalogue().stopLiveUpdates();
 }
 
 void RecordingPage::setRecordStep(QWidget* content)
@@ -207,31 +208,31 @@ void RecordingPage::hideEvent(QHideEvent* event)
     shown_ = false;
     ++visit_;
     refreshActions();
-    recorder_.stopLiveUpdates();
+    recorder_.catalogue().stopLiveUpdates();
 }
 
 QCoro::Task<> RecordingPage::refreshThenFollow(
     QPointer<RecordingPage> page, RecorderViewModel* recorder, int visit)
 {
-    co_await recorder->refreshWindows();
+    co_await recorder->catalogue().refreshWindows();
     // Live updates only for the visit that asked: a page hidden meanwhile has stopped them.
     if (page && page->visit_ == visit) {
         page->windowStep_->listed();
-        recorder->startLiveUpdates();
+        recorder->catalogue().startLiveUpdates();
     }
 }
 
 void RecordingPage::refreshSteps(bool animated)
 {
-    pager_->setSteps(recorder_.visibleSteps(), recorder_.step(), animated);
+    pager_->setSteps(recorder_.catalogue().visibleSteps(), recorder_.catalogue().step(), animated);
 }
 
 void RecordingPage::refreshTitle()
 {
-    const RecorderStep step = recorder_.step();
+    const RecorderStep step = recorder_.catalogue().step();
     QString subtitle;
     if (step != RecorderStep::window)
-        if (const auto window = recorder_.selectedWindow())
+        if (const auto window = recorder_.catalogue().selectedWindow())
             subtitle = window->appName;
     const QString title = texts::pageTitle(step);
     if (title == title_ && subtitle == subtitle_)
@@ -244,7 +245,7 @@ void RecordingPage::refreshTitle()
 
 void RecordingPage::refreshActions()
 {
-    const bool onWindowStep = recorder_.step() == RecorderStep::window;
+    const bool onWindowStep = recorder_.catalogue().step() == RecorderStep::window;
     back_->setVisible(shown_ && !onWindowStep);
     back_->setEnabled(recorder_.state().is(RecorderState::Kind::idle));
     refresh_->setVisible(shown_ && onWindowStep);

@@ -9,6 +9,7 @@
 #include "ui/KitAccessibility.h"
 #include "ui/Theme.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -173,7 +174,7 @@ StepBar::StepBar(RecorderViewModel& recorder, QWidget* parent)
         item->setObjectName(objectNameOf(allSteps[i]));
         connect(item, &QAbstractButton::clicked, this, [this, step = allSteps[i]] {
             if (canClick(step))
-                recorder_.setStep(step);
+                recorder_.catalogue().setStep(step);
         });
         items_[i] = item;
         row->addWidget(item, 0, Qt::AlignVCenter);
@@ -184,9 +185,9 @@ StepBar::StepBar(RecorderViewModel& recorder, QWidget* parent)
     }
     row->addStretch(1);
 
-    connect(&recorder_, &RecorderViewModel::stepChanged, this, &StepBar::refresh);
-    connect(&recorder_, &RecorderViewModel::windowsChanged, this, &StepBar::refresh);
-    connect(&recorder_, &RecorderViewModel::selectedWindowIDChanged, this, &StepBar::refresh);
+    connect(&recorder_.catalogue(), &RecorderWindows::stepChanged, this, &StepBar::refresh);
+    connect(&recorder_.catalogue(), &RecorderWindows::windowsChanged, this, &StepBar::refresh);
+    connect(&recorder_.catalogue(), &RecorderWindows::selectedWindowIDChanged, this, &StepBar::refresh);
     connect(&recorder_, &RecorderViewModel::stateChanged, this, &StepBar::refresh);
     refresh();
 }
@@ -221,13 +222,13 @@ bool StepBar::canClick(RecorderStep step) const
 {
     if (!recorder_.state().is(RecorderState::Kind::idle))
         return false;
-    return step == RecorderStep::window || recorder_.selectedWindow().has_value();
+    return step == RecorderStep::window || recorder_.catalogue().selectedWindow().has_value();
 }
 
 void StepBar::refresh()
 {
-    const QList<RecorderStep> steps = recorder_.visibleSteps();
-    const qsizetype current = stepPosition(steps, recorder_.step());
+    const QList<RecorderStep> steps = recorder_.catalogue().visibleSteps();
+    const qsizetype current = stepPosition(steps, recorder_.catalogue().step());
     for (StepBarItem* item : items_) {
         const qsizetype at = steps.indexOf(item->step());
         item->setVisible(at >= 0);

@@ -2,7 +2,7 @@
 
 #include "ui/CardButton.h"
 #include "ui/FittedPicture.h"
-#include "workflow/RecorderViewModel.h"
+#include "platform/browser/Tab.h"
 
 #include <QImage>
 
@@ -18,7 +18,7 @@ namespace bastovin::setup {
 class TabCard : public ui::CardButton {
     Q_OBJECT
 public:
-    using Tab = RecorderViewModel::Tab;
+    using Tab = browser::Tab;
 
     explicit TabCard(QWidget* parent = nullptr);
 

@@ -19,6 +19,7 @@
 #include "ui/Theme.h"
 #include "ui/ToneLabel.h"
 #include "workflow/Detach.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -90,9 +91,10 @@ void makeLarge(QPushButton* button)
 
 } // namespace
 
-TabStepView::TabStepView(RecorderViewModel& recorder, QWidget* parent)
+TabStepView::TabStepView(RecorderWindows& catalogue, RecorderTabs& tabs, QWidget* parent)
     : QWidget(parent)
-    , recorder_(recorder)
+    , catalogue_(catalogue)
+    , browserTabs_(tabs)
 {
     setObjectName(QStringLiteral("page.tab"));
     auto* outer = new QVBoxLayout(this);
@@ -125,22 +127,21 @@ TabStepView::TabStepView(RecorderViewModel& recorder, QWidget* parent)
 
     outer->addWidget(pageScroll(content, QStringLiteral("tabStep.scroll"), this));
 
-    using R = RecorderViewModel;
-    connect(&recorder_, &R::windowsChanged, this, &TabStepView::refreshHeader);
-    connect(&recorder_, &R::selectedWindowIDChanged, this, &TabStepView::refreshHeader);
-    connect(&recorder_, &R::thumbnailChanged, this, [this](quint32 id) {
-        if (recorder_.selectedWindowID() == id)
+    connect(&catalogue_, &RecorderWindows::windowsChanged, this, &TabStepView::refreshHeader);
+    connect(&catalogue_, &RecorderWindows::selectedWindowIDChanged, this, &TabStepView::refreshHeader);
+    connect(&catalogue_, &RecorderWindows::thumbnailChanged, this, [this](quint32 id) {
+        if (catalogue_.selectedWindowID() == id)
             refreshHeader();
     });
-    connect(&recorder_, &R::thumbnailsChanged, this, &TabStepView::refreshHeader);
-    connect(&recorder_.tabs(), &RecorderTabs::tabsStateChanged, this, &TabStepView::refreshArea);
-    connect(&recorder_.tabs(), &RecorderTabs::chromeTabsChanged, this, &TabStepView::refreshArea);
-    connect(&recorder_.tabs(), &RecorderTabs::chromeTabsChanged, this, &TabStepView::refreshCards);
-    connect(&recorder_.tabs(), &RecorderTabs::tabThumbnailsChanged, this, &TabStepView::refreshThumbnails);
-    connect(&recorder_.tabs(), &RecorderTabs::activatingTabIDChanged, this, &TabStepView::refreshCards);
-    connect(&recorder_.tabs(), &RecorderTabs::activatingTabIDChanged, this, &TabStepView::refreshEnabling);
-    connect(&recorder_.tabs(), &RecorderTabs::isCapturingTabPreviewsChanged, this, &TabStepView::refreshEnabling);
-    connect(&recorder_.tabs(), &RecorderTabs::tabPreviewProgressChanged, this, &TabStepView::refreshProgress);
+    connect(&catalogue_, &RecorderWindows::thumbnailsChanged, this, &TabStepView::refreshHeader);
+    connect(&browserTabs_, &RecorderTabs::tabsStateChanged, this, &TabStepView::refreshArea);
+    connect(&browserTabs_, &RecorderTabs::chromeTabsChanged, this, &TabStepView::refreshArea);
+    connect(&browserTabs_, &RecorderTabs::chromeTabsChanged, this, &TabStepView::refreshCards);
+    connect(&browserTabs_, &RecorderTabs::tabThumbnailsChanged, this, &TabStepView::refreshThumbnails);
+    connect(&browserTabs_, &RecorderTabs::activatingTabIDChanged, this, &TabStepView::refreshCards);
+    connect(&browserTabs_, &RecorderTabs::activatingTabIDChanged, this, &TabStepView::refreshEnabling);
+    connect(&browserTabs_, &RecorderTabs::isCapturingTabPreviewsChanged, this, &TabStepView::refreshEnabling);
+    connect(&browserTabs_, &RecorderTabs::tabPreviewProgressChanged, this, &TabStepView::refreshProgress);
 
     refreshHeader();
     refreshCards();
@@ -215,12 +216,12 @@ QWidget* TabStepView::buildPermissionCard()
     allow_ = new QPushButton(texts::lookAgain, card);
     allow_->setObjectName(QStringLiteral("tabStep.allow"));
     allow_->setAutoDefault(false);
-    connect(allow_, &QPushButton::clicked, this, [this] { detach(recorder_.tabs().loadTabs()); });
+    connect(allow_, &QPushButton::clicked, this, [this] { detach(browserTabs_.loadTabs()); });
     buttons->addWidget(allow_);
     help_ = new QPushButton(texts::showHelp, card);
     help_->setObjectName(QStringLiteral("tabStep.help"));
     help_->setAutoDefault(false);
-    connect(help_, &QPushButton::clicked, this, [this] { recorder_.tabs().openAutomationSettings(); });
+    connect(help_, &QPushButton::clicked, this, [this] { browserTabs_.openAutomationSettings(); });
     buttons->addWidget(help_);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -284,7 +285,7 @@ QWidget* TabStepView::buildTabs()
     preview_->setObjectName(QStringLiteral("tabStep.preview"));
     preview_->setSymbol(Icon::photoOnRectangleAngled);
     preview_->setToolTip(texts::previewAllTabsTip);
-    connect(preview_, &QAbstractButton::clicked, this, [this] { detach(recorder_.tabs().captureTabPreviews()); });
+    connect(preview_, &QAbstractButton::clicked, this, [this] { detach(browserTabs_.captureTabPreviews()); });
     bar->addWidget(preview_);
     reload_ = new SmallButton(QString(), tabs);
     reload_->setObjectName(QStringLiteral("tabStep.reload"));
@@ -293,7 +294,7 @@ QWidget* TabStepView::buildTabs()
     reload_->setAccessibleName(texts::reloadTabs);
     // The bar keeps its height when the progress takes the buttons' place.
     progress_->setMinimumHeight(preview_->sizeHint().height());
-    connect(reload_, &QAbstractButton::clicked, this, [this] { detach(recorder_.tabs().loadTabs()); });
+    connect(reload_, &QAbstractButton::clicked, this, [this] { detach(browserTabs_.loadTabs()); });
     bar->addWidget(reload_);
     column->addLayout(bar);
 
@@ -315,7 +316,7 @@ QWidget* TabStepView::buildFooter()
     back_ = new QPushButton(icons::icon(Icon::chevronLeft), texts::back, footer);
     back_->setObjectName(QStringLiteral("tabStep.back"));
     makeLarge(back_);
-    connect(back_, &QPushButton::clicked, this, [this] { recorder_.goBack(); });
+    connect(back_, &QPushButton::clicked, this, [this] { catalogue_.goBack(); });
     row->addWidget(back_);
     row->addStretch(1);
     useCurrent_ = new QPushButton(icons::icon(Icon::chevronRight, Qt::white), texts::useCurrentTab, footer);
@@ -324,14 +325,14 @@ QWidget* TabStepView::buildFooter()
     useCurrent_->setLayoutDirection(Qt::RightToLeft);
     makeLarge(useCurrent_);
     useCurrent_->setDefault(true);
-    connect(useCurrent_, &QPushButton::clicked, this, [this] { recorder_.setStep(RecorderStep::options); });
+    connect(useCurrent_, &QPushButton::clicked, this, [this] { catalogue_.setStep(RecorderStep::options); });
     row->addWidget(useCurrent_);
     return footer;
 }
 
 void TabStepView::refreshHeader()
 {
-    const auto window = recorder_.selectedWindow();
+    const auto window = catalogue_.selectedWindow();
     header_->setVisible(window.has_value());
     const QString bundleID = window ? window->bundleID : QString();
     const browser::BrowserNaming naming = browser::browserNaming(bundleID);
@@ -341,7 +342,7 @@ void TabStepView::refreshHeader()
     note_->setText(texts::previewNote(naming));
     if (!window)
         return;
-    picture_->setPicture(recorder_.thumbnails().value(window->id));
+    picture_->setPicture(catalogue_.thumbnails().value(window->id));
     appIcon_->setPixmap(AppIconCache::shared().icon(*window).pixmap(QSize(16, 16), devicePixelRatioF()));
     const QString name = window->displayTitle();
     windowName_->setText(name);
@@ -350,19 +351,19 @@ void TabStepView::refreshHeader()
 
 void TabStepView::refreshArea()
 {
-    area_ = tabAreaFor(recorder_.tabs().tabsState(), recorder_.tabs().chromeTabs().has_value());
+    area_ = tabAreaFor(browserTabs_.tabsState(), browserTabs_.chromeTabs().has_value());
     permission_->setVisible(area_ == TabArea::permission);
     unavailable_->setVisible(area_ == TabArea::unavailable);
     loading_->setVisible(area_ == TabArea::loading);
     tabs_->setVisible(area_ == TabArea::tabs);
-    unavailableText_->setText(recorder_.tabs().tabsState().reason);
+    unavailableText_->setText(browserTabs_.tabsState().reason);
 }
 
 void TabStepView::refreshCards()
 {
     QList<TabCard*> ordered;
     QSet<QString> listed;
-    if (const auto& window = recorder_.tabs().chromeTabs()) {
+    if (const auto& window = browserTabs_.chromeTabs()) {
         for (const auto& tab : window->tabs) {
             TabCard* card = cardsByID_.value(tab.id);
             if (!card) {
@@ -372,7 +373,7 @@ void TabStepView::refreshCards()
                 cardsByID_.insert(tab.id, card);
             }
             card->setTab(tab);
-            card->setBusy(recorder_.tabs().activatingTabID() == tab.id);
+            card->setBusy(browserTabs_.activatingTabID() == tab.id);
             ordered.append(card);
             listed.insert(tab.id);
         }
@@ -401,14 +402,14 @@ void TabStepView::refreshCards()
 
 void TabStepView::refreshThumbnails()
 {
-    const auto& thumbnails = recorder_.tabs().tabThumbnails();
+    const auto& thumbnails = browserTabs_.tabThumbnails();
     for (TabCard* card : std::as_const(shownCards_))
         card->setThumbnail(thumbnails.value(card->tab().previewKey()));
 }
 
 void TabStepView::refreshProgress()
 {
-    const auto& progress = recorder_.tabs().tabPreviewProgress();
+    const auto& progress = browserTabs_.tabPreviewProgress();
     progressText_->setText(progress ? texts::capturingTabs(progress->done, progress->total) : QString());
     progress_->setVisible(progress.has_value());
     preview_->setVisible(!progress);
@@ -417,8 +418,8 @@ void TabStepView::refreshProgress()
 
 void TabStepView::refreshEnabling()
 {
-    const bool activating = recorder_.tabs().activatingTabID().has_value();
-    const bool cardsEnabled = !activating && !recorder_.tabs().isCapturingTabPreviews();
+    const bool activating = browserTabs_.activatingTabID().has_value();
+    const bool cardsEnabled = !activating && !browserTabs_.isCapturingTabPreviews();
     for (TabCard* card : std::as_const(shownCards_))
         card->setEnabled(cardsEnabled);
     useCurrent_->setEnabled(!activating);
@@ -427,12 +428,12 @@ void TabStepView::refreshEnabling()
 void TabStepView::activate(const QString& tabID)
 {
     // The tab as the recorder lists it now: the card may have been kept through a new listing.
-    const auto& window = recorder_.tabs().chromeTabs();
+    const auto& window = browserTabs_.chromeTabs();
     if (!window)
         return;
     for (const auto& tab : window->tabs)
         if (tab.id == tabID) {
-            detach(recorder_.tabs().activateTab(tab));
+            detach(browserTabs_.activateTab(tab));
             return;
         }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "setup/TabArea.h"
-#include "workflow/RecorderViewModel.h"
 
 #include <QHash>
 #include <QWidget>
@@ -9,6 +8,11 @@
 class QLabel;
 class QPushButton;
 class QAbstractButton;
+
+namespace bastovin {
+class RecorderTabs;
+class RecorderWindows;
+} // namespace bastovin
 
 namespace bastovin::ui {
 class AdaptiveGridLayout;
@@ -26,11 +30,11 @@ class WindowPicture;
 // The tab step of a browser window: which tab to record. It shows the chosen window, then
 // either how to let us reach the browser, why its tabs can't be shown, a loading line, or the
 // tabs as cards with a bar to preview them all or list them again; Back and "Use current tab"
-// below. Everything comes from the recorder; the cards are kept per tab and updated in place.
+// below. Everything comes from the recorder's window catalogue and its tabs; the cards are kept per tab and updated in place.
 class TabStepView : public QWidget {
     Q_OBJECT
 public:
-    explicit TabStepView(RecorderViewModel& recorder, QWidget* parent = nullptr);
+    TabStepView(RecorderWindows& catalogue, RecorderTabs& tabs, QWidget* parent = nullptr);
 
     // What is on show, for tests and screenshots.
     TabArea shownArea() const { return area_; }
@@ -64,7 +68,8 @@ private:
     void refreshThumbnails();
     void activate(const QString& tabID);
 
-    RecorderViewModel& recorder_;
+    RecorderWindows& catalogue_;
+    RecorderTabs& browserTabs_;
     TabArea area_ = TabArea::loading;
 
     QWidget* header_ = nullptr;

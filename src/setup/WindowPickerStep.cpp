@@ -17,6 +17,7 @@
 #include "ui/WindowCard.h"
 #include "workflow/Detach.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -72,14 +73,13 @@ WindowPickerStep::WindowPickerStep(RecorderViewModel& recorder, SettingsStore& s
     scroll_ = pageScroll(content, QStringLiteral("windowPicker.cards"), this);
     column->addWidget(scroll_, 1);
 
-    connect(&recorder_, &RecorderViewModel::windowsChanged, this, &WindowPickerStep::rebuild);
-    connect(&recorder_, &RecorderViewModel::thumbnailChanged, this, &WindowPickerStep::refreshThumbnail);
-    connect(&recorder_, &RecorderViewModel::thumbnailsChanged, this, [this] {
+    connect(&recorder_.catalogue(), &RecorderWindows::windowsChanged, this, &WindowPickerStep::rebuild);
+    connect(&recorder_.catalogue(), &RecorderWindows::thumbnailChanged, this, &WindowPickerStep::refreshThumbnail);
+    connect(&recorder_.catalogue(), &RecorderWindows::thumbnailsChanged, this, [this] {
         for (auto it = cards_.cbegin(); it != cards_.cend(); ++it)
             refreshThumbnail(it.key());
     });
-    connect(
-        &recorder_, &RecorderViewModel::selectedWindowIDChanged, this, &WindowPickerStep::refreshSelection);
+    connect(&recorder_.catalogue(), &RecorderWindows::selectedWindowIDChanged, this, &WindowPickerStep::refreshSelection);
     connect(&recorder_, &RecorderViewModel::stateChanged, this, &WindowPickerStep::refreshDimming);
     connect(&settings_, &SettingsStore::changed, this, [this](const QString& key) {
         if (key == keys::windowCategory) {
@@ -160,7 +160,7 @@ QWidget* WindowPickerStep::buildEmptyState()
     buttons->addWidget(showAll_);
     emptyRefresh_ = new QPushButton(texts::refresh, empty);
     emptyRefresh_->setObjectName(QStringLiteral("windowPicker.refresh"));
-    connect(emptyRefresh_, &QPushButton::clicked, this, [this] { detach(recorder_.refreshWindows()); });
+    connect(emptyRefresh_, &QPushButton::clicked, this, [this] { detach(recorder_.catalogue().refreshWindows()); });
     buttons->addWidget(emptyRefresh_);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -199,7 +199,7 @@ void WindowPickerStep::beginVisit()
 void WindowPickerStep::listed()
 {
     const AppCategory chosen = chosenCategory();
-    const bool showAll = chosen != AppCategory::all && recorder_.windowCount(chosen) == 0;
+    const bool showAll = chosen != AppCategory::all && recorder_.catalogue().windowCount(chosen) == 0;
     if (showAll == showingAll_)
         return;
     showingAll_ = showAll;
@@ -225,10 +225,10 @@ void WindowPickerStep::rebuild()
     for (const AppCategory category : allCases<AppCategory>()) {
         if (category == AppCategory::all)
             continue;
-        for (const CaptureWindow& window : recorder_.windowsInCategory(category))
+        for (const CaptureWindow& window : recorder_.catalogue().windowsInCategory(category))
             categories.insert(window.id, category);
     }
-    const QList<CaptureWindow> shown = filterWindows(recorder_.windowsInCategory(chosen), search_->text());
+    const QList<CaptureWindow> shown = filterWindows(recorder_.catalogue().windowsInCategory(chosen), search_->text());
     const std::vector<WindowSection> sections = windowSections(
         shown, [&](const CaptureWindow& window) { return categories.value(window.id, AppCategory::other); });
 
@@ -251,7 +251,7 @@ void WindowPickerStep::rebuild()
     // Cards of windows that are no longer listed go; the others wait, hidden, for the search to
     // widen again.
     QSet<quint32> listed;
-    for (const CaptureWindow& window : recorder_.windows())
+    for (const CaptureWindow& window : recorder_.catalogue().windows())
         listed.insert(window.id);
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (listed.contains(it.key())) {
@@ -278,7 +278,7 @@ void WindowPickerStep::rebuild()
 void WindowPickerStep::refreshChips(AppCategory chosen)
 {
     const std::vector<CategoryChipEntry> entries
-        = visibleChips(chosen, [this](AppCategory category) { return recorder_.windowCount(category); });
+        = visibleChips(chosen, [this](AppCategory category) { return recorder_.catalogue().windowCount(category); });
     for (ui::CategoryChip* chip : chips_)
         chip->hide();
     for (const CategoryChipEntry& entry : entries) {
@@ -298,9 +298,9 @@ WindowCard* WindowPickerStep::cardFor(const CaptureWindow& window)
         const quint32 id = window.id;
         // The window as the recorder lists it at the moment of the click.
         connect(card, &QAbstractButton::clicked, this, [this, id] {
-            for (const CaptureWindow& listed : recorder_.windows())
+            for (const CaptureWindow& listed : recorder_.catalogue().windows())
                 if (listed.id == id) {
-                    recorder_.pickWindow(listed);
+                    recorder_.catalogue().pickWindow(listed);
                     return;
                 }
         });
@@ -316,8 +316,8 @@ void WindowPickerStep::refreshCard(WindowCard* card, const CaptureWindow& window
     card->setWhereabouts(whereaboutsOf(window));
     card->setFullScreen(window.isFullScreen);
     card->setAppIcon(ui::AppIconCache::shared().icon(window));
-    card->setLeadsToTabs(RecorderViewModel::isBrowserWindow(window));
-    card->setSelected(recorder_.selectedWindowID() == window.id);
+    card->setLeadsToTabs(RecorderWindows::isBrowserWindow(window));
+    card->setSelected(recorder_.catalogue().selectedWindowID() == window.id);
     card->setDimmed(!recorder_.state().is(RecorderState::Kind::idle));
     refreshThumbnail(window.id);
 }
@@ -327,7 +327,7 @@ void WindowPickerStep::refreshThumbnail(quint32 windowID)
     WindowCard* card = cards_.value(windowID);
     if (!card)
         return;
-    const QImage picture = recorder_.thumbnails().value(windowID);
+    const QImage picture = recorder_.catalogue().thumbnails().value(windowID);
     const qint64 key = picture.isNull() ? 0 : picture.cacheKey();
     const auto shown = shownThumbnails_.constFind(windowID);
     if (shown != shownThumbnails_.constEnd() && *shown == key)
@@ -339,7 +339,7 @@ void WindowPickerStep::refreshThumbnail(quint32 windowID)
 void WindowPickerStep::refreshSelection()
 {
     for (auto it = cards_.cbegin(); it != cards_.cend(); ++it)
-        it.value()->setSelected(recorder_.selectedWindowID() == it.key());
+        it.value()->setSelected(recorder_.catalogue().selectedWindowID() == it.key());
 }
 
 void WindowPickerStep::refreshDimming()

@@ -14,6 +14,8 @@
 #include "workflow/ObservedProperty.h"
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderSeams.h"
+#include "workflow/RecorderWindows.h"
 
 namespace bastovin::shell {
 
@@ -159,7 +161,7 @@ void AppModel::migrateHotKeyDefault()
 void AppModel::handleRecordHotKey()
 {
     RecorderViewModel& recorder = *recorder_;
-    if (recorder.state().is(RecorderState::Kind::idle) && !recorder.selectedWindow()) {
+    if (recorder.state().is(RecorderState::Kind::idle) && !recorder.catalogue().selectedWindow()) {
         setSelection(SidebarItem::windows);
         showMainWindow();
     }

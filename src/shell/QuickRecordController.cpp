@@ -15,6 +15,7 @@
 #include "shell/ShellLog.h"
 #include "workflow/Detach.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -115,11 +116,11 @@ QCoro::Task<> QuickRecordController::chooseWindow(QPointer<RecorderViewModel> re
 {
     if (!recorder)
         co_return;
-    co_await recorder->refreshWindows();
+    co_await recorder->catalogue().refreshWindows();
     // A listing already under way (the Windows page's, at launch say) made the refresh return at
     // once: the bar chooses from the list that listing brings, not from the one before it.
-    if (recorder && recorder->isLoadingWindows())
-        co_await qCoro(recorder.data(), &RecorderViewModel::isLoadingWindowsChanged, std::chrono::seconds(60));
+    if (recorder && recorder->catalogue().isLoadingWindows())
+        co_await qCoro(&recorder->catalogue(), &RecorderWindows::isLoadingWindowsChanged, std::chrono::seconds(60));
     if (!recorder)
         co_return;
     const bool otherInFront = front && *front != own;
@@ -130,9 +131,9 @@ QCoro::Task<> QuickRecordController::chooseWindow(QPointer<RecorderViewModel> re
             co_return;
     }
     const std::optional<CaptureWindow> choice
-        = quickRecordChoice(recorder->windows(), recorder->selectedWindowID(), front, own, order);
+        = quickRecordChoice(recorder->catalogue().windows(), recorder->catalogue().selectedWindowID(), front, own, order);
     if (choice)
-        recorder->selectWindow(*choice);
+        recorder->catalogue().selectWindow(*choice);
 }
 
 void QuickRecordController::present()

@@ -1,6 +1,6 @@
 #include "shell/QuickRecordRules.h"
 
-#include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <algorithm>
 #include <limits>
@@ -39,7 +39,7 @@ std::optional<CaptureWindow> quickRecordChoice(const QList<CaptureWindow>& windo
                 return std::nullopt;
     }
     for (const CaptureWindow& window : windows)
-        if (RecorderViewModel::isBrowserWindow(window))
+        if (RecorderWindows::isBrowserWindow(window))
             return window;
     if (windows.isEmpty())
         return std::nullopt;

@@ -30,6 +30,7 @@
 #include "workflow/Detach.h"
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QActionGroup>
 #include <QEvent>
@@ -224,9 +225,9 @@ QuickRecordView::QuickRecordView(QuickRecordController& controller, QWidget* par
 
     // ---- What it shows ----
     connect(&recorder_, &RecorderViewModel::stateChanged, this, &QuickRecordView::render);
-    connect(&recorder_, &RecorderViewModel::windowsChanged, this, &QuickRecordView::rebuildWindowMenu);
-    connect(&recorder_, &RecorderViewModel::windowsChanged, this, &QuickRecordView::render);
-    connect(&recorder_, &RecorderViewModel::selectedWindowIDChanged, this, &QuickRecordView::render);
+    connect(&recorder_.catalogue(), &RecorderWindows::windowsChanged, this, &QuickRecordView::rebuildWindowMenu);
+    connect(&recorder_.catalogue(), &RecorderWindows::windowsChanged, this, &QuickRecordView::render);
+    connect(&recorder_.catalogue(), &RecorderWindows::selectedWindowIDChanged, this, &QuickRecordView::render);
     connect(&recorder_, &RecorderViewModel::elapsedChanged, this, &QuickRecordView::renderFigures);
     connect(&recorder_, &RecorderViewModel::fileSizeChanged, this, &QuickRecordView::renderFigures);
     connect(&recorder_, &RecorderViewModel::audioLevelChanged, level_, [this](float value) { level_->setLevel(value); });
@@ -276,7 +277,7 @@ void QuickRecordView::render()
 
     renderWindowButton();
     renderAudio();
-    record_->setEnabled(recorder_.selectedWindow().has_value());
+    record_->setEnabled(recorder_.catalogue().selectedWindow().has_value());
 
     countdown_->setText(qt::startingIn(state.count));
     busy_->setText(state.is(Kind::stopping) ? qt::saving : qt::starting);
@@ -301,7 +302,7 @@ void QuickRecordView::renderFigures()
 
 void QuickRecordView::renderWindowButton()
 {
-    if (const std::optional<CaptureWindow> window = recorder_.selectedWindow()) {
+    if (const std::optional<CaptureWindow> window = recorder_.catalogue().selectedWindow()) {
         QIcon icon = ui::AppIconCache::shared().icon(*window);
         if (icon.isNull())
             icon = ui::icons::icon(ui::Icon::macwindow, ui::theme::secondary(palette()));
@@ -324,18 +325,18 @@ void QuickRecordView::rebuildWindowMenu()
     for (AppCategory category : allCases<AppCategory>()) {
         if (category == AppCategory::all)
             continue;
-        const RecorderViewModel::Windows windows = recorder_.windowsInCategory(category);
+        const RecorderWindows::Windows windows = recorder_.catalogue().windowsInCategory(category);
         if (windows.isEmpty())
             continue;
         windowMenu_->addSection(ui::lookOf(category).title);
         for (const CaptureWindow& window : windows) {
             QAction* item = windowMenu_->addAction(ui::menuText(qt::windowItem(window.displayTitle(), window.appName)));
-            connect(item, &QAction::triggered, this, [this, window] { recorder_.selectWindow(window); });
+            connect(item, &QAction::triggered, this, [this, window] { recorder_.catalogue().selectWindow(window); });
         }
     }
     windowMenu_->addSeparator();
     QAction* refresh = windowMenu_->addAction(ui::icons::icon(ui::Icon::arrowClockwise), qt::refresh);
-    connect(refresh, &QAction::triggered, this, [this] { detach(recorder_.refreshWindows()); });
+    connect(refresh, &QAction::triggered, this, [this] { detach(recorder_.catalogue().refreshWindows()); });
 }
 
 void QuickRecordView::renderAudio()
@@ -360,7 +361,7 @@ void QuickRecordView::renderAudio()
 
 void QuickRecordView::record()
 {
-    const std::optional<CaptureWindow> window = recorder_.selectedWindow();
+    const std::optional<CaptureWindow> window = recorder_.catalogue().selectedWindow();
     if (!window)
         return;
     detach(runRecord(&controller_, &recorder_, *window, areaMode()));
@@ -380,7 +381,7 @@ QCoro::Task<> QuickRecordView::runRecord(
             crop = co_await environment.selectArea(window);
         // The area and the start are for the window the user pressed Record on: when another
         // one is chosen by the time the area comes back, both are dropped.
-        const bool stillChosen = recorder && recorder->selectedWindowID() == window.id;
+        const bool stillChosen = recorder && recorder->catalogue().selectedWindowID() == window.id;
         if (crop && stillChosen && environment.saveCustomCrop)
             environment.saveCustomCrop(window.bundleID, *crop);
         if (controller)

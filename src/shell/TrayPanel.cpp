@@ -13,6 +13,7 @@
 #include "ui/ToneLabel.h"
 #include "workflow/Detach.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -166,8 +167,8 @@ TrayPanel::TrayPanel(AppModel& model, Actions actions, QWidget* parent)
     connect(&recorder, &RecorderViewModel::elapsedChanged, this, &TrayPanel::render);
     connect(&recorder, &RecorderViewModel::fileSizeChanged, this, &TrayPanel::render);
     connect(&recorder, &RecorderViewModel::stateChanged, this, &TrayPanel::render);
-    connect(&recorder, &RecorderViewModel::selectedWindowIDChanged, this, &TrayPanel::render);
-    connect(&recorder, &RecorderViewModel::windowsChanged, this, &TrayPanel::render);
+    connect(&recorder.catalogue(), &RecorderWindows::selectedWindowIDChanged, this, &TrayPanel::render);
+    connect(&recorder.catalogue(), &RecorderWindows::windowsChanged, this, &TrayPanel::render);
     connect(&recorder, &RecorderViewModel::lastRecordingChanged, this, &TrayPanel::render);
     connect(&recorder, &RecorderViewModel::audioLevelChanged, level_, [this](float value) { level_->setLevel(value); });
     render();
@@ -178,7 +179,7 @@ QString TrayPanel::captionText() const
     const RecorderViewModel& recorder = model_.recorder();
     if (recorder.state().isRunning())
         return formatDuration(recorder.elapsed()) + texts::elapsedAndSize + formatByteCount(recorder.fileSize());
-    if (const std::optional<CaptureWindow> window = recorder.selectedWindow())
+    if (const std::optional<CaptureWindow> window = recorder.catalogue().selectedWindow())
         return window->displayTitle();
     return texts::noWindowSelected;
 }
@@ -213,7 +214,7 @@ void TrayPanel::render()
 void TrayPanel::startRecording()
 {
     RecorderViewModel& recorder = model_.recorder();
-    if (!recorder.selectedWindow()) {
+    if (!recorder.catalogue().selectedWindow()) {
         model_.setSelection(SidebarItem::windows);
         model_.showMainWindow();
     }

@@ -2,6 +2,12 @@
 // watchdog, pause and resume, and the engine's reports that end a recording by themselves.
 #include "workflow/RecorderViewModel.h"
 
+#include "engine/AudioService.h"
+#include "engine/WriterError.h"
+#include "workflow/Completion.h"
+#include "workflow/MainThreadRelay.h"
+#include "workflow/RecorderSeams.h"
+#include "workflow/RecorderWindows.h"
 #include "model/Formatting.h"
 #include "workflow/Detach.h"
 #include "workflow/WorkflowLog.h"
@@ -36,7 +42,7 @@ void RecorderViewModel::pause()
     if (!session_->hasStarted())
         return;
     session_->pause();
-    pauseBegan_ = seams_.clock->now();
+    pauseBegan_ = seams_->clock->now();
     setState(State::paused());
     setAudioLevel(0);
 }
@@ -48,7 +54,7 @@ void RecorderViewModel::resume()
     if (session_)
         session_->resume();
     if (pauseBegan_)
-        pausedAccum_ += secondsBetween(*pauseBegan_, seams_.clock->now());
+        pausedAccum_ += secondsBetween(*pauseBegan_, seams_->clock->now());
     pauseBegan_.reset();
     setState(State::recording());
 }
@@ -73,7 +79,7 @@ bool RecorderViewModel::isCurrent(const std::weak_ptr<IRecordingSession>& sessio
     return held && held == session_;
 }
 
-IRecordingSession::Callbacks RecorderViewModel::sessionCallbacks(const std::shared_ptr<IRecordingSession>& session)
+void RecorderViewModel::connectSession(const std::shared_ptr<IRecordingSession>& session)
 {
     // Weak on both sides: the session keeps these, and the relay goes quiet with the model.
     const std::weak_ptr<IRecordingSession> weak = session;
@@ -113,12 +119,12 @@ IRecordingSession::Callbacks RecorderViewModel::sessionCallbacks(const std::shar
     callbacks.cameraStopped = [this, weak, relay](std::optional<PlatformError> error) {
         relay->post([this, weak, error] { deviceStopped(weak, false, error); });
     };
-    return callbacks;
+    session->setCallbacks(std::move(callbacks));
 }
 
 double RecorderViewModel::recordedSeconds() const
 {
-    const IClock::TimePoint end = pauseBegan_.value_or(seams_.clock->now());
+    const IClock::TimePoint end = pauseBegan_.value_or(seams_->clock->now());
     return std::max(0.0, secondsBetween(recordingStart_, end) - pausedAccum_);
 }
 
@@ -163,7 +169,7 @@ void RecorderViewModel::tick()
 {
     if (!state_.isRunning())
         return;
-    const IClock::TimePoint now = seams_.clock->now();
+    const IClock::TimePoint now = seams_->clock->now();
     setElapsed(recordedSeconds());
     if (!session_)
         return;
@@ -184,9 +190,9 @@ void RecorderViewModel::tick()
     setFileSize(std::max(real, estimate));
     ++tickCount_;
 
-    if (tickCount_ % kDiskCheckTicks != 0 || stopReason_ || !seams_.diskSpace)
+    if (tickCount_ % kDiskCheckTicks != 0 || stopReason_ || !seams_->diskSpace)
         return;
-    const auto space = seams_.diskSpace(file.absolutePath());
+    const auto space = seams_->diskSpace(file.absolutePath());
     if (space && space->free < kRunningFreeBytes) {
         const QString reason = texts::diskAlmostFullReason(formatByteCount(space->free));
         post(this, [this, reason, weak = std::weak_ptr<IRecordingSession>(session_)] {

@@ -2,6 +2,12 @@
 // chosen window, and the file and the engine's session.
 #include "workflow/RecorderViewModel.h"
 
+#include "engine/AudioService.h"
+#include "engine/WriterError.h"
+#include "workflow/Completion.h"
+#include "workflow/MainThreadRelay.h"
+#include "workflow/RecorderSeams.h"
+#include "workflow/RecorderWindows.h"
 #include "engine/RecordingGeometry.h"
 #include "model/Formatting.h"
 #include "model/SaveFolder.h"
@@ -65,7 +71,7 @@ QCoro::Task<> RecorderViewModel::startFor(std::optional<quint32> expected)
 {
     if (!state_.is(Kind::idle) || isPreparingStart_)
         co_return;
-    if (expected && selectedWindowID() != expected) {
+    if (expected && catalogue_->selectedWindowID() != expected) {
         qCInfo(workflowLog) << "start dropped: another window is chosen";
         co_return;
     }
@@ -81,14 +87,14 @@ QCoro::Task<> RecorderViewModel::startFor(std::optional<quint32> expected)
     // The window's sound starts with the countdown: a sound stream takes a moment to run, and
     // the recording is to have its sound from its first picture.
     std::shared_ptr<EarlySound> early;
-    if (options.countdown && options.audioMode != AudioMode::none && seams_.startEarlySound)
-        if (const auto chosen = selectedWindow(); chosen && chosen->id == choice->windowID)
-            early = seams_.startEarlySound(*chosen, options.audioMode);
+    if (options.countdown && options.audioMode != AudioMode::none && seams_->startEarlySound)
+        if (const auto chosen = catalogue_->selectedWindow(); chosen && chosen->id == choice->windowID)
+            early = seams_->startEarlySound(*chosen, options.audioMode);
     if (options.countdown) {
         // The file, the encoder's warm-up and the window's stream take up to a second or two
         // on a busy machine: made ready while the countdown shows, the first picture follows
         // its end at once. A folder that cannot be had is left for the start to report.
-        if (const auto chosen = selectedWindow(); chosen && chosen->id == choice->windowID && chosen->isOnScreen) {
+        if (const auto chosen = catalogue_->selectedWindow(); chosen && chosen->id == choice->windowID && chosen->isOnScreen) {
             QString folderError;
             if (auto made = makeRecordingSession(options, *chosen, early, folderError)) {
                 early.reset(); // the session's now
@@ -140,24 +146,24 @@ std::optional<RecorderViewModel::NewSession> RecorderViewModel::makeRecordingSes
     const RecordingOptions& options, const CaptureWindow& window, std::shared_ptr<EarlySound> early, QString& folderError)
 {
     const std::optional<QString> folder
-        = seams_.saveFolder ? seams_.saveFolder->resolve(&folderError) : std::optional<QString>();
+        = seams_->saveFolder ? seams_->saveFolder->resolve(&folderError) : std::optional<QString>();
     if (!folder)
         return std::nullopt;
-    if (const auto warning = seams_.saveFolder->lastWarning())
+    if (const auto warning = seams_->saveFolder->lastWarning())
         setNotice(Notice::make(Notice::Kind::warning, texts::defaultFolderTitle, *warning));
 
     // The writer replaces whatever is at its path: a name no file has yet.
-    const QDateTime date = seams_.currentDate ? seams_.currentDate() : QDateTime::currentDateTime();
-    const QImage picture = options.style.enabled && options.style.background == BackgroundPreset::image && seams_.backgroundPicture
-        ? seams_.backgroundPicture(options.style.imageVersion)
+    const QDateTime date = seams_->currentDate ? seams_->currentDate() : QDateTime::currentDateTime();
+    const QImage picture = options.style.enabled && options.style.background == BackgroundPreset::image && seams_->backgroundPicture
+        ? seams_->backgroundPicture(options.style.imageVersion)
         : QImage();
     WriterConfiguration config
         = writerConfiguration(options, window, SaveFolder::nextRecordingPath(*folder, date), picture);
     const qint64 bitrate = config.videoBitrate + (config.hasAudio ? kAudioBitrate : 0);
     RecordingSources sources = RecordingSources::forOptions(options, window);
     sources.earlySound = std::move(early);
-    std::shared_ptr<IRecordingSession> session = seams_.makeSession(std::move(config), std::move(sources));
-    session->setCallbacks(sessionCallbacks(session));
+    std::shared_ptr<IRecordingSession> session = seams_->makeSession(std::move(config), std::move(sources));
+    connectSession(session);
     return NewSession { std::move(session), bitrate };
 }
 
@@ -178,7 +184,7 @@ QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::pr
         co_return std::nullopt;
 
     const bool captureAllowed = permissions_.screenGranted() && !permissions_.captureDenied();
-    const auto window = selectedWindow();
+    const auto window = catalogue_->selectedWindow();
     if (!window) {
         // Without window capture the last refresh emptied the list: the missing access is what
         // the user has to fix, not the choice of a window.
@@ -193,13 +199,13 @@ QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::pr
         co_return std::nullopt;
     }
     const quint32 windowID = window->id;
-    setStep(Step::options);
+    catalogue_->setStep(Step::options);
     if (!captureAllowed) {
         refuseStart(Notice::make(Notice::Kind::warning, texts::screenCaptureTitle, texts::screenCaptureMessage));
         co_return std::nullopt;
     }
 
-    const RecordingOptions options = RecordingOptions::load(*seams_.settings);
+    const RecordingOptions options = RecordingOptions::load(*seams_->settings);
     if (options.micEnabled) {
         const bool allowed = co_await permissions_.requestMicrophone();
         if (!self)
@@ -221,9 +227,9 @@ QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::pr
 
     // A folder that cannot be made or a volume that cannot be read does not stop the start
     // here: the file's creation tells what is wrong, if anything.
-    if (seams_.saveFolder && seams_.diskSpace) {
-        if (const auto folder = seams_.saveFolder->resolve()) {
-            const auto space = seams_.diskSpace(*folder);
+    if (seams_->saveFolder && seams_->diskSpace) {
+        if (const auto folder = seams_->saveFolder->resolve()) {
+            const auto space = seams_->diskSpace(*folder);
             if (space && space->free < kStartFreeBytes) {
                 refuseStart(Notice::make(
                     Notice::Kind::error, texts::diskSpaceTitle, texts::diskSpaceMessage(formatByteCount(space->free))));
@@ -237,8 +243,8 @@ QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::pr
 QCoro::Task<std::optional<CaptureWindow>> RecorderViewModel::switchToWindowSpace(quint32 windowID)
 {
     QPointer<RecorderViewModel> self(this);
-    auto source = seams_.windowSource;
-    auto clock = seams_.clock;
+    auto source = seams_->windowSource;
+    auto clock = seams_->clock;
 
     std::vector<CaptureWindow> listed;
     try {
@@ -257,14 +263,14 @@ QCoro::Task<std::optional<CaptureWindow>> RecorderViewModel::switchToWindowSpace
     if (!fresh) {
         setState(State::idle());
         setNotice(Notice::make(Notice::Kind::warning, texts::windowGoneTitle, texts::windowGoneMessage));
-        co_await refreshWindows();
+        co_await catalogue_->refreshWindows();
         co_return std::nullopt;
     }
 
     // A window on another workspace (or minimised) sends no pictures until it is shown.
-    if (!fresh->isOnScreen && seams_.settings->boolValue(QLatin1String(keys::switchToSpace))) {
-        if (fresh->pid > 0 && seams_.activator)
-            seams_.activator->activate(*fresh);
+    if (!fresh->isOnScreen && seams_->settings->boolValue(QLatin1String(keys::switchToSpace))) {
+        if (fresh->pid > 0 && seams_->activator)
+            seams_->activator->activate(*fresh);
         co_await clock->sleep(kWorkspaceSwitch);
         if (!self)
             co_return std::nullopt;
@@ -328,7 +334,7 @@ QCoro::Task<> RecorderViewModel::beginRecording(
 void RecorderViewModel::recordingBegan(std::shared_ptr<IRecordingSession> session)
 {
     session_ = std::move(session);
-    recordingStart_ = seams_.clock->now();
+    recordingStart_ = seams_->clock->now();
     pausedAccum_ = 0;
     pauseBegan_.reset();
     setElapsed(0);

@@ -2,6 +2,12 @@
 // about it (the banner, the clipboard, the notification) before the library hears of it.
 #include "workflow/RecorderViewModel.h"
 
+#include "engine/AudioService.h"
+#include "engine/WriterError.h"
+#include "workflow/Completion.h"
+#include "workflow/MainThreadRelay.h"
+#include "workflow/RecorderSeams.h"
+#include "workflow/RecorderWindows.h"
 #include "model/Formatting.h"
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
@@ -84,7 +90,7 @@ QCoro::Task<> RecorderViewModel::stop()
     setState(State::idle());
     stopping_.reset();
     done.completion->finish();
-    co_await refreshWindows();
+    co_await catalogue_->refreshWindows();
 }
 
 void RecorderViewModel::didFinishWriting(const QString& path, std::int64_t droppedFrames)
@@ -106,10 +112,10 @@ void RecorderViewModel::didFinishWriting(const QString& path, std::int64_t dropp
             summary(path, elapsed_, size) + lost, path));
     }
 
-    if (seams_.clipboard && seams_.settings->boolValue(QLatin1String(keys::copyToClipboard)))
-        seams_.clipboard->copyFile(path);
-    if (seams_.notifier && seams_.settings->boolValue(QLatin1String(keys::notifyOnFinish)))
-        detach(notifyRecordingSaved(this, seams_.notifier, path, elapsed_, size, lost));
+    if (seams_->clipboard && seams_->settings->boolValue(QLatin1String(keys::copyToClipboard)))
+        seams_->clipboard->copyFile(path);
+    if (seams_->notifier && seams_->settings->boolValue(QLatin1String(keys::notifyOnFinish)))
+        detach(notifyRecordingSaved(this, seams_->notifier, path, elapsed_, size, lost));
     if (onRecordingFinished_)
         onRecordingFinished_();
 }
@@ -146,7 +152,7 @@ QCoro::Task<> RecorderViewModel::notifyRecordingSaved(QPointer<RecorderViewModel
         co_return;
     // Built now, with the clipboard setting as it is now.
     QString body = summary(path, elapsed, size);
-    if (model->seams_.settings->boolValue(QLatin1String(keys::copyToClipboard)))
+    if (model->seams_->settings->boolValue(QLatin1String(keys::copyToClipboard)))
         body += texts::copiedToClipboardSuffix;
     body += note;
     notifier->notifyRecordingSaved(texts::notificationTitle, body, path);

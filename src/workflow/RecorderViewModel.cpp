@@ -1,10 +1,14 @@
 #include "workflow/RecorderViewModel.h"
 
 #include "model/SettingsStore.h"
+#include "workflow/Completion.h"
 #include "workflow/Detach.h"
+#include "workflow/MainThreadRelay.h"
 #include "workflow/ObservedProperty.h"
 #include "workflow/PermissionService.h"
+#include "workflow/RecorderSeams.h"
 #include "workflow/RecorderTabs.h"
+#include "workflow/RecorderWindows.h"
 #include "workflow/SettingsLinks.h"
 #include "workflow/WorkflowLog.h"
 
@@ -17,22 +21,12 @@ using Kind = RecorderState::Kind;
 RecorderViewModel::RecorderViewModel(PermissionService& permissions, RecorderSeams seams, QObject* parent)
     : QObject(parent)
     , permissions_(permissions)
-    , seams_(std::move(seams))
-    , catalogue_(std::make_unique<RecorderWindows>(seams_, *this))
-    , tabs_(std::make_unique<RecorderTabs>(seams_, *catalogue_, *this))
+    , seams_(std::make_unique<RecorderSeams>(std::move(seams)))
+    , catalogue_(std::make_unique<RecorderWindows>(*seams_, *this))
+    , tabs_(std::make_unique<RecorderTabs>(*seams_, *catalogue_, *this))
     , relay_(std::make_shared<MainThreadRelay>(this))
-    , recordingStart_(seams_.clock->now())
+    , recordingStart_(seams_->clock->now())
 {
-    // The catalogue's changes are the recorder's too, for whoever watches them through it.
-    using W = RecorderWindows;
-    using R = RecorderViewModel;
-    connect(catalogue_.get(), &W::windowsChanged, this, &R::windowsChanged);
-    connect(catalogue_.get(), &W::thumbnailChanged, this, &R::thumbnailChanged);
-    connect(catalogue_.get(), &W::thumbnailsChanged, this, &R::thumbnailsChanged);
-    connect(catalogue_.get(), &W::selectedWindowIDChanged, this, &R::selectedWindowIDChanged);
-    connect(catalogue_.get(), &W::isLoadingWindowsChanged, this, &R::isLoadingWindowsChanged);
-    connect(catalogue_.get(), &W::microphonesChanged, this, &R::microphonesChanged);
-    connect(catalogue_.get(), &W::stepChanged, this, &R::stepChanged);
 }
 
 RecorderViewModel::~RecorderViewModel()
@@ -111,7 +105,7 @@ void RecorderViewModel::toggleRecording()
     case Kind::countdown:
         // The start that runs the countdown notices when its second is over and ends quietly.
         setState(State::idle());
-        seams_.countdown->hide();
+        seams_->countdown->hide();
         break;
     case Kind::starting:
     case Kind::stopping:
@@ -119,41 +113,14 @@ void RecorderViewModel::toggleRecording()
     }
 }
 
-// ---- Browser tabs ----
-
-QCoro::Task<> RecorderViewModel::loadTabs()
-{
-    return tabs_->loadTabs();
-}
-
-QCoro::Task<> RecorderViewModel::activateTab(Tab tab)
-{
-    return tabs_->activateTab(std::move(tab));
-}
-
-QCoro::Task<bool> RecorderViewModel::switchToTab(Tab tab)
-{
-    return tabs_->switchToTab(std::move(tab));
-}
-
-QCoro::Task<> RecorderViewModel::captureTabPreviews()
-{
-    return tabs_->captureTabPreviews();
-}
-
-QCoro::Task<> RecorderViewModel::detectToolbar()
-{
-    return tabs_->detectToolbar();
-}
-
 // ---- Countdown ----
 
 QCoro::Task<bool> RecorderViewModel::runCountdown()
 {
     QPointer<RecorderViewModel> self(this);
-    auto clock = seams_.clock;
-    auto overlay = seams_.countdown;
-    const auto window = selectedWindow();
+    auto clock = seams_->clock;
+    auto overlay = seams_->countdown;
+    const auto window = catalogue_->selectedWindow();
     const std::optional<RectD> over = window ? std::optional<RectD>(window->frame) : std::nullopt;
     for (int n = 3; n >= 1; --n) {
         if (state_ != State::countdown(n))

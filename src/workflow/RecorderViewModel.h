@@ -1,21 +1,12 @@
 #pragma once
 
-#include "engine/AudioService.h"
-#include "engine/WriterError.h"
-#include "model/AppCategory.h"
 #include "model/CaptureWindow.h"
 #include "model/Notice.h"
 #include "model/RecordingOptions.h"
-#include "workflow/Completion.h"
-#include "workflow/MainThreadRelay.h"
-#include "workflow/RecorderSeams.h"
+#include "workflow/Clock.h"
 #include "workflow/RecorderState.h"
-#include "workflow/RecorderWindows.h"
 
-#include <QHash>
 #include <QImage>
-#include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,17 +15,26 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
-#include <vector>
 
 namespace bastovin {
 
+class Completion;
+class EarlySound;
+class INotifier;
+class IRecordingSession;
+class MainThreadRelay;
 class PermissionService;
+class PlatformError;
 class RecorderTabs;
+class RecorderWindows;
+class WriterError;
+struct RecorderSeams;
 
 // The one recorder of the process: takes the user from a chosen window (and, for a browser, a
-// tab) to a saved file. Every surface that starts, watches or stops a recording talks to it.
-// Lives on the main thread; every observed property has its own change signal, emitted only on
-// a real change (storing one picture into `thumbnails` or `tabThumbnails` always tells).
+// tab) to a saved file. Every surface that starts, watches or stops a recording talks to it;
+// what is chosen before a start lives in its two collaborators, `catalogue()` (the windows) and
+// `tabs()` (a browser window's tabs), which the pages use directly. Lives on the main thread;
+// every observed property has its own change signal, emitted only on a real change.
 //
 // Operations called in a state where they do not apply do nothing and report nothing; the
 // model reports failures only through `notice`.
@@ -43,30 +43,18 @@ class RecorderViewModel : public QObject {
 public:
     using State = RecorderState;
     using Step = RecorderStep;
-    using Windows = RecorderWindows::Windows;
-    using Thumbnails = RecorderWindows::Thumbnails;
-    using Microphones = RecorderWindows::Microphones;
-    using ChromeWindow = browser::ChromeWindow;
-    using Tab = browser::Tab;
-    using WindowID = RecorderWindows::WindowID;
     using OptionalNotice = std::optional<Notice>;
     using OptionalText = std::optional<QString>;
 
 private:
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
-    Q_PROPERTY(Windows windows READ windows NOTIFY windowsChanged)
-    Q_PROPERTY(Thumbnails thumbnails READ thumbnails NOTIFY thumbnailsChanged)
-    Q_PROPERTY(WindowID selectedWindowID READ selectedWindowID NOTIFY selectedWindowIDChanged)
-    Q_PROPERTY(bool isLoadingWindows READ isLoadingWindows NOTIFY isLoadingWindowsChanged)
     Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsedChanged)
     Q_PROPERTY(qint64 fileSize READ fileSize NOTIFY fileSizeChanged)
     Q_PROPERTY(float audioLevel READ audioLevel NOTIFY audioLevelChanged)
     Q_PROPERTY(QImage livePreview READ livePreview NOTIFY livePreviewChanged)
     Q_PROPERTY(OptionalNotice notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(OptionalText lastRecording READ lastRecording NOTIFY lastRecordingChanged)
-    Q_PROPERTY(Microphones microphones READ microphones NOTIFY microphonesChanged)
-    Q_PROPERTY(Step step READ step NOTIFY stepChanged)
 
 public:
     // Idle on the window step, nothing listed yet. `permissions` is shared with the application
@@ -76,11 +64,6 @@ public:
 
     // ---- Observed ----
     State state() const { return state_; }
-    // The catalogue's fields, which the pages and the shell read through the recorder too.
-    const Windows& windows() const { return catalogue_->windows(); }
-    const Thumbnails& thumbnails() const { return catalogue_->thumbnails(); }
-    WindowID selectedWindowID() const { return catalogue_->selectedWindowID(); }
-    bool isLoadingWindows() const { return catalogue_->isLoadingWindows(); }
     // Recorded seconds, paused time left out.
     double elapsed() const { return elapsed_; }
     // Bytes of the file being written, real or estimated.
@@ -92,16 +75,9 @@ public:
     const OptionalNotice& notice() const { return notice_; }
     // The path of the last file saved.
     const OptionalText& lastRecording() const { return lastRecording_; }
-    const Microphones& microphones() const { return catalogue_->microphones(); }
-    Step step() const { return catalogue_->step(); }
 
     // ---- Derived (they follow the observed fields they are made of) ----
     QString statusText() const { return state_.statusText(); }
-    std::optional<CaptureWindow> selectedWindow() const { return catalogue_->selectedWindow(); }
-    QList<Step> visibleSteps() const { return catalogue_->visibleSteps(); }
-    static bool isBrowserWindow(const CaptureWindow& window) { return RecorderWindows::isBrowserWindow(window); }
-    Windows windowsInCategory(AppCategory category) const { return catalogue_->windowsInCategory(category); }
-    qsizetype windowCount(AppCategory category) const { return catalogue_->windowCount(category); }
     // The file being written while the recorder holds a writer, for the library to leave out.
     std::optional<QString> activeRecordingPath() const;
 
@@ -142,25 +118,11 @@ public:
     // The banner's close button.
     void dismissNotice() { setNotice(std::nullopt); }
 
-    // ---- Windows, thumbnails and steps: the window catalogue ----
+    // ---- The collaborators the pages use for what is not the recording itself ----
+    // The windows, their pictures, the chosen window, the microphones and the set-up step.
     RecorderWindows& catalogue() const { return *catalogue_; }
-    QCoro::Task<> refreshWindows() { return catalogue_->refreshWindows(); }
-    QCoro::Task<> reloadMicrophones() { return catalogue_->reloadMicrophones(); }
-    void selectWindow(const CaptureWindow& window) { catalogue_->selectWindow(window); }
-    void pickWindow(const CaptureWindow& window) { catalogue_->pickWindow(window); }
-    QCoro::Task<> loadThumbnails() { return catalogue_->loadThumbnails(); }
-    void startLiveUpdates() { catalogue_->startLiveUpdates(); }
-    void stopLiveUpdates() { catalogue_->stopLiveUpdates(); }
-    void setStep(Step step) { catalogue_->setStep(step); }
-    void goBack() { catalogue_->goBack(); }
-
-    // ---- Browser tabs and the toolbar cut: the tabs collaborator ----
+    // The chosen browser window's tabs, their previews and the toolbar cut.
     RecorderTabs& tabs() const { return *tabs_; }
-    QCoro::Task<> loadTabs();
-    QCoro::Task<> activateTab(Tab tab);
-    QCoro::Task<bool> switchToTab(Tab tab);
-    QCoro::Task<> captureTabPreviews();
-    QCoro::Task<> detectToolbar();
 
     // ---- The countdown: 3, 2, 1 over the chosen window ----
     // True when it ran to its end (the state is still countdown(1)), false when cancelled.
@@ -168,21 +130,12 @@ public:
 
 signals:
     void stateChanged(RecorderState state);
-    void windowsChanged();
-    // One window's picture was stored.
-    void thumbnailChanged(quint32 windowID);
-    // Any change of the pictures, one stored or several dropped.
-    void thumbnailsChanged();
-    void selectedWindowIDChanged();
-    void isLoadingWindowsChanged(bool loading);
     void elapsedChanged(double seconds);
     void fileSizeChanged(qint64 bytes);
     void audioLevelChanged(float level);
     void livePreviewChanged();
     void noticeChanged();
     void lastRecordingChanged();
-    void microphonesChanged();
-    void stepChanged(RecorderStep step);
 
 private:
     friend struct RecorderTestAccess;
@@ -231,9 +184,9 @@ private:
     std::optional<NewSession> takePreparedSession(const CaptureWindow& window);
     // Cancels the session prepared during a countdown that did not end in a start.
     QCoro::Task<> dropPreparedSession();
-    // The engine's reports of `session`, each brought to the main thread and acted on only
-    // while `session` is the model's.
-    IRecordingSession::Callbacks sessionCallbacks(const std::shared_ptr<IRecordingSession>& session);
+    // Hands `session` its callbacks: the engine's reports, each brought to the main thread and
+    // acted on only while `session` is the model's.
+    void connectSession(const std::shared_ptr<IRecordingSession>& session);
     bool isCurrent(const std::weak_ptr<IRecordingSession>& session) const;
     // The recording runs from here: clocks reset, the state becomes recording.
     void recordingBegan(std::shared_ptr<IRecordingSession> session);
@@ -253,7 +206,8 @@ private:
     QString deviceLossNote() const;
 
     PermissionService& permissions_;
-    RecorderSeams seams_;
+    // Held apart so the pages that include this header need not know the engine's parts.
+    std::unique_ptr<RecorderSeams> seams_;
 
     // The windows to choose from and the chosen one, which the tabs and the recording share.
     std::unique_ptr<RecorderWindows> catalogue_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AudioService.h"
+#include "engine/AudioDevice.h"
 #include "model/AppCategory.h"
 #include "model/CaptureWindow.h"
 #include "workflow/Clock.h"
@@ -35,7 +35,7 @@ public:
     using Step = RecorderStep;
     using Windows = QList<CaptureWindow>;
     using Thumbnails = QHash<quint32, QImage>;
-    using Microphones = std::vector<AudioService::Device>;
+    using Microphones = std::vector<AudioDevice>;
     using WindowID = std::optional<quint32>;
 
 private:

@@ -17,6 +17,8 @@
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderTabs.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderSeams.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -127,7 +129,7 @@ struct RecorderTestAccess {
     static void choose(RecorderViewModel& model, const CaptureWindow& window)
     {
         model.catalogue_->setWindows({ window });
-        model.selectWindow(window);
+        model.catalogue().selectWindow(window);
     }
     static void setProgress(RecorderViewModel& model, double elapsed, qint64 bytes, float level)
     {
@@ -778,7 +780,7 @@ struct RecorderHarness : RecorderFakes {
         set(keys::countdownEnabled, false);
         source->windows = { fakeWindow(7, QStringLiteral("org.example.Editor")) };
         refresh();
-        model->pickWindow(source->windows[0]);
+        model->catalogue().pickWindow(source->windows[0]);
         log.clear();
         return source->windows[0];
     }
@@ -793,7 +795,7 @@ struct RecorderHarness : RecorderFakes {
     // The frame's background picture, kept in this harness's own folder.
     BackgroundImageStore backgroundImages() { return BackgroundImageStore(settings, folder.filePath(QStringLiteral("data"))); }
     // Runs a refresh to its end.
-    void refresh() { test::await(model->refreshWindows()); }
+    void refresh() { test::await(model->catalogue().refreshWindows()); }
 };
 
 } // namespace test

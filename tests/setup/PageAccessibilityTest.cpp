@@ -4,6 +4,8 @@
 #include "PageHarness.h"
 #include "setup/TabStepView.h"
 #include "setup/WindowPickerStep.h"
+#include "workflow/RecorderWindows.h"
+#include "platform/browser/Tab.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -52,17 +54,17 @@ QStringList unnamedControls(const QWidget& page)
     return missing;
 }
 
-RecorderViewModel::ChromeWindow twoTabs()
+browser::ChromeWindow twoTabs()
 {
-    RecorderViewModel::ChromeWindow window;
+    browser::ChromeWindow window;
     window.chromeID = 7;
-    RecorderViewModel::Tab first;
+    browser::Tab first;
     first.id = QStringLiteral("7-1");
     first.index = 1;
     first.title = QStringLiteral("Docs");
     first.url = QStringLiteral("https://www.example.org/docs");
     first.isActive = true;
-    RecorderViewModel::Tab second = first;
+    browser::Tab second = first;
     second.id = QStringLiteral("7-2");
     second.index = 2;
     second.title.clear(); // shows its host, then "Untitled"
@@ -94,7 +96,7 @@ TEST(RecordingPageAccessibility, EveryShownControlHasANameAndARole)
         { "tab step, loading",
             [&h] {
                 h.page->windowStep()->setSearchText({});
-                h.model().pickWindow(h.listed(1));
+                h.model().catalogue().pickWindow(h.listed(1));
                 drainEvents();
                 RecorderTestAccess::setTabsState(h.model(), TabsState::loading());
             } },

@@ -7,6 +7,7 @@
 #include "setup/RecordingPage.h"
 #include "ui/Motion.h"
 #include "common/WorkflowFakes.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QApplication>
 #include <QTest>
@@ -67,7 +68,7 @@ struct PageHarness {
 
     const CaptureWindow& listed(quint32 id)
     {
-        for (const CaptureWindow& w : model().windows())
+        for (const CaptureWindow& w : model().catalogue().windows())
             if (w.id == id)
                 return w;
         throw std::runtime_error("not listed");

@@ -3,6 +3,7 @@
 
 #include "RecordStepHarness.h"
 #include "setup/PreviewCard.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -32,9 +33,9 @@ TEST(PreviewCard, ShowsTheFirstPreviewThatApplies)
 
     // Nothing chosen: the placeholder, whose button goes back to the window step.
     EXPECT_TRUE(card.showsPlaceholder());
-    h.model->setStep(RecorderStep::options);
+    h.model->catalogue().setStep(RecorderStep::options);
     card.chooseWindowButton()->click();
-    EXPECT_EQ(h.model->step(), RecorderStep::window);
+    EXPECT_EQ(h.model->catalogue().step(), RecorderStep::window);
 
     h.choose(1); // its picture has not come
     drainEvents();
@@ -96,9 +97,9 @@ TEST(PreviewCard, ChangeButtonsFollowTheWindowAndTheState)
     }
     h.setState(RecorderState::idle());
     drainEvents();
-    h.model->setStep(RecorderStep::options);
+    h.model->catalogue().setStep(RecorderStep::options);
     card.changeTabButton()->click();
-    EXPECT_EQ(h.model->step(), RecorderStep::tab);
+    EXPECT_EQ(h.model->catalogue().step(), RecorderStep::tab);
 }
 
 TEST(PreviewCard, ForecastFollowsEverySettingFromAnywhere)

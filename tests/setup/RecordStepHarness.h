@@ -8,6 +8,7 @@
 #include "model/NeighbourServices.h"
 #include "setup/RecordStepServices.h"
 #include "ui/Motion.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -69,12 +70,12 @@ struct RecordStepHarness : RecorderHarness {
 
     const CaptureWindow& listed(quint32 id) const
     {
-        for (const CaptureWindow& w : model->windows())
+        for (const CaptureWindow& w : model->catalogue().windows())
             if (w.id == id)
                 return w;
         throw std::logic_error("not listed");
     }
-    void choose(quint32 id) { model->selectWindow(listed(id)); }
+    void choose(quint32 id) { model->catalogue().selectWindow(listed(id)); }
     void setState(RecorderState state) { RecorderTestAccess::setState(*model, state); }
 };
 

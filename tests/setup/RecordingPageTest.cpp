@@ -9,6 +9,7 @@
 #include "ui/NoticeBanner.h"
 #include "ui/PermissionBanner.h"
 #include "ui/SearchField.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -69,8 +70,8 @@ TEST(RecordingPage, StepsPagesAndToolbarFollowTheRecorder)
     };
     const auto select = [](quint32 id, S step) {
         return [id, step](PageHarness& h) {
-            h.model().selectWindow(h.listed(id));
-            h.model().setStep(step);
+            h.model().catalogue().selectWindow(h.listed(id));
+            h.model().catalogue().setStep(step);
         };
     };
     const QStringList twoSteps { QStringLiteral("Window"), QStringLiteral("Record") };
@@ -85,22 +86,22 @@ TEST(RecordingPage, StepsPagesAndToolbarFollowTheRecorder)
             true, true, false, "Record", "Terminal" },
         { "the tab step left behind by another window",
             [](PageHarness& h) {
-                h.model().selectWindow(h.listed(1));
-                h.model().setStep(S::tab);
-                h.model().selectWindow(h.listed(3));
+                h.model().catalogue().selectWindow(h.listed(1));
+                h.model().catalogue().setStep(S::tab);
+                h.model().catalogue().selectWindow(h.listed(3));
             },
             twoSteps, "c-", "yy", "page.window", true, true, false, "Tabs", "Code" },
         { "recording",
             [](PageHarness& h) {
-                h.model().selectWindow(h.listed(2));
-                h.model().setStep(S::options);
+                h.model().catalogue().selectWindow(h.listed(2));
+                h.model().catalogue().setStep(S::options);
                 RecorderTestAccess::setState(h.model(), RecorderState::recording());
             },
             twoSteps, "dc", "nn", "page.options", true, false, false, "Record", "Terminal" },
         { "the chosen window gone while recording",
             [](PageHarness& h) {
-                h.model().selectWindow(h.listed(2));
-                h.model().setStep(S::options);
+                h.model().catalogue().selectWindow(h.listed(2));
+                h.model().catalogue().setStep(S::options);
                 RecorderTestAccess::setState(h.model(), RecorderState::recording());
                 auto windows = desktopWindows();
                 windows.erase(windows.begin() + 1);
@@ -144,38 +145,38 @@ TEST(RecordingPage, PagesByTheStepBarAndByBack)
     h.list(desktopWindows());
     h.page->show();
     drainEvents();
-    h.model().pickWindow(h.listed(1)); // a browser: on to its tabs
+    h.model().catalogue().pickWindow(h.listed(1)); // a browser: on to its tabs
     drainEvents();
-    EXPECT_EQ(h.model().step(), S::tab);
+    EXPECT_EQ(h.model().catalogue().step(), S::tab);
     EXPECT_EQ(h.page->pager()->currentPage(), h.page->tabStep());
 
     StepBar* bar = h.page->stepBar();
     QTest::mouseClick(bar->item(S::options), Qt::LeftButton);
-    EXPECT_EQ(h.model().step(), S::options);
+    EXPECT_EQ(h.model().catalogue().step(), S::options);
     EXPECT_EQ(h.page->pager()->currentPage()->objectName(), QStringLiteral("page.options"));
     EXPECT_EQ(h.page->pager()->offset(), 2.0);
 
     QTest::mouseClick(bar->item(S::window), Qt::LeftButton);
-    EXPECT_EQ(h.model().step(), S::window);
+    EXPECT_EQ(h.model().catalogue().step(), S::window);
     EXPECT_EQ(h.page->pager()->currentPage(), h.page->windowStep());
 
     QTest::mouseClick(bar->item(S::tab), Qt::LeftButton);
-    EXPECT_EQ(h.model().step(), S::tab) << "forward as well as back";
+    EXPECT_EQ(h.model().catalogue().step(), S::tab) << "forward as well as back";
 
     h.page->backAction()->trigger();
-    EXPECT_EQ(h.model().step(), S::window);
+    EXPECT_EQ(h.model().catalogue().step(), S::window);
     EXPECT_FALSE(h.page->backAction()->isVisible());
 
     // Back on the tab page itself.
-    h.model().setStep(S::tab);
+    h.model().catalogue().setStep(S::tab);
     QTest::mouseClick(h.page->tabStep()->backButton(), Qt::LeftButton);
-    EXPECT_EQ(h.model().step(), S::window);
+    EXPECT_EQ(h.model().catalogue().step(), S::window);
 
     // While recording the bar takes no clicks.
-    h.model().setStep(S::options);
+    h.model().catalogue().setStep(S::options);
     RecorderTestAccess::setState(h.model(), RecorderState::recording());
     QTest::mouseClick(bar->item(S::window), Qt::LeftButton);
-    EXPECT_EQ(h.model().step(), S::options);
+    EXPECT_EQ(h.model().catalogue().step(), S::options);
 }
 
 TEST(RecordingPage, PagesKeepTheirStateAndFocusStaysOnTheCurrentOne)
@@ -193,8 +194,8 @@ TEST(RecordingPage, PagesKeepTheirStateAndFocusStaysOnTheCurrentOne)
     ASSERT_TRUE(h.showActive());
 
     h.page->windowStep()->setSearchText(QStringLiteral("term"));
-    h.model().pickWindow(h.listed(2));
-    EXPECT_EQ(h.model().step(), S::options);
+    h.model().catalogue().pickWindow(h.listed(2));
+    EXPECT_EQ(h.model().catalogue().step(), S::options);
     field->setFocus();
     for (int i = 0; i < 20; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -204,7 +205,7 @@ TEST(RecordingPage, PagesKeepTheirStateAndFocusStaysOnTheCurrentOne)
         EXPECT_FALSE(h.page->tabStep()->isAncestorOf(focus)) << qPrintable(focus->objectName());
     }
 
-    h.model().setStep(S::window);
+    h.model().catalogue().setStep(S::window);
     EXPECT_EQ(h.page->windowStep()->searchText(), QStringLiteral("term")) << "the page was kept";
     EXPECT_FALSE(h.page->recordStep()->isAncestorOf(QApplication::focusWidget()));
 }
@@ -221,7 +222,7 @@ TEST(RecordingPage, RefreshesWhenShownAndFollowsTheListWhileShown)
     EXPECT_FALSE(RecorderTestAccess::followsLiveUpdates(h.model())) << "not before the first listing is in";
     h.recorder.source->listingGate.open();
     drainEvents();
-    EXPECT_TRUE(h.model().windows().size() == 5);
+    EXPECT_TRUE(h.model().catalogue().windows().size() == 5);
     EXPECT_TRUE(RecorderTestAccess::followsLiveUpdates(h.model()));
 
     // A new category gets its pictures, once.
@@ -260,8 +261,8 @@ TEST(RecordingPage, CtrlRRefreshesOnlyOnTheWindowStep)
     drainEvents();
     EXPECT_EQ(h.recorder.source->listCalls, first + 1);
 
-    h.model().pickWindow(h.listed(2));
-    ASSERT_EQ(h.model().step(), S::options);
+    h.model().catalogue().pickWindow(h.listed(2));
+    ASSERT_EQ(h.model().catalogue().step(), S::options);
     QTest::keyClick(h.page.get(), Qt::Key_R, Qt::ControlModifier);
     drainEvents();
     EXPECT_EQ(h.recorder.source->listCalls, first + 1);
@@ -278,7 +279,7 @@ TEST(RecordingPage, RefreshShowsASpinnerWhileLoadingAndStaysClickable)
     h.recorder.source->holdListing = true;
     h.page->refreshAction()->trigger();
     drainEvents();
-    EXPECT_TRUE(h.model().isLoadingWindows());
+    EXPECT_TRUE(h.model().catalogue().isLoadingWindows());
     EXPECT_TRUE(button->showsSpinner());
     EXPECT_TRUE(button->isEnabled());
     h.recorder.source->listingGate.open();
@@ -360,10 +361,10 @@ TEST(RecordingPage, TitleFollowsTheStepAndTellsOfChanges)
         h.page.get(), &RecordingPage::titleChanged, [&](const QString& title, const QString& subtitle) {
             told.append({ title, subtitle });
         });
-    h.model().pickWindow(h.listed(1));
-    h.model().setStep(S::options);
-    h.model().setStep(S::options);
-    h.model().goBack();
+    h.model().catalogue().pickWindow(h.listed(1));
+    h.model().catalogue().setStep(S::options);
+    h.model().catalogue().setStep(S::options);
+    h.model().catalogue().goBack();
     EXPECT_EQ(told,
         (QList<QStringList> { { QStringLiteral("Tabs"), QStringLiteral("Chromium") },
             { QStringLiteral("Record"), QStringLiteral("Chromium") },
@@ -376,15 +377,15 @@ TEST(RecordingPage, ASlideEndsOnTheLastStepAskedWithOnlyItsPageShown)
     h.list(desktopWindows());
     h.page->show();
     drainEvents();
-    h.model().selectWindow(h.listed(1));
+    h.model().catalogue().selectWindow(h.listed(1));
     ui::motion::setEnabled(true);
-    h.model().setStep(S::options);
+    h.model().catalogue().setStep(S::options);
     EXPECT_TRUE(h.page->pager()->isSliding());
     EXPECT_TRUE(h.page->windowStep()->isVisible()) << "the page that leaves is seen sliding out";
     EXPECT_TRUE(h.page->windowStep()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    h.model().setStep(S::tab);
-    h.model().setStep(S::window);
-    h.model().setStep(S::tab);
+    h.model().catalogue().setStep(S::tab);
+    h.model().catalogue().setStep(S::window);
+    h.model().catalogue().setStep(S::tab);
     QTRY_VERIFY_WITH_TIMEOUT(!h.page->pager()->isSliding(), 10000);
     ui::motion::setEnabled(false);
     EXPECT_EQ(h.page->pager()->offset(), 1.0);
@@ -401,12 +402,12 @@ TEST(RecordingPage, AFreshWindowListingLetsASlideFinish)
     h.list(desktopWindows());
     h.page->show();
     drainEvents();
-    h.model().selectWindow(h.listed(1));
+    h.model().catalogue().selectWindow(h.listed(1));
     ui::motion::setEnabled(true);
-    h.model().setStep(S::options);
+    h.model().catalogue().setStep(S::options);
     ASSERT_TRUE(h.page->pager()->isSliding());
     // A listing arrives while the row slides (its signal, without the event loop turning).
-    emit h.model().windowsChanged();
+    emit h.model().catalogue().windowsChanged();
     EXPECT_TRUE(h.page->pager()->isSliding()) << "the slide was cut";
     QTRY_VERIFY_WITH_TIMEOUT(!h.page->pager()->isSliding(), 10000);
     ui::motion::setEnabled(false);

@@ -6,6 +6,8 @@
 #include "setup/TabCard.h"
 #include "setup/TabStepView.h"
 #include "ui/PlainText.h"
+#include "workflow/RecorderWindows.h"
+#include "workflow/RecorderTabs.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,7 +17,7 @@ using namespace bastovin;
 using namespace bastovin::setup;
 using namespace bastovin::test;
 using S = RecorderStep;
-using Tab = RecorderViewModel::Tab;
+using Tab = browser::Tab;
 
 namespace {
 
@@ -30,9 +32,9 @@ Tab tab(qint64 index, const QString& title, const QString& url, bool active = fa
     return t;
 }
 
-RecorderViewModel::ChromeWindow browserWindow(QList<Tab> tabs)
+browser::ChromeWindow browserWindow(QList<Tab> tabs)
 {
-    RecorderViewModel::ChromeWindow window;
+    browser::ChromeWindow window;
     window.chromeID = 7;
     window.activeTitle = tabs.isEmpty() ? QString() : tabs.first().title;
     for (const Tab& t : tabs)
@@ -54,7 +56,7 @@ struct TabHarness : PageHarness {
         list(desktopWindows());
         page->show();
         drainEvents();
-        model().pickWindow(listed(1));
+        model().catalogue().pickWindow(listed(1));
         drainEvents();
     }
     TabStepView& step() { return *page->tabStep(); }
@@ -70,7 +72,7 @@ struct TabHarness : PageHarness {
 TEST(TabStep, ShowsTheFaceOfTheTabsState)
 {
     TabHarness h;
-    ASSERT_EQ(h.model().step(), S::tab);
+    ASSERT_EQ(h.model().catalogue().step(), S::tab);
     EXPECT_TRUE(h.step().showsHeader());
 
     RecorderTestAccess::setChromeTabs(h.model(), std::nullopt);
@@ -192,17 +194,17 @@ TEST(TabStep, ButtonsStartTheRecordersWork)
     EXPECT_EQ(h.model().tabs().activatingTabID(), QStringLiteral("7-3"));
     EXPECT_TRUE(h.step().cards()[0]->isBusy());
     h.recorder.clock->advance(std::chrono::seconds(2));
-    EXPECT_EQ(h.model().step(), S::options) << "switched, then on to the options";
+    EXPECT_EQ(h.model().catalogue().step(), S::options) << "switched, then on to the options";
 
     // The tab the window shows already: no switch, straight on.
-    h.model().setStep(S::tab);
+    h.model().catalogue().setStep(S::tab);
     h.show(threeTabs());
     click(0);
     EXPECT_EQ(tabs.switches.size(), 1u);
-    EXPECT_EQ(h.model().step(), S::options);
+    EXPECT_EQ(h.model().catalogue().step(), S::options);
 
     // Previews: the bar shows how far they are, then the buttons come back.
-    h.model().setStep(S::tab);
+    h.model().catalogue().setStep(S::tab);
     h.show(threeTabs());
     tabs.error.reset();
     h.step().previewButton()->click();
@@ -228,6 +230,6 @@ TEST(TabStep, ButtonsStartTheRecordersWork)
     EXPECT_TRUE(h.recorder.opener->calls.contains(QStringLiteral("help Browser tabs")));
 
     h.step().useCurrentButton()->click();
-    EXPECT_EQ(h.model().step(), S::options);
+    EXPECT_EQ(h.model().catalogue().step(), S::options);
     EXPECT_EQ(h.page->pager()->currentPage()->objectName(), QStringLiteral("page.options"));
 }

@@ -8,6 +8,7 @@
 #include "ui/CategoryChip.h"
 #include "ui/WindowCard.h"
 #include "workflow/Detach.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,7 +44,7 @@ TEST(WindowPickerStep, ListsTheWindowsAsCardsBySectionWithTheirPictures)
     h.page->show();
     drainEvents();
     h.recorder.source->windows = desktopWindows();
-    detach(h.model().refreshWindows());
+    detach(h.model().catalogue().refreshWindows());
     drainEvents();
 
     WindowPickerStep* picker = h.page->windowStep();
@@ -179,16 +180,16 @@ TEST(WindowPickerStep, AClickChoosesTheWindowAndABrowserLeadsToItsTabs)
     WindowPickerStep* picker = h.page->windowStep();
 
     click(picker->card(2));
-    EXPECT_EQ(h.model().selectedWindowID(), 2u);
-    EXPECT_EQ(h.model().step(), S::options);
+    EXPECT_EQ(h.model().catalogue().selectedWindowID(), 2u);
+    EXPECT_EQ(h.model().catalogue().step(), S::options);
     EXPECT_TRUE(picker->card(2)->isSelected());
     EXPECT_FALSE(picker->card(1)->isSelected());
 
-    h.model().setStep(S::window);
+    h.model().catalogue().setStep(S::window);
     click(picker->card(1));
     drainEvents();
-    EXPECT_EQ(h.model().selectedWindowID(), 1u);
-    EXPECT_EQ(h.model().step(), S::tab);
+    EXPECT_EQ(h.model().catalogue().selectedWindowID(), 1u);
+    EXPECT_EQ(h.model().catalogue().step(), S::tab);
     EXPECT_EQ(h.page->pager()->steps(), (QList<S> { S::window, S::tab, S::options }));
     EXPECT_EQ(h.page->pager()->currentPage(), h.page->tabStep());
     EXPECT_TRUE(h.page->tabStep()->isVisible());
@@ -201,7 +202,7 @@ TEST(WindowPickerStep, WhileRecordingCardsAreDimmedYetStillTakeClicks)
     h.page->show();
     drainEvents();
     WindowPickerStep* picker = h.page->windowStep();
-    h.model().selectWindow(h.listed(3));
+    h.model().catalogue().selectWindow(h.listed(3));
     RecorderTestAccess::setState(h.model(), RecorderState::recording());
 
     ui::WindowCard* other = picker->card(2);
@@ -212,7 +213,7 @@ TEST(WindowPickerStep, WhileRecordingCardsAreDimmedYetStillTakeClicks)
     EXPECT_EQ(other->hoverProgress(), 0.0) << "no hover look while recording";
     click(other);
     EXPECT_EQ(clicked.count(), 1);
-    EXPECT_EQ(h.model().selectedWindowID(), 3u) << "the recorder ignores the choice";
+    EXPECT_EQ(h.model().catalogue().selectedWindowID(), 3u) << "the recorder ignores the choice";
 
     RecorderTestAccess::setState(h.model(), RecorderState::idle());
     EXPECT_FALSE(other->isDimmed());

@@ -6,6 +6,7 @@
 #include "platform/x11/XcbHotKeyGrabber.h"
 #include "shell/HotKeyChoices.h"
 #include "shell/HotKeyService.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -39,8 +40,8 @@ struct HotKeyDesktop {
         states = std::make_unique<QSignalSpy>(&h.recorder(), &RecorderViewModel::stateChanged);
         // A chosen window, so each start gets as far as its countdown.
         h.source->windows = { test::fakeWindow(7, u"org.example.Editor"_s) };
-        test::await(h.recorder().refreshWindows());
-        h.recorder().selectWindow(h.recorder().windows().front());
+        test::await(h.recorder().catalogue().refreshWindows());
+        h.recorder().catalogue().selectWindow(h.recorder().catalogue().windows().front());
     }
 
     // Runs xdotool with `arguments`, then presses the marker; how often each hot key's action

@@ -5,6 +5,7 @@
 #include "shell/HotKeyChoices.h"
 #include "shell/HotKeyService.h"
 #include "workflow/WorkflowTexts.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -134,8 +135,8 @@ TEST(AppModel, TheRecordHotKeyBringsThePickerForwardOnlyWhenThereIsNothingToReco
 
     // Idle with a listed, chosen window: the start alone.
     h.source->windows = { test::fakeWindow(7, u"org.example.Editor"_s) };
-    test::await(recorder.refreshWindows());
-    recorder.selectWindow(recorder.windows().front());
+    test::await(recorder.catalogue().refreshWindows());
+    recorder.catalogue().selectWindow(recorder.catalogue().windows().front());
     model.setSelection(SidebarItem::settings);
     model.handleRecordHotKey();
     EXPECT_EQ(model.selection(), SidebarItem::settings);

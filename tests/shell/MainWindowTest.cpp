@@ -14,6 +14,7 @@
 #include "ui/RenderSupport.h"
 #include "ui/Reveal.h"
 #include "ui/Theme.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -241,8 +242,8 @@ TEST(MainWindow, PauseResumeIsOnlyForARunningRecordingAndStartStopLeavesThePage)
     menu.startStopRecording()->trigger();
     ASSERT_TRUE(waitUntil([&] { return h.recorder().state() == RecorderState::idle(); }));
     h.source->windows = { test::fakeWindow(7, u"org.example.Editor"_s) };
-    test::await(h.recorder().refreshWindows());
-    h.recorder().selectWindow(h.recorder().windows().front()); // so the start gets to its countdown
+    test::await(h.recorder().catalogue().refreshWindows());
+    h.recorder().catalogue().selectWindow(h.recorder().catalogue().windows().front()); // so the start gets to its countdown
     h.model->setSelection(SidebarItem::recordings);
     menu.startStopRecording()->trigger();
     ASSERT_TRUE(waitUntil([&] { return h.recorder().state() == RecorderState::countdown(3); }));
@@ -391,7 +392,7 @@ TEST(MainWindow, EveryPageHasItsTitleAndCommandsInTheToolbar)
     auto* page = qobject_cast<setup::RecordingPage*>(window.content()->page(SidebarItem::windows));
     ASSERT_NE(page, nullptr);
     test::drainEvents();
-    ASSERT_EQ(h.recorder().windows().size(), 1) << "the page lists the windows when it shows";
+    ASSERT_EQ(h.recorder().catalogue().windows().size(), 1) << "the page lists the windows when it shows";
 
     auto* toolbar = window.findChild<QToolBar*>(u"navigation"_s);
     ASSERT_NE(toolbar, nullptr);
@@ -405,7 +406,7 @@ TEST(MainWindow, EveryPageHasItsTitleAndCommandsInTheToolbar)
     EXPECT_TRUE(page->refreshAction()->isVisible());
     EXPECT_FALSE(page->backAction()->isVisible());
 
-    h.recorder().pickWindow(h.recorder().windows().first());
+    h.recorder().catalogue().pickWindow(h.recorder().catalogue().windows().first());
     test::drainEvents();
     EXPECT_EQ(title->text(), u"Tabs"_s);
     EXPECT_EQ(subtitle->text(), u"Chromium"_s);

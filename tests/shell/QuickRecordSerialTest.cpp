@@ -15,6 +15,7 @@
 #include "shell/QuickRecordPanel.h"
 #include "shell/QuickRecordView.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -63,10 +64,10 @@ TEST(QuickRecordBar, WithoutACompositorItIsCutToItsCardAndTakesARealClick)
     RecorderViewModel& recorder = model.recorder();
 
     ASSERT_TRUE(waitUntil([&] {
-        test::await(recorder.refreshWindows());
-        for (const CaptureWindow& window : recorder.windows())
+        test::await(recorder.catalogue().refreshWindows());
+        for (const CaptureWindow& window : recorder.catalogue().windows())
             if (window.title == title) {
-                recorder.selectWindow(window);
+                recorder.catalogue().selectWindow(window);
                 return true;
             }
         return false;

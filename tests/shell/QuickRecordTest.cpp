@@ -13,6 +13,7 @@
 #include "ui/PulsingDot.h"
 #include "ui/SegmentedPicker.h"
 #include "workflow/Detach.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -88,7 +89,7 @@ struct BarHarness : test::AppHarness {
         RecorderTestAccess::setWindows(recorder(), windows);
         for (const CaptureWindow& w : windows)
             if (chosen && w.id == *chosen)
-                recorder().selectWindow(w);
+                recorder().catalogue().selectWindow(w);
     }
 
     // Sets the state and lets the controller see it.
@@ -316,7 +317,7 @@ TEST(QuickRecordView, TheWindowMenuListsWindowsByCategory)
 
     // A window without a title goes by its application's name.
     menu.actions()[6]->trigger();
-    EXPECT_EQ(h.recorder().selectedWindowID(), std::optional<quint32>(9));
+    EXPECT_EQ(h.recorder().catalogue().selectedWindowID(), std::optional<quint32>(9));
     EXPECT_EQ(part<QToolButton>(h.view(), u"quick.window"_s)->text(), u"Mail"_s);
 
     // Gone from the list: nothing chosen to record.
@@ -333,7 +334,7 @@ TEST(QuickRecordController, ShowPlacesTheBarAndPicksTheWindowToggleClosesItOnlyW
     h.front = 800;
     h.controller->show();
     ASSERT_TRUE(h.shown());
-    EXPECT_TRUE(waitUntil([&] { return h.recorder().selectedWindowID() == std::optional<quint32>(8); }));
+    EXPECT_TRUE(waitUntil([&] { return h.recorder().catalogue().selectedWindowID() == std::optional<quint32>(8); }));
     // The panel follows the content's size (the chosen window's title), around the default place.
     QWidget& panel = *h.controller->panel();
     EXPECT_TRUE(waitUntil([&] { return panel.size() == h.view().sizeHint(); }));
@@ -349,15 +350,15 @@ TEST(QuickRecordController, ShowPlacesTheBarAndPicksTheWindowToggleClosesItOnlyW
     // A listing under way when the bar opens: the choice waits for the list it brings.
     h.controller->hide();
     h.source->holdListing = true;
-    bastovin::detach(h.recorder().refreshWindows());
+    bastovin::detach(h.recorder().catalogue().refreshWindows());
     h.source->windows.push_back(window(9, u"org.example.Notes"_s, 900));
     h.front = 900;
     h.controller->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(h.recorder().selectedWindowID(), std::optional<quint32>(8));
+    EXPECT_EQ(h.recorder().catalogue().selectedWindowID(), std::optional<quint32>(8));
     h.source->holdListing = false;
     h.source->listingGate.open();
-    EXPECT_TRUE(waitUntil([&] { return h.recorder().selectedWindowID() == std::optional<quint32>(9); }));
+    EXPECT_TRUE(waitUntil([&] { return h.recorder().catalogue().selectedWindowID() == std::optional<quint32>(9); }));
 
     // While a recording runs the toggle brings the bar back instead.
     h.enter(RecorderState::recording());
@@ -515,7 +516,7 @@ TEST(QuickRecordView, AnAreaForAWindowNoLongerChosenNeitherCropsNorStarts)
     part<QAbstractButton>(h.view(), u"quick.record"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return h.selections == 1; }));
 
-    h.recorder().selectWindow(h.source->windows[1]);
+    h.recorder().catalogue().selectWindow(h.source->windows[1]);
     const RectD viewerCrop = h.crops.currentCrop(480);
     h.areaGate.open();
     ASSERT_TRUE(waitUntil([&] { return h.shown(); }));

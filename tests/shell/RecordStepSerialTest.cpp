@@ -30,6 +30,7 @@
 #include "ui/RecordButton.h"
 #include "ui/WindowCard.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,7 +89,7 @@ struct Program {
 
 std::optional<CaptureWindow> listed(const RecorderViewModel& recorder, const QString& title)
 {
-    for (const CaptureWindow& window : recorder.windows())
+    for (const CaptureWindow& window : recorder.catalogue().windows())
         if (window.title == title)
             return window;
     return std::nullopt;
@@ -114,7 +115,7 @@ void chooseOnTheWindowStep(const Program& program, const QString& title, setup::
         return card && card->isVisible();
     }, kTickMs));
     QTest::mouseClick(card, Qt::LeftButton, {}, card->cardRect().center().toPoint());
-    ASSERT_EQ(recorder.step(), RecorderStep::options);
+    ASSERT_EQ(recorder.catalogue().step(), RecorderStep::options);
     auto* step = qobject_cast<setup::RecordStepView*>(page->recordStep());
     ASSERT_TRUE(step);
     ASSERT_TRUE(waitUntil([&] { return step->isVisible(); }, kTickMs));

@@ -11,6 +11,7 @@
 #include "shell/ShellTexts.h"
 #include "shell/TrayItem.h"
 #include "shell/TrayPanel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -45,7 +46,7 @@ struct TrayHarness : test::AppHarness {
             window.title.clear();
         RecorderTestAccess::setWindows(recorder(), { window });
         if (chosen != Chosen::none)
-            recorder().selectWindow(window);
+            recorder().catalogue().selectWindow(window);
     }
 };
 

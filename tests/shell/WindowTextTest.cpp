@@ -14,6 +14,8 @@
 #include "ui/PlainText.h"
 #include "ui/ToneLabel.h"
 #include "ui/WindowCard.h"
+#include "workflow/RecorderWindows.h"
+#include "platform/browser/Tab.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -90,7 +92,7 @@ struct TextHarness : test::AppHarness {
         browserWindow = listedAsTheProgramListsIt(browser);
         applicationWindow = listedAsTheProgramListsIt(application);
         source->windows = { browserWindow, applicationWindow };
-        test::await(recorder().refreshWindows());
+        test::await(recorder().catalogue().refreshWindows());
     }
 };
 
@@ -118,9 +120,9 @@ TEST(WindowText, TitlesNamesAndPageTextsShowAsTheyStand)
 
     // The tab step of the browser window: its name in the header, the tooltip, a tab whose page
     // set the title and an address, and the browser's error body.
-    h.recorder().pickWindow(h.browserWindow);
+    h.recorder().catalogue().pickWindow(h.browserWindow);
     drainEvents();
-    ASSERT_EQ(h.recorder().step(), RecorderStep::tab);
+    ASSERT_EQ(h.recorder().catalogue().step(), RecorderStep::tab);
     auto* name = window->findChild<QLabel*>(u"tabStep.windowName"_s);
     ASSERT_TRUE(name);
     EXPECT_EQ(shownText(*name), kMarkup);
@@ -146,10 +148,10 @@ TEST(WindowText, TitlesNamesAndPageTextsShowAsTheyStand)
 
     // The options step of the other window: the toolbar's subtitle names its application, the
     // preview card its title.
-    h.recorder().setStep(RecorderStep::window);
-    h.recorder().pickWindow(h.applicationWindow);
+    h.recorder().catalogue().setStep(RecorderStep::window);
+    h.recorder().catalogue().pickWindow(h.applicationWindow);
     drainEvents();
-    ASSERT_EQ(h.recorder().step(), RecorderStep::options);
+    ASSERT_EQ(h.recorder().catalogue().step(), RecorderStep::options);
     auto* subtitle = window->findChild<QLabel*>(u"navigation.subtitle"_s);
     ASSERT_TRUE(subtitle);
     EXPECT_EQ(shownText(*subtitle), appName);

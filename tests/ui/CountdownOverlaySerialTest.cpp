@@ -7,6 +7,7 @@
 #include "ui/CountdownOverlay.h"
 #include "workflow/Detach.h"
 #include "workflow/EngineAdapters.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -59,7 +60,7 @@ TEST(CountdownOverlay, CountsOverTheChosenWindowWithoutTakingClicksOrFocus)
     ASSERT_TRUE(target);
     h.source->windows = { *target };
     h.refresh();
-    h.model->selectWindow(*target);
+    h.model->catalogue().selectWindow(*target);
 
     detach(h.model->start());
     ASSERT_EQ(h.model->state(), State::countdown(3));

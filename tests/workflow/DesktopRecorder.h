@@ -16,6 +16,7 @@
 #include "workflow/RecorderViewModel.h"
 #include "workflow/Relaunch.h"
 #include "workflow/SettingsLinks.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QDir>
 #include <QJsonValue>
@@ -56,10 +57,10 @@ struct DesktopRecorder {
     // Lists the desktop's windows and picks the one with `id`; false when it is not listed.
     bool pick(quint32 id)
     {
-        test::await(model->refreshWindows());
-        for (const CaptureWindow& window : model->windows()) {
+        test::await(model->catalogue().refreshWindows());
+        for (const CaptureWindow& window : model->catalogue().windows()) {
             if (window.id == id) {
-                model->pickWindow(window);
+                model->catalogue().pickWindow(window);
                 return true;
             }
         }

@@ -4,6 +4,7 @@
 #include "model/SaveFolder.h"
 #include "platform/desktop/PathBookmarks.h"
 #include "workflow/EngineAdapters.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -38,53 +39,53 @@ TEST(RecorderOnTheDesktop, FollowsTheFixtureWindows)
     RecorderViewModel model(*permissions, RecorderSeams::forDesktop(settings, crops, saveFolder));
 
     auto indexOf = [&](quint32 id) {
-        const auto& windows = model.windows();
+        const auto& windows = model.catalogue().windows();
         for (qsizetype i = 0; i < windows.size(); ++i)
             if (windows[i].id == id)
                 return i;
         return qsizetype(-1);
     };
 
-    test::await(model.refreshWindows());
+    test::await(model.catalogue().refreshWindows());
     const qsizetype a = indexOf(alpha.id()), m = indexOf(mike.id()), z = indexOf(zulu.id());
     ASSERT_GE(a, 0);
     ASSERT_GE(m, 0);
     ASSERT_GE(z, 0);
     EXPECT_LT(a, m) << "sorted by application";
     EXPECT_LT(m, z);
-    EXPECT_EQ(model.windows()[a].bundleID, u"WorkflowAlpha"_s);
-    EXPECT_EQ(model.windows()[z].bundleID, u"WorkflowZulu"_s);
-    EXPECT_TRUE(model.windows()[m].isOnScreen);
+    EXPECT_EQ(model.catalogue().windows()[a].bundleID, u"WorkflowAlpha"_s);
+    EXPECT_EQ(model.catalogue().windows()[z].bundleID, u"WorkflowZulu"_s);
+    EXPECT_TRUE(model.catalogue().windows()[m].isOnScreen);
     EXPECT_TRUE(permissions->screenGranted());
     EXPECT_FALSE(permissions->captureDenied());
 
     for (const FixtureWindow* window : { &alpha, &mike, &zulu }) {
-        const QImage picture = model.thumbnails().value(window->id());
+        const QImage picture = model.catalogue().thumbnails().value(window->id());
         ASSERT_FALSE(picture.isNull()) << window->hexId().toStdString();
         EXPECT_EQ(picture.width(), 520);
-        const CaptureWindow& listed = model.windows()[indexOf(window->id())];
+        const CaptureWindow& listed = model.catalogue().windows()[indexOf(window->id())];
         EXPECT_NEAR(picture.height(), 520 * listed.frame.height() / listed.frame.width(), 1.5);
     }
-    EXPECT_EQ(model.thumbnails().value(alpha.id()).pixelColor(260, 100), QColor(0, 255, 0));
+    EXPECT_EQ(model.catalogue().thumbnails().value(alpha.id()).pixelColor(260, 100), QColor(0, 255, 0));
 
     // Minimised while chosen: off screen at the next refresh, and its picture, which cannot be
     // taken again, stays as it was.
-    model.selectWindow(model.windows()[m]);
-    const qint64 mikePicture = model.thumbnails().value(mike.id()).cacheKey();
+    model.catalogue().selectWindow(model.catalogue().windows()[m]);
+    const qint64 mikePicture = model.catalogue().thumbnails().value(mike.id()).cacheKey();
     mike.minimize();
-    QSignalSpy windowsChanged(&model, &RecorderViewModel::windowsChanged);
-    test::await(model.refreshWindows());
+    QSignalSpy windowsChanged(&model.catalogue(), &RecorderWindows::windowsChanged);
+    test::await(model.catalogue().refreshWindows());
     ASSERT_GE(indexOf(mike.id()), 0);
-    EXPECT_FALSE(model.windows()[indexOf(mike.id())].isOnScreen);
+    EXPECT_FALSE(model.catalogue().windows()[indexOf(mike.id())].isOnScreen);
     EXPECT_GE(windowsChanged.count(), 1);
-    EXPECT_EQ(model.thumbnails().value(mike.id()).cacheKey(), mikePicture);
+    EXPECT_EQ(model.catalogue().thumbnails().value(mike.id()).cacheKey(), mikePicture);
 
     zulu.end();
     EXPECT_TRUE(waitUntil([&] {
-        test::await(model.refreshWindows());
+        test::await(model.catalogue().refreshWindows());
         return indexOf(zulu.id()) < 0;
     }));
-    EXPECT_FALSE(model.thumbnails().contains(zulu.id())) << "the closed window's picture goes too";
+    EXPECT_FALSE(model.catalogue().thumbnails().contains(zulu.id())) << "the closed window's picture goes too";
 }
 
 } // namespace

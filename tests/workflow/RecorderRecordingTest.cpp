@@ -7,6 +7,7 @@
 #include "model/Formatting.h"
 #include "workflow/Detach.h"
 #include "workflow/WorkflowTexts.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,17 +52,17 @@ TEST(RecorderStart, ChecksRefuseInTheirOrder)
             [](RecorderHarness& h) {
                 h.source->windows.clear();
                 h.refresh();
-                ASSERT_FALSE(h.model->selectedWindowID());
+                ASSERT_FALSE(h.model->catalogue().selectedWindowID());
             },
             Kind::warning,
             texts::chooseWindowTitle, texts::chooseWindowMessage, Step::window, {}, 0 },
         { "no window capture, so no window listed",
             [](RecorderHarness& h) {
-                h.model->setStep(Step::window);
+                h.model->catalogue().setStep(Step::window);
                 h.probes->screen = false;
                 h.source->listError = PlatformError(u"x11"_s, PlatformError::kCaptureDeclined, u"no X"_s);
                 h.refresh();
-                ASSERT_TRUE(h.model->windows().isEmpty());
+                ASSERT_TRUE(h.model->catalogue().windows().isEmpty());
             },
             Kind::warning, texts::screenCaptureTitle, texts::screenCaptureMessage, Step::window, {}, 0 },
         { "a chosen window without window capture", [](RecorderHarness& h) { h.probes->screen = false; }, Kind::warning,
@@ -110,7 +111,7 @@ TEST(RecorderStart, ChecksRefuseInTheirOrder)
 
         EXPECT_EQ(h.probes->calls.filter(u"prompt"_s), row.prompts);
         EXPECT_EQ(h.diskQueries, row.diskQueries);
-        EXPECT_EQ(h.model->step(), row.step);
+        EXPECT_EQ(h.model->catalogue().step(), row.step);
         EXPECT_FALSE(RecorderTestAccess::isPreparingStart(*h.model));
         if (row.kind) {
             ASSERT_TRUE(h.model->notice());
@@ -139,7 +140,7 @@ TEST(RecorderStart, BringsAWindowFromAnotherWorkspaceAndNamesTheFile)
     h.set(keys::showClicks, true);
     h.source->windows = { fakeWindow(7, u"org.example.Editor"_s, false, u"Notes"_s) };
     h.refresh();
-    h.model->pickWindow(h.source->windows[0]);
+    h.model->catalogue().pickWindow(h.source->windows[0]);
     h.log.clear();
 
     detach(h.model->start());
@@ -235,7 +236,7 @@ TEST(RecorderStart, AWindowGoneFromTheFreshListing)
     EXPECT_EQ(h.broughtToFront, 0);
     EXPECT_EQ(h.log, (QStringList { u"listWindows"_s, u"listWindows"_s })) << "the fresh listing, then a refresh";
     EXPECT_TRUE(h.sessions.empty());
-    EXPECT_FALSE(h.model->selectedWindowID());
+    EXPECT_FALSE(h.model->catalogue().selectedWindowID());
 }
 
 // A microphone whose probe got no answer in time is not refused at the start: only a real

@@ -9,6 +9,8 @@
 #include "platform/browser/ChromeTabService.h"
 #include "workflow/EngineAdapters.h"
 #include "workflow/WorkflowTexts.h"
+#include "workflow/RecorderWindows.h"
+#include "workflow/RecorderTabs.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +56,8 @@ struct ChromiumRecorder {
         std::optional<CaptureWindow> found;
         waitUntil(
             [&] {
-                test::await(model->refreshWindows());
-                for (const CaptureWindow& w : model->windows())
+                test::await(model->catalogue().refreshWindows());
+                for (const CaptureWindow& w : model->catalogue().windows())
                     for (const QString& title : titles)
                         if (w.pid == chromium.pid() && w.title.startsWith(title + u" - "_s))
                             found = w;
@@ -63,7 +65,7 @@ struct ChromiumRecorder {
             },
             30000);
         if (!found)
-            for (const CaptureWindow& w : model->windows())
+            for (const CaptureWindow& w : model->catalogue().windows())
                 ADD_FAILURE() << "listed: " << w.title.toStdString() << " pid " << w.pid;
         return found;
     }
@@ -71,7 +73,7 @@ struct ChromiumRecorder {
     // Picks the window and waits for its tabs to be listed.
     bool pick(const CaptureWindow& window)
     {
-        model->pickWindow(window);
+        model->catalogue().pickWindow(window);
         return waitUntil([&] { return !model->tabs().tabsState().is(TabsState::Kind::loading); }, 15000);
     }
 };
@@ -101,7 +103,7 @@ TEST(RecorderTabsChromium, ListsSwitchesAndPreviewsTheTabsOfTheChosenWindow)
     ChromiumRecorder r(chromium);
     const auto window = r.browserWindow(chromium, { u"Alpha"_s, u"Beta"_s });
     ASSERT_TRUE(window) << "the first browser window is listed";
-    EXPECT_TRUE(RecorderViewModel::isBrowserWindow(*window)) << window->bundleID.toStdString();
+    EXPECT_TRUE(RecorderWindows::isBrowserWindow(*window)) << window->bundleID.toStdString();
 
     // Its two tabs, the one it shows flagged.
     ASSERT_TRUE(r.pick(*window));
@@ -122,20 +124,20 @@ TEST(RecorderTabsChromium, ListsSwitchesAndPreviewsTheTabsOfTheChosenWindow)
 
     // Choosing the other tab: the X window shows it, the next listing flags it, the recorder
     // goes on to the options.
-    test::await(r.model->activateTab(other));
-    EXPECT_EQ(r.model->step(), Step::options);
+    test::await(r.model->tabs().activateTab(other));
+    EXPECT_EQ(r.model->catalogue().step(), Step::options);
     EXPECT_FALSE(r.model->notice());
     EXPECT_TRUE(
         waitUntil([&] { return xTitleOf(chromium, window->id) == other.title + u" - Chromium"_s; }, 15000))
         << xTitleOf(chromium, window->id).toStdString();
-    test::await(r.model->loadTabs());
+    test::await(r.model->tabs().loadTabs());
     ASSERT_TRUE(r.model->tabs().chromeTabs());
     for (const browser::Tab& tab : r.model->tabs().chromeTabs()->tabs)
         EXPECT_EQ(tab.isActive, tab.targetId == other.targetId) << tab.title.toStdString();
 
     // Previews of both tabs, each showing its own page; then the browser shows the chosen tab
     // again.
-    test::await(r.model->captureTabPreviews());
+    test::await(r.model->tabs().captureTabPreviews());
     EXPECT_FALSE(r.model->tabs().isCapturingTabPreviews());
     const QImage alpha = r.model->tabs().tabThumbnails().value(
         std::find_if(listed.begin(), listed.end(), [](const browser::Tab& t) {
@@ -157,7 +159,7 @@ TEST(RecorderTabsChromium, ListsSwitchesAndPreviewsTheTabsOfTheChosenWindow)
 
     // The browser gone: the tab step says so.
     chromium.kill();
-    test::await(r.model->loadTabs());
+    test::await(r.model->tabs().loadTabs());
     EXPECT_EQ(r.model->tabs().tabsState(), TabsState::unavailable(u"The browser isn't running."_s));
     EXPECT_FALSE(r.model->tabs().chromeTabs());
 }
@@ -172,7 +174,7 @@ TEST(RecorderTabsChromium, WithoutTheDebuggingPortTheTabStepAsksForAccess)
     ASSERT_TRUE(r.pick(*window));
     EXPECT_EQ(r.model->tabs().tabsState(), TabsState::needsPermission());
     EXPECT_FALSE(r.model->tabs().chromeTabs());
-    EXPECT_EQ(r.model->step(), Step::tab);
+    EXPECT_EQ(r.model->catalogue().step(), Step::tab);
 
     r.model->tabs().openAutomationSettings();
     EXPECT_EQ(r.opener->calls, QStringList { u"help "_s + texts::browserHelpTitle });
@@ -188,7 +190,7 @@ TEST(RecorderTabsChromium, TheToolbarIsMeasuredAndCutOffTheCrop)
     ChromiumRecorder r(chromium);
     const auto window = r.browserWindow(chromium, { u"Toolbar"_s });
     ASSERT_TRUE(window);
-    r.model->selectWindow(*window);
+    r.model->catalogue().selectWindow(*window);
     ASSERT_DOUBLE_EQ(r.crops.currentCrop(window->frame.h).y, 0.0);
 
     // The detector looks for the edge between the toolbar and the page: a browser that has its
@@ -201,7 +203,7 @@ TEST(RecorderTabsChromium, TheToolbarIsMeasuredAndCutOffTheCrop)
         30000))
         << "the browser never painted the page";
 
-    test::await(r.model->detectToolbar());
+    test::await(r.model->tabs().detectToolbar());
     ASSERT_TRUE(r.model->tabs().toolbarNote());
     const double height = r.settings.doubleValue(QLatin1String(keys::cropTopPoints));
     EXPECT_EQ(*r.model->tabs().toolbarNote(), u"Detected %1 pt of browser toolbar."_s.arg(qint64(height)));

@@ -3,6 +3,8 @@
 
 #include "workflow/Detach.h"
 #include "workflow/WorkflowTexts.h"
+#include "workflow/RecorderWindows.h"
+#include "workflow/RecorderTabs.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ struct TabsHarness : RecorderHarness {
         tabs->result = std::move(browserWindows);
         source->windows = { chosen };
         refresh();
-        model->pickWindow(chosen);
+        model->catalogue().pickWindow(chosen);
         drainEvents();
     }
 
@@ -59,15 +61,15 @@ TEST(RecorderTabs, ListingMatchesTheChosenWindowAndGivesItsPictureToTheActiveTab
     ASSERT_TRUE(h.model->tabs().chromeTabs());
     EXPECT_EQ(*h.model->tabs().chromeTabs(), h.tabs->result[1]);
     const browser::Tab active = h.tabs->result[1].tabs[1];
-    ASSERT_TRUE(h.model->thumbnails().contains(1));
+    ASSERT_TRUE(h.model->catalogue().thumbnails().contains(1));
     EXPECT_EQ(keysOf(h.model->tabs().tabThumbnails()), QStringList { active.previewKey() });
-    EXPECT_EQ(h.model->tabs().tabThumbnails().value(active.previewKey()), h.model->thumbnails().value(1));
+    EXPECT_EQ(h.model->tabs().tabThumbnails().value(active.previewKey()), h.model->catalogue().thumbnails().value(1));
 
     // A reload while tabs are shown keeps showing them, then puts the new listing in place.
     QSignalSpy states(&h.model->tabs(), &RecorderTabs::tabsStateChanged);
     h.tabs->result[1] = fakeBrowserWindow(11, 4, 4, kChosenFrame);
     h.tabs->holdListing = true;
-    detach(h.model->loadTabs());
+    detach(h.model->tabs().loadTabs());
     drainEvents();
     EXPECT_EQ(h.model->tabs().tabsState(), TabsState::idle());
     EXPECT_EQ(h.model->tabs().chromeTabs()->tabs.size(), 3u);
@@ -121,7 +123,7 @@ TEST(RecorderTabs, WhatTheTabStepShowsWhenTheListingFails)
         h.tabs->result = { fakeBrowserWindow(11, 2, 1), fakeBrowserWindow(12, 2, 1) };
         h.source->windows = { fakeWindow(1, row.bundleID) };
         h.refresh();
-        h.model->pickWindow(h.source->windows[0]);
+        h.model->catalogue().pickWindow(h.source->windows[0]);
         drainEvents();
         EXPECT_EQ(h.model->tabs().tabsState(), row.expected) << h.model->tabs().tabsState().reason.toStdString();
         EXPECT_FALSE(h.model->tabs().chromeTabs());
@@ -139,12 +141,12 @@ TEST(RecorderTabs, ALateListingAboutAnotherWindowIsDropped)
         h.source->windows = { fakeWindow(1, u"chromium"_s), fakeWindow(2, u"org.example.Editor"_s) };
         h.refresh();
         h.tabs->holdListing = true;
-        h.model->pickWindow(h.source->windows[0]);
+        h.model->catalogue().pickWindow(h.source->windows[0]);
         drainEvents();
         ASSERT_EQ(h.tabs->windowsCalls, 1);
 
-        h.model->goBack();
-        h.model->pickWindow(h.source->windows[1]);
+        h.model->catalogue().goBack();
+        h.model->catalogue().pickWindow(h.source->windows[1]);
         ASSERT_EQ(h.model->tabs().tabsState(), TabsState::idle());
         QSignalSpy states(&h.model->tabs(), &RecorderTabs::tabsStateChanged);
         QSignalSpy tabs(&h.model->tabs(), &RecorderTabs::chromeTabsChanged);
@@ -153,7 +155,7 @@ TEST(RecorderTabs, ALateListingAboutAnotherWindowIsDropped)
         EXPECT_EQ(states.count(), 0) << (fails ? "failure" : "success");
         EXPECT_EQ(tabs.count(), 0) << (fails ? "failure" : "success");
         EXPECT_EQ(h.model->tabs().tabsState(), TabsState::idle());
-        EXPECT_EQ(h.model->step(), Step::options);
+        EXPECT_EQ(h.model->catalogue().step(), Step::options);
     }
 }
 
@@ -161,9 +163,9 @@ TEST(RecorderTabs, ActivatingTheShownTabGoesStraightToTheOptions)
 {
     TabsHarness h({ fakeBrowserWindow(11, 3, 2, kChosenFrame) });
     QSignalSpy activating(&h.model->tabs(), &RecorderTabs::activatingTabIDChanged);
-    test::await(h.model->activateTab(h.model->tabs().chromeTabs()->tabs[1]));
+    test::await(h.model->tabs().activateTab(h.model->tabs().chromeTabs()->tabs[1]));
     EXPECT_TRUE(h.tabs->switches.empty());
-    EXPECT_EQ(h.model->step(), Step::options);
+    EXPECT_EQ(h.model->catalogue().step(), Step::options);
     EXPECT_EQ(activating.count(), 2) << "set, then cleared";
     EXPECT_FALSE(h.model->tabs().activatingTabID());
 }
@@ -174,12 +176,12 @@ TEST(RecorderTabs, ActivatingAnotherTabSwitchesOnceAndTakesItsPicture)
     const browser::Tab wanted = h.model->tabs().chromeTabs()->tabs[2];
     h.tabs->holdSwitches = true;
     bool finished = false;
-    QCoro::connect(h.model->activateTab(wanted), h.model.get(), [&] { finished = true; });
+    QCoro::connect(h.model->tabs().activateTab(wanted), h.model.get(), [&] { finished = true; });
     drainEvents();
     EXPECT_EQ(h.model->tabs().activatingTabID(), wanted.id);
 
     // A second choice while the browser switches is ignored.
-    detach(h.model->activateTab(h.model->tabs().chromeTabs()->tabs[0]));
+    detach(h.model->tabs().activateTab(h.model->tabs().chromeTabs()->tabs[0]));
     drainEvents();
     ASSERT_EQ(h.tabs->switches.size(), 1u);
     EXPECT_EQ(h.tabs->switches[0], (FakeTabService::Switch { 11, 3, wanted.targetId }));
@@ -188,12 +190,12 @@ TEST(RecorderTabs, ActivatingAnotherTabSwitchesOnceAndTakesItsPicture)
     const int listings = h.source->listCalls;
     const int tabListings = h.tabs->windowsCalls;
     h.tabs->result = { fakeBrowserWindow(11, 3, 3, kChosenFrame) };
-    QSignalSpy windowPicture(h.model.get(), &RecorderViewModel::thumbnailChanged);
+    QSignalSpy windowPicture(&h.model->catalogue(), &RecorderWindows::thumbnailChanged);
     QSignalSpy tabPicture(&h.model->tabs(), &RecorderTabs::tabThumbnailChanged);
     h.tabs->switchGate.open();
     h.runUntil([&] { return finished; });
     ASSERT_TRUE(finished);
-    EXPECT_EQ(h.model->step(), Step::options);
+    EXPECT_EQ(h.model->catalogue().step(), Step::options);
     EXPECT_FALSE(h.model->tabs().activatingTabID());
     ASSERT_GE(windowPicture.count(), 1);
     EXPECT_EQ(windowPicture.first().at(0).toUInt(), 1u);
@@ -210,10 +212,10 @@ TEST(RecorderTabs, AFailedSwitchKeepsTheTabStep)
         TabsHarness h({ fakeBrowserWindow(11, 3, 2, kChosenFrame) });
         h.tabs->switchError = TabError::notAuthorized(BrowserNaming::Generic);
         const auto shown = h.model->tabs().chromeTabs();
-        test::await(h.model->activateTab(shown->tabs[0]));
+        test::await(h.model->tabs().activateTab(shown->tabs[0]));
         EXPECT_EQ(h.model->tabs().tabsState(), TabsState::needsPermission());
         EXPECT_EQ(h.model->tabs().chromeTabs(), shown) << "the tabs stay";
-        EXPECT_EQ(h.model->step(), Step::tab);
+        EXPECT_EQ(h.model->catalogue().step(), Step::tab);
         EXPECT_FALSE(h.model->notice());
         EXPECT_FALSE(h.model->tabs().activatingTabID());
     }
@@ -221,14 +223,14 @@ TEST(RecorderTabs, AFailedSwitchKeepsTheTabStep)
         TabsHarness h({ fakeBrowserWindow(11, 3, 2, kChosenFrame) });
         const QString gone = u"No such target id: TARGET11X1"_s;
         h.tabs->switchError = TabError::failed(gone);
-        test::await(h.model->activateTab(h.model->tabs().chromeTabs()->tabs[0]));
+        test::await(h.model->tabs().activateTab(h.model->tabs().chromeTabs()->tabs[0]));
         ASSERT_TRUE(h.model->notice());
         EXPECT_EQ(h.model->notice()->kind, Notice::Kind::warning);
         EXPECT_EQ(h.model->notice()->title, texts::switchTabFailedTitle);
         EXPECT_EQ(h.model->notice()->message, gone);
         EXPECT_FALSE(h.model->notice()->fileURL);
         EXPECT_EQ(h.model->tabs().tabsState(), TabsState::idle());
-        EXPECT_EQ(h.model->step(), Step::tab);
+        EXPECT_EQ(h.model->catalogue().step(), Step::tab);
         EXPECT_FALSE(h.model->tabs().activatingTabID());
     }
 }
@@ -247,9 +249,9 @@ TEST(RecorderTabs, PreviewsTakeThirtyTabsAndReturnToTheUsersTab)
     const int listings = h.source->listCalls;
 
     bool finished = false;
-    QCoro::connect(h.model->captureTabPreviews(), h.model.get(), [&] { finished = true; });
+    QCoro::connect(h.model->tabs().captureTabPreviews(), h.model.get(), [&] { finished = true; });
     EXPECT_TRUE(h.model->tabs().isCapturingTabPreviews());
-    detach(h.model->captureTabPreviews()); // one run at a time
+    detach(h.model->tabs().captureTabPreviews()); // one run at a time
     h.runUntil([&] { return finished; });
     ASSERT_TRUE(finished);
 
@@ -283,7 +285,7 @@ TEST(RecorderTabs, PreviewsWhoseFirstSwitchFailsOnlyReturnToTheShownTab)
     const auto picturesBefore = keysOf(h.model->tabs().tabThumbnails());
 
     bool finished = false;
-    QCoro::connect(h.model->captureTabPreviews(), h.model.get(), [&] { finished = true; });
+    QCoro::connect(h.model->tabs().captureTabPreviews(), h.model.get(), [&] { finished = true; });
     h.runUntil([&] { return finished; });
     ASSERT_TRUE(finished);
     ASSERT_EQ(h.tabs->switches.size(), 2u);
@@ -304,7 +306,7 @@ TEST(RecorderTabs, PreviewsStopSwitchingOnceARecordingStarts)
     TabsHarness h({ fakeBrowserWindow(11, 6, 2, kChosenFrame) });
     h.set(keys::countdownEnabled, false);
     bool finished = false;
-    QCoro::connect(h.model->captureTabPreviews(), h.model.get(), [&] { finished = true; });
+    QCoro::connect(h.model->tabs().captureTabPreviews(), h.model.get(), [&] { finished = true; });
     h.runUntil([&] { return h.tabs->switches.size() >= 2; });
     ASSERT_EQ(h.tabs->switches.size(), 2u);
     ASSERT_FALSE(finished);
@@ -327,7 +329,7 @@ TEST(RecorderTabs, PreviewsOnlyWhileIdle)
 {
     TabsHarness h({ fakeBrowserWindow(11, 3, 2, kChosenFrame) });
     RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeRecordingSession>());
-    test::await(h.model->captureTabPreviews());
+    test::await(h.model->tabs().captureTabPreviews());
     EXPECT_TRUE(h.tabs->switches.empty());
     EXPECT_FALSE(h.model->tabs().isCapturingTabPreviews());
 }
@@ -338,7 +340,7 @@ TEST(RecorderTabs, AWindowThatCannotBeCapturedKeepsItsCrop)
     h.set(keys::cropTopPoints, 42.0);
     const auto crop = h.crops.currentCrop(480);
     h.source->screenshot.reset();
-    test::await(h.model->detectToolbar());
+    test::await(h.model->tabs().detectToolbar());
     EXPECT_EQ(h.model->tabs().toolbarNote(), texts::toolbarSnapshotFailed);
     EXPECT_FALSE(h.model->tabs().isDetectingToolbar());
     EXPECT_DOUBLE_EQ(h.settings.doubleValue(QLatin1String(keys::cropTopPoints)), 42.0);

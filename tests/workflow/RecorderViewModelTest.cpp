@@ -3,6 +3,8 @@
 
 #include "workflow/Detach.h"
 #include "workflow/WorkflowTexts.h"
+#include "workflow/RecorderWindows.h"
+#include "workflow/RecorderTabs.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -93,7 +95,7 @@ TEST(RecorderViewModel, EntryPointsInEveryState)
         RecorderHarness h;
         h.source->windows = { fakeWindow(7, u"org.example.Editor"_s) };
         h.refresh();
-        h.model->selectWindow(h.source->windows[0]);
+        h.model->catalogue().selectWindow(h.source->windows[0]);
         h.source->listCalls = 0;
         auto session = std::make_shared<FakeRecordingSession>();
         if (row.from.isRunning()) {
@@ -140,7 +142,7 @@ TEST(RecorderViewModel, StartCountsDownOverTheChosenWindow)
     RecorderHarness h;
     h.source->windows = { fakeWindow(7, QStringLiteral("org.example.Editor")) };
     h.refresh();
-    h.model->selectWindow(h.source->windows[0]);
+    h.model->catalogue().selectWindow(h.source->windows[0]);
     QSignalSpy spy(h.model.get(), &RecorderViewModel::stateChanged);
 
     detach(h.model->start());
@@ -166,7 +168,7 @@ TEST(RecorderViewModel, TheWindowsSoundStartsWithTheCountdown)
     RecorderHarness h;
     h.source->windows = { fakeWindow(7, QStringLiteral("org.example.Editor")) };
     h.refresh();
-    h.model->selectWindow(h.source->windows[0]);
+    h.model->catalogue().selectWindow(h.source->windows[0]);
     h.set(keys::audioMode, QStringLiteral("system"));
 
     detach(h.model->start());
@@ -201,7 +203,7 @@ TEST(RecorderViewModel, TheRecordingIsPreparedDuringTheCountdown)
     RecorderHarness h;
     h.source->windows = { fakeWindow(7, QStringLiteral("org.example.Editor")) };
     h.refresh();
-    h.model->selectWindow(h.source->windows[0]);
+    h.model->catalogue().selectWindow(h.source->windows[0]);
 
     detach(h.model->start());
     ASSERT_EQ(h.model->state(), State::countdown(3));
@@ -323,10 +325,10 @@ TEST(RecorderViewModel, ChangeSignalsOnlyOnARealChange)
     RecorderHarness h;
     h.devices->list = { { "mic1", "Microphone" } };
     h.source->windows = { fakeWindow(1, QStringLiteral("a")), fakeWindow(2, QStringLiteral("b")) };
-    QSignalSpy windows(h.model.get(), &RecorderViewModel::windowsChanged);
-    QSignalSpy microphones(h.model.get(), &RecorderViewModel::microphonesChanged);
-    QSignalSpy loading(h.model.get(), &RecorderViewModel::isLoadingWindowsChanged);
-    QSignalSpy step(h.model.get(), &RecorderViewModel::stepChanged);
+    QSignalSpy windows(&h.model->catalogue(), &RecorderWindows::windowsChanged);
+    QSignalSpy microphones(&h.model->catalogue(), &RecorderWindows::microphonesChanged);
+    QSignalSpy loading(&h.model->catalogue(), &RecorderWindows::isLoadingWindowsChanged);
+    QSignalSpy step(&h.model->catalogue(), &RecorderWindows::stepChanged);
 
     h.refresh();
     h.refresh();
@@ -345,13 +347,13 @@ TEST(RecorderViewModel, ChangeSignalsOnlyOnARealChange)
     h.refresh();
     EXPECT_EQ(windows.count(), 4) << "a changed title";
 
-    h.model->setStep(Step::options);
-    h.model->setStep(Step::options);
+    h.model->catalogue().setStep(Step::options);
+    h.model->catalogue().setStep(Step::options);
     EXPECT_EQ(step.count(), 1);
 
-    QSignalSpy selected(h.model.get(), &RecorderViewModel::selectedWindowIDChanged);
-    h.model->selectWindow(h.source->windows[0]);
-    h.model->selectWindow(h.source->windows[0]);
+    QSignalSpy selected(&h.model->catalogue(), &RecorderWindows::selectedWindowIDChanged);
+    h.model->catalogue().selectWindow(h.source->windows[0]);
+    h.model->catalogue().selectWindow(h.source->windows[0]);
     EXPECT_EQ(selected.count(), 1);
 }
 
@@ -366,26 +368,26 @@ TEST(RecorderViewModel, DerivedFieldsFollowTheListAndTheSelection)
     h.source->windows = { browser, editor, other };
     h.refresh();
 
-    EXPECT_FALSE(h.model->selectedWindow());
-    EXPECT_EQ(h.model->visibleSteps(), (QList<Step> { Step::window, Step::options }));
-    h.model->selectWindow(browser);
-    ASSERT_TRUE(h.model->selectedWindow());
-    EXPECT_EQ(h.model->selectedWindow()->id, 1u);
-    EXPECT_EQ(h.model->visibleSteps(), (QList<Step> { Step::window, Step::tab, Step::options }));
-    h.model->selectWindow(editor);
-    EXPECT_EQ(h.model->visibleSteps(), (QList<Step> { Step::window, Step::options }));
+    EXPECT_FALSE(h.model->catalogue().selectedWindow());
+    EXPECT_EQ(h.model->catalogue().visibleSteps(), (QList<Step> { Step::window, Step::options }));
+    h.model->catalogue().selectWindow(browser);
+    ASSERT_TRUE(h.model->catalogue().selectedWindow());
+    EXPECT_EQ(h.model->catalogue().selectedWindow()->id, 1u);
+    EXPECT_EQ(h.model->catalogue().visibleSteps(), (QList<Step> { Step::window, Step::tab, Step::options }));
+    h.model->catalogue().selectWindow(editor);
+    EXPECT_EQ(h.model->catalogue().visibleSteps(), (QList<Step> { Step::window, Step::options }));
     EXPECT_EQ(h.crops.lastCropApp(), QStringLiteral("org.example.Editor")) << "the chosen application's crop";
 
-    EXPECT_EQ(h.model->windowsInCategory(AppCategory::all).size(), 3);
-    EXPECT_EQ(h.model->windowsInCategory(AppCategory::developer), (QList<CaptureWindow> { editor }));
-    EXPECT_EQ(h.model->windowCount(AppCategory::other), 1);
-    EXPECT_EQ(h.model->windowCount(AppCategory::media), 0);
+    EXPECT_EQ(h.model->catalogue().windowsInCategory(AppCategory::all).size(), 3);
+    EXPECT_EQ(h.model->catalogue().windowsInCategory(AppCategory::developer), (QList<CaptureWindow> { editor }));
+    EXPECT_EQ(h.model->catalogue().windowCount(AppCategory::other), 1);
+    EXPECT_EQ(h.model->catalogue().windowCount(AppCategory::media), 0);
 
     // The same through the meta-object, as generic observers read them.
     EXPECT_EQ(h.model->property("statusText").toString(), u"Ready"_s);
     EXPECT_EQ(h.model->property("state").value<State>(), State::idle());
-    EXPECT_EQ(h.model->property("windows").value<RecorderViewModel::Windows>().size(), 3);
-    EXPECT_EQ(h.model->property("step").value<Step>(), Step::window);
+    EXPECT_EQ(h.model->catalogue().property("windows").value<RecorderWindows::Windows>().size(), 3);
+    EXPECT_EQ(h.model->catalogue().property("step").value<Step>(), Step::window);
     drainEvents();
 }
 
@@ -399,37 +401,37 @@ TEST(RecorderViewModel, WindowsArriveWhileTheMicrophonesAreHeld)
     h.source->windows = { fakeWindow(1, QStringLiteral("a")), fakeWindow(2, QStringLiteral("b")) };
     bool refreshed = false;
     detach([](RecorderViewModel* model, bool* done) -> QCoro::Task<> {
-        co_await model->refreshWindows();
+        co_await model->catalogue().refreshWindows();
         *done = true;
     }(h.model.get(), &refreshed));
     ASSERT_TRUE(waitUntil([&] { return refreshed; }));
-    EXPECT_EQ(h.model->windows().size(), 2);
-    EXPECT_FALSE(h.model->isLoadingWindows());
-    EXPECT_TRUE(h.model->microphones().empty());
+    EXPECT_EQ(h.model->catalogue().windows().size(), 2);
+    EXPECT_FALSE(h.model->catalogue().isLoadingWindows());
+    EXPECT_TRUE(h.model->catalogue().microphones().empty());
 
     h.devices->listingGate.open();
     drainEvents();
-    ASSERT_EQ(h.model->microphones().size(), 1u);
-    EXPECT_EQ(h.model->microphones()[0].id, "mic1");
+    ASSERT_EQ(h.model->catalogue().microphones().size(), 1u);
+    EXPECT_EQ(h.model->catalogue().microphones()[0].id, "mic1");
 }
 
 TEST(RecorderViewModel, ASecondRefreshWhileOneRunsReturnsAtOnce)
 {
     RecorderHarness h;
     h.source->holdListing = true;
-    detach(h.model->refreshWindows());
+    detach(h.model->catalogue().refreshWindows());
     drainEvents();
-    ASSERT_TRUE(h.model->isLoadingWindows());
+    ASSERT_TRUE(h.model->catalogue().isLoadingWindows());
     const auto stamped = RecorderTestAccess::lastWindowRefresh(*h.model);
 
     h.clock->advance(2s);
-    test::await(h.model->refreshWindows());
+    test::await(h.model->catalogue().refreshWindows());
     EXPECT_EQ(h.source->listCalls, 1);
     EXPECT_EQ(RecorderTestAccess::lastWindowRefresh(*h.model), stamped) << "not even the time stamp";
 
     h.source->listingGate.open();
     drainEvents();
-    EXPECT_FALSE(h.model->isLoadingWindows());
+    EXPECT_FALSE(h.model->catalogue().isLoadingWindows());
 }
 
 TEST(RecorderViewModel, ListingFailuresAndTheDeclinedCapture)
@@ -437,13 +439,13 @@ TEST(RecorderViewModel, ListingFailuresAndTheDeclinedCapture)
     RecorderHarness h;
     h.source->windows = { fakeWindow(1, QStringLiteral("a")) };
     h.refresh();
-    ASSERT_EQ(h.model->windows().size(), 1);
+    ASSERT_EQ(h.model->catalogue().windows().size(), 1);
 
     // Declined: the list goes, no notice.
     h.source->listError = PlatformError(QStringLiteral("x11"), PlatformError::kCaptureDeclined, QStringLiteral("no X"));
     h.refresh();
     EXPECT_TRUE(h.permissions->captureDenied());
-    EXPECT_TRUE(h.model->windows().isEmpty());
+    EXPECT_TRUE(h.model->catalogue().windows().isEmpty());
     EXPECT_FALSE(h.model->notice());
 
     // Neither another failure nor the permission refresh clears the declined flag.
@@ -451,18 +453,18 @@ TEST(RecorderViewModel, ListingFailuresAndTheDeclinedCapture)
     h.refresh();
     h.permissions->refresh();
     EXPECT_TRUE(h.permissions->captureDenied());
-    EXPECT_TRUE(h.model->windows().isEmpty());
+    EXPECT_TRUE(h.model->catalogue().windows().isEmpty());
 
     // A listing that works clears it.
     h.source->listError.reset();
     h.refresh();
     EXPECT_FALSE(h.permissions->captureDenied());
-    EXPECT_EQ(h.model->windows().size(), 1);
+    EXPECT_EQ(h.model->catalogue().windows().size(), 1);
 
     // Another failure while capture is allowed keeps the list and says why.
     h.source->listError = PlatformError(QStringLiteral("x11"), 5, QStringLiteral("Broken pipe"));
     h.refresh();
-    EXPECT_EQ(h.model->windows().size(), 1);
+    EXPECT_EQ(h.model->catalogue().windows().size(), 1);
     ASSERT_TRUE(h.model->notice());
     EXPECT_EQ(h.model->notice()->kind, Notice::Kind::error);
     EXPECT_EQ(h.model->notice()->title, texts::listWindowsFailedTitle);
@@ -473,7 +475,7 @@ TEST(RecorderViewModel, ListingFailuresAndTheDeclinedCapture)
     h.probes->screen = false;
     h.model->dismissNotice();
     h.refresh();
-    EXPECT_TRUE(h.model->windows().isEmpty());
+    EXPECT_TRUE(h.model->catalogue().windows().isEmpty());
     EXPECT_FALSE(h.model->notice());
 }
 
@@ -483,23 +485,23 @@ TEST(RecorderViewModel, AChosenWindowThatVanishes)
         RecorderHarness h;
         h.source->windows = { fakeWindow(1, QStringLiteral("a")), fakeWindow(2, QStringLiteral("b")) };
         h.refresh();
-        h.model->pickWindow(h.source->windows[1]);
-        ASSERT_EQ(h.model->step(), Step::options);
+        h.model->catalogue().pickWindow(h.source->windows[1]);
+        ASSERT_EQ(h.model->catalogue().step(), Step::options);
         h.source->windows.pop_back();
         h.refresh();
-        EXPECT_FALSE(h.model->selectedWindowID()) << "idle: the selection goes";
-        EXPECT_EQ(h.model->step(), Step::window);
+        EXPECT_FALSE(h.model->catalogue().selectedWindowID()) << "idle: the selection goes";
+        EXPECT_EQ(h.model->catalogue().step(), Step::window);
     }
     {
         RecorderHarness h;
         h.source->windows = { fakeWindow(1, QStringLiteral("a")), fakeWindow(2, QStringLiteral("b")) };
         h.refresh();
-        h.model->pickWindow(h.source->windows[1]);
+        h.model->catalogue().pickWindow(h.source->windows[1]);
         RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeRecordingSession>());
         h.source->windows.pop_back();
         h.refresh();
-        EXPECT_EQ(h.model->selectedWindowID(), 2u) << "recording: the selection stays";
-        EXPECT_EQ(h.model->step(), Step::options);
+        EXPECT_EQ(h.model->catalogue().selectedWindowID(), 2u) << "recording: the selection stays";
+        EXPECT_EQ(h.model->catalogue().step(), Step::options);
     }
 }
 
@@ -512,18 +514,18 @@ TEST(RecorderViewModel, ThumbnailsComeInBatchesOfSixAndAreStoredAsTheyFinish)
     h.source->windows.push_back(fakeWindow(99, QStringLiteral("org.example.Hidden"), false));
     h.source->windows.push_back(fakeWindow(98, QStringLiteral("chromium"), false)); // off screen, not chosen
     h.refresh();
-    h.model->selectWindow(h.source->windows[40]);
+    h.model->catalogue().selectWindow(h.source->windows[40]);
     drainEvents();
     h.source->thumbnailCalls.clear();
     h.source->maxInFlight = 0;
 
     h.source->holdThumbnails = true;
     h.source->failing = { 3 };
-    QSignalSpy stored(h.model.get(), &RecorderViewModel::thumbnailChanged);
-    const QImage before = h.model->thumbnails().value(3);
+    QSignalSpy stored(&h.model->catalogue(), &RecorderWindows::thumbnailChanged);
+    const QImage before = h.model->catalogue().thumbnails().value(3);
     ASSERT_FALSE(before.isNull());
     bool finished = false;
-    QCoro::connect(h.model->loadThumbnails(), h.model.get(), [&] { finished = true; });
+    QCoro::connect(h.model->catalogue().loadThumbnails(), h.model.get(), [&] { finished = true; });
     drainEvents();
 
     QList<quint32> storedOrder;
@@ -553,8 +555,8 @@ TEST(RecorderViewModel, ThumbnailsComeInBatchesOfSixAndAreStoredAsTheyFinish)
     for (const QList<QVariant>& arguments : stored)
         signalled << arguments.at(0).toUInt();
     EXPECT_EQ(signalled, storedOrder) << "each picture is stored as it finishes";
-    EXPECT_EQ(h.model->thumbnails().value(3), before) << "a failed picture keeps the old one";
-    EXPECT_EQ(h.model->thumbnails().value(99).width(), 520);
+    EXPECT_EQ(h.model->catalogue().thumbnails().value(3), before) << "a failed picture keeps the old one";
+    EXPECT_EQ(h.model->catalogue().thumbnails().value(99).width(), 520);
 }
 
 TEST(RecorderViewModel, AnUnknownPickerCategoryMeansBrowsers)
@@ -568,7 +570,7 @@ TEST(RecorderViewModel, AnUnknownPickerCategoryMeansBrowsers)
 
     h.set(keys::windowCategory, QStringLiteral("all"));
     h.source->thumbnailCalls.clear();
-    test::await(h.model->loadThumbnails());
+    test::await(h.model->catalogue().loadThumbnails());
     EXPECT_EQ(h.source->thumbnailCalls, (std::vector<quint32> { 1, 2 }));
 }
 
@@ -577,23 +579,23 @@ TEST(RecorderViewModel, StepsMoveOnlyWhereThePagerGoes)
     RecorderHarness h;
     h.source->windows = { fakeWindow(1, QStringLiteral("org.example.Editor")) };
     h.refresh();
-    h.model->selectWindow(h.source->windows[0]);
+    h.model->catalogue().selectWindow(h.source->windows[0]);
 
-    h.model->setStep(Step::tab);
-    EXPECT_EQ(h.model->step(), Step::window) << "no tab step for a non-browser window";
-    h.model->setStep(Step::options);
-    EXPECT_EQ(h.model->step(), Step::options);
-    h.model->goBack();
-    EXPECT_EQ(h.model->step(), Step::window);
-    h.model->goBack();
-    EXPECT_EQ(h.model->step(), Step::window) << "nothing before the window step";
+    h.model->catalogue().setStep(Step::tab);
+    EXPECT_EQ(h.model->catalogue().step(), Step::window) << "no tab step for a non-browser window";
+    h.model->catalogue().setStep(Step::options);
+    EXPECT_EQ(h.model->catalogue().step(), Step::options);
+    h.model->catalogue().goBack();
+    EXPECT_EQ(h.model->catalogue().step(), Step::window);
+    h.model->catalogue().goBack();
+    EXPECT_EQ(h.model->catalogue().step(), Step::window) << "nothing before the window step";
 
-    h.model->setStep(Step::options);
+    h.model->catalogue().setStep(Step::options);
     RecorderTestAccess::recordingBegan(*h.model, std::make_shared<FakeRecordingSession>());
-    h.model->goBack();
-    EXPECT_EQ(h.model->step(), Step::options) << "no going back while recording";
-    h.model->setStep(Step::window);
-    EXPECT_EQ(h.model->step(), Step::window) << "the window step is always accepted";
+    h.model->catalogue().goBack();
+    EXPECT_EQ(h.model->catalogue().step(), Step::options) << "no going back while recording";
+    h.model->catalogue().setStep(Step::window);
+    EXPECT_EQ(h.model->catalogue().step(), Step::window) << "the window step is always accepted";
 }
 
 TEST(RecorderViewModel, PickingABrowserWindowStartsTabsAndToolbarAfterReturning)
@@ -607,8 +609,8 @@ TEST(RecorderViewModel, PickingABrowserWindowStartsTabsAndToolbarAfterReturning)
     h.refresh();
     log.clear();
 
-    h.model->pickWindow(h.source->windows[0]);
-    EXPECT_EQ(h.model->step(), Step::tab);
+    h.model->catalogue().pickWindow(h.source->windows[0]);
+    EXPECT_EQ(h.model->catalogue().step(), Step::tab);
     EXPECT_EQ(h.model->tabs().tabsState(), TabsState::loading());
     EXPECT_TRUE(log.isEmpty()) << "both begin after pickWindow has returned";
     drainEvents();
@@ -619,10 +621,10 @@ TEST(RecorderViewModel, PickingABrowserWindowStartsTabsAndToolbarAfterReturning)
 
     // Choosing the same window from elsewhere keeps the step and measures nothing.
     log.clear();
-    h.model->setStep(Step::options);
-    h.model->selectWindow(h.source->windows[0]);
+    h.model->catalogue().setStep(Step::options);
+    h.model->catalogue().selectWindow(h.source->windows[0]);
     drainEvents();
-    EXPECT_EQ(h.model->step(), Step::options);
+    EXPECT_EQ(h.model->catalogue().step(), Step::options);
     EXPECT_EQ(log, QStringList { u"tabs"_s });
 }
 
@@ -632,7 +634,7 @@ TEST(RecorderViewModel, TabListingFailures)
     h.source->windows = { fakeWindow(1, QStringLiteral("chromium")) };
     h.refresh();
     h.tabs->error = browser::TabError::notAuthorized(browser::BrowserNaming::Generic);
-    h.model->selectWindow(h.source->windows[0]);
+    h.model->catalogue().selectWindow(h.source->windows[0]);
     drainEvents();
     EXPECT_EQ(h.model->tabs().tabsState(), TabsState::needsPermission());
     EXPECT_FALSE(h.model->tabs().chromeTabs());
@@ -642,7 +644,7 @@ TEST(RecorderViewModel, TabListingFailures)
     h.refresh();
     EXPECT_EQ(h.tabs->windowsCalls, asked);
 
-    h.model->selectWindow(fakeWindow(5, QStringLiteral("org.example.Editor")));
+    h.model->catalogue().selectWindow(fakeWindow(5, QStringLiteral("org.example.Editor")));
     EXPECT_EQ(h.model->tabs().tabsState(), TabsState::idle());
 }
 
@@ -663,7 +665,7 @@ TEST(RecorderViewModel, BecomingActiveRefreshesOnlyAStaleList)
     EXPECT_EQ(h.source->listCalls, 2) << "11 s after it";
 
     h.clock->advance(11s);
-    h.model->setStep(Step::options);
+    h.model->catalogue().setStep(Step::options);
     RecorderTestAccess::applicationBecameActive(*h.model);
     drainEvents();
     EXPECT_EQ(h.source->listCalls, 2) << "not on a later step";
@@ -673,7 +675,7 @@ TEST(RecorderViewModel, LiveUpdatesRefreshOnlyWhileIdleOnTheWindowStepAndActive)
 {
     RecorderHarness h;
     EXPECT_FALSE(RecorderTestAccess::livePass(*h.model)) << "nothing runs before they start";
-    h.model->startLiveUpdates();
+    h.model->catalogue().startLiveUpdates();
 
     h.applicationActive = false;
     EXPECT_TRUE(RecorderTestAccess::livePass(*h.model));
@@ -683,11 +685,11 @@ TEST(RecorderViewModel, LiveUpdatesRefreshOnlyWhileIdleOnTheWindowStepAndActive)
     EXPECT_TRUE(RecorderTestAccess::livePass(*h.model)) << "timed again after each pass";
     EXPECT_EQ(h.source->listCalls, 1);
 
-    h.model->setStep(Step::options);
+    h.model->catalogue().setStep(Step::options);
     RecorderTestAccess::livePass(*h.model);
     EXPECT_EQ(h.source->listCalls, 1) << "on a later step";
 
-    h.model->stopLiveUpdates();
+    h.model->catalogue().stopLiveUpdates();
     EXPECT_FALSE(RecorderTestAccess::livePass(*h.model));
 }
 
@@ -711,12 +713,12 @@ TEST(RecorderViewModel, ToolbarMeasuredOnASnapshotMovesTheCropTop)
     browser.frame = { 0, 0, 800, 600 };
     h.source->windows = { browser };
     h.refresh();
-    h.model->selectWindow(browser);
+    h.model->catalogue().selectWindow(browser);
     drainEvents();
 
     h.source->screenshot = CaptureService::Screenshot { toolbarPicture(), 1.0 };
 
-    test::await(h.model->detectToolbar());
+    test::await(h.model->tabs().detectToolbar());
     EXPECT_DOUBLE_EQ(h.settings.doubleValue(QLatin1String(keys::cropTopPoints)), 88.0);
     EXPECT_EQ(h.model->tabs().toolbarNote(), u"Detected 88 pt of browser toolbar."_s);
     EXPECT_NEAR(h.crops.currentCrop(600).y, 88.0 / 600, 1e-6);
@@ -733,15 +735,15 @@ TEST(RecorderViewModel, AToolbarMeasuredForAWindowNoLongerChosenIsDropped)
         browser.frame = other.frame = { 0, 0, 800, 600 };
         h.source->windows = { browser, other };
         h.refresh();
-        h.model->selectWindow(browser);
+        h.model->catalogue().selectWindow(browser);
         h.set(keys::cropTopPoints, 42.0);
         h.source->screenshot = CaptureService::Screenshot { toolbarPicture(), 1.0 };
         h.source->holdSnapshots = true;
 
         bool finished = false;
-        QCoro::connect(h.model->detectToolbar(), h.model.get(), [&] { finished = true; });
+        QCoro::connect(h.model->tabs().detectToolbar(), h.model.get(), [&] { finished = true; });
         ASSERT_TRUE(h.model->tabs().isDetectingToolbar());
-        h.model->selectWindow(other);
+        h.model->catalogue().selectWindow(other);
         const RectD otherCrop = h.crops.currentCrop(600);
         h.source->snapshotGate.open();
         ASSERT_TRUE(waitUntil([&] { return finished; })) << otherApp.toStdString();
