@@ -41,7 +41,7 @@ constexpr int writeSlack = 16;
 // more processor time per frame for 8-bit planes and bought no time back even at 2160p, while the
 // encoder beside us makes better use of the other processors.
 struct Scaling {
-    static constexpr int bandRows = 16;
+    static constexpr int bandRows = 64;
 
     media::SwsPtr planeScalers[3]; // each keeps its own rows between bands: one per plane
     QSize from, to;
