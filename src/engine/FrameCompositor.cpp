@@ -27,40 +27,25 @@ media::FramePtr newFrame()
 // libswscale writes a few pixels past the end of each row it fills.
 constexpr int writeSlack = 16;
 
-// `frame` becomes a view of `area` of one of `planes`, as 8-bit grey, so libswscale reads or
-// writes there directly; `keep` is a buffer that outlives the call (libswscale only wants to see
-// one).
-bool wrapPlane(AVFrame* frame, AVBufferRef* keep, const YuvPlanes& planes, int plane, const QRect& area)
-{
-    av_frame_unref(frame);
-    frame->buf[0] = av_buffer_ref(keep);
-    if (!frame->buf[0])
-        return false;
-    frame->format = AV_PIX_FMT_GRAY8;
-    frame->width = area.width();
-    frame->height = area.height();
-    frame->data[0] = planes.at(plane, area.x(), area.y());
-    frame->linesize[0] = planes.stride[plane];
-    return true;
-}
-
 // Scales `area` of a captured picture into `into` of `target`, keeping the contexts for the next
-// picture of the same sizes. The picture is first converted 1:1 to full-resolution YCbCr with our
-// own converter, and only then scaled, plane by plane: libswscale turns packed RGB into its
-// working format one sample at a time, which cost more than the scaling itself, while planar
-// 8-bit input runs in SIMD. The colours are the same either way, since libswscale converts
-// before it scales too (rounded to 8 bits in between here). The luma, which carries the detail,
-// is scaled with Lanczos; the chroma, which the encoder keeps at half resolution anyway, with a
-// bilinear filter (bilinear for both when Lanczos cannot be set up for these sizes). The scaling
-// runs on this thread alone: libswscale's slice threads cost a quarter more processor time per
-// frame for 8-bit planes and bought no time back even at 2160p, while the encoder beside us makes
-// better use of the other processors.
+// picture of the same sizes. The picture is converted 1:1 to full-resolution YCbCr with our own
+// converter and only then scaled, plane by plane: libswscale turns packed RGB into its working
+// format one sample at a time, which cost more than the scaling itself, while planar 8-bit input
+// runs in SIMD. The colours are the same either way, since libswscale converts before it scales
+// too (rounded to 8 bits in between here). The conversion goes a band of rows at a time, each band
+// handed to the three scalers while it is still in the cache: libswscale keeps the rows its
+// filters still need, so no converted picture of the whole window is kept or touched. The luma,
+// which carries the detail, is scaled with Lanczos; the chroma, which the encoder keeps at half
+// resolution anyway, with a bilinear filter (bilinear for both when Lanczos cannot be set up for
+// these sizes). The scaling runs on this thread alone: libswscale's slice threads cost a quarter
+// more processor time per frame for 8-bit planes and bought no time back even at 2160p, while the
+// encoder beside us makes better use of the other processors.
 struct Scaling {
-    media::SwsPtr luma, chroma;
+    static constexpr int bandRows = 64;
+
+    media::SwsPtr planeScalers[3]; // each keeps its own rows between bands: one per plane
     QSize from, to;
-    media::FramePtr source = newFrame();
-    media::FramePtr target = newFrame();
-    YuvCanvas flat; // the picture's area, converted 1:1
+    YuvCanvas band; // a band of the picture's area, converted 1:1
 
     media::SwsPtr makeScaler(QSize fromSize, QSize toSize, int flags) const
     {
@@ -69,35 +54,43 @@ struct Scaling {
             toSize.height(), AV_PIX_FMT_GRAY8, grey, flags);
     }
 
-    bool run(const VideoFrame& picture, const QRect& area, const YuvPlanes& planes, AVBufferRef* keep,
-        const QRect& into)
+    bool ready() const { return planeScalers[0] && planeScalers[1] && planeScalers[2]; }
+
+    bool run(const VideoFrame& picture, const QRect& area, const YuvPlanes& planes, const QRect& into)
     {
-        if (!source || !target)
-            return false;
-        if (!luma || !chroma || from != area.size() || to != into.size()) {
-            chroma = makeScaler(area.size(), into.size(), SWS_BILINEAR | SWS_ACCURATE_RND);
-            luma = makeScaler(area.size(), into.size(), SWS_LANCZOS | SWS_ACCURATE_RND);
-            if (!luma)
-                luma = makeScaler(area.size(), into.size(), SWS_BILINEAR | SWS_ACCURATE_RND);
+        if (!ready() || from != area.size() || to != into.size()) {
+            planeScalers[0] = makeScaler(area.size(), into.size(), SWS_LANCZOS | SWS_ACCURATE_RND);
+            if (!planeScalers[0])
+                planeScalers[0] = makeScaler(area.size(), into.size(), SWS_BILINEAR | SWS_ACCURATE_RND);
+            for (int plane = 1; plane < 3; ++plane)
+                planeScalers[plane] = makeScaler(area.size(), into.size(), SWS_BILINEAR | SWS_ACCURATE_RND);
             from = area.size();
             to = into.size();
         }
-        if (!luma || !chroma)
+        if (!ready())
             return false;
-        if (flat.width() != area.width() || flat.height() != area.height())
-            flat = YuvCanvas(area.width(), area.height());
-        if (flat.isNull())
+        if (band.width() != area.width() || band.height() != bandRows)
+            band = YuvCanvas(area.width(), bandRows);
+        if (band.isNull())
             return false;
-        convertBgrx(picture.row(area.y()) + std::ptrdiff_t(area.x()) * 4, picture.stride, area.width(),
-            area.height(), flat.planes(), QPoint(0, 0));
-        bool ok = true;
-        for (int plane = 0; plane < 3 && ok; ++plane)
-            ok = wrapPlane(source.get(), flat.buffer(), flat.planes(), plane, flat.rect())
-                && wrapPlane(target.get(), keep, planes, plane, into)
-                && sws_scale_frame((plane == 0 ? luma : chroma).get(), target.get(), source.get()) >= 0;
-        av_frame_unref(source.get());
-        av_frame_unref(target.get());
-        return ok;
+        for (int top = 0; top < area.height(); top += bandRows) {
+            const int rows = std::min(bandRows, area.height() - top);
+            convertBgrx(picture.row(area.y() + top) + std::ptrdiff_t(area.x()) * 4, picture.stride, area.width(),
+                rows, band.planes(), QPoint(0, 0));
+            for (int plane = 0; plane < 3; ++plane) {
+                const std::uint8_t* const source[4] = { band.at(plane, 0, 0), nullptr, nullptr, nullptr };
+                const int sourceStride[4] = { band.planes().stride[plane], 0, 0, 0 };
+                std::uint8_t* const target[4] = { planes.at(plane, into.x(), into.y()), nullptr, nullptr, nullptr };
+                const int targetStride[4] = { planes.stride[plane], 0, 0, 0 };
+                if (sws_scale(planeScalers[plane].get(), source, sourceStride, top, rows, target, targetStride)
+                    < 0) {
+                    // Half a picture given: the contexts start over with the next one.
+                    planeScalers[0].reset();
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 };
 
@@ -451,7 +444,7 @@ void FrameCompositor::drawWindow(
                     s.strip = YuvCanvas(strip.width(), strip.height());
                 s.strip.planes().copy(target_, strip, QPoint(0, 0));
             }
-            ok = s.scaling.run(src, crop, target_, work_.buffer(), image);
+            ok = s.scaling.run(src, crop, target_, image);
             if (!strip.isEmpty() && !s.strip.isNull())
                 target_.copy(s.strip.planes(), s.strip.rect(), strip.topLeft());
         } else {
@@ -459,7 +452,7 @@ void FrameCompositor::drawWindow(
             if (s.scratch.width() != image.width() || s.scratch.height() != image.height())
                 s.scratch = YuvCanvas(image.width(), image.height());
             ok = !s.scratch.isNull()
-                && s.scaling.run(src, crop, s.scratch.planes(), s.scratch.buffer(), s.scratch.rect());
+                && s.scaling.run(src, crop, s.scratch.planes(), s.scratch.rect());
             if (ok)
                 target_.copy(s.scratch.planes(), visible.translated(-image.topLeft()), visible.topLeft());
         }

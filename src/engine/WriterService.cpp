@@ -13,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <qcoro/qcorofuture.h>
 #include <unistd.h>
 
@@ -159,6 +160,9 @@ void WriterService::open()
     settings.encoderQueueCapacity = env_.encoderQueueCapacity;
     settings.beforeEncode = env_.beforeEncode;
 
+    // The compositor is made while the encoder opens: each takes a while, most of it fresh memory.
+    auto composing
+        = std::async(std::launch::async, [this] { return std::make_unique<FrameCompositor>(config_); });
     try {
         mp4_ = std::make_unique<media::Mp4Writer>(std::move(settings));
     } catch (const media::Mp4Writer::Error& e) {
@@ -174,7 +178,7 @@ void WriterService::open()
     if (config_.hasAudio)
         mixer_ = std::make_unique<AudioMixer>(14400, 4800);
     // Should this throw, the writer that never started removes its file.
-    compositor_ = std::make_unique<FrameCompositor>(config_);
+    compositor_ = composing.get();
 }
 
 WriterService::~WriterService()

@@ -2,6 +2,7 @@
 
 #include "common/MediaProbe.h"
 #include "engine/WriterTestSupport.h"
+#include "platform/media/Scaler.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 using namespace bastovin;
@@ -490,6 +492,47 @@ TEST(FrameCompositorTest, ScaledWindowFollowsItsSizeAndColourFromFrameToFrame)
         expectNear(sample(out.get(), 240, 164), step.centre, 2, "the window");
         expectNear(sample(out.get(), 60, 164), step.left, 2, "the left of the content");
         expectNear(sample(out.get(), 0, 0), backgroundYuv(), 2, "the background");
+    }
+}
+
+// The window is converted and scaled a band of rows at a time: the picture must be the one a
+// single pass of the same filters over the whole converted window gives, with no seam between
+// bands, whether the window shrinks or grows on the canvas.
+TEST(FrameCompositorTest, ScaledWindowMatchesOnePassOverTheWholeWindow)
+{
+    const QRect content(40, 58, 400, 212);
+    for (const QSize size : { QSize(800, 424), QSize(293, 155) }) {
+        SCOPED_TRACE(size.width());
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 7 + y * 3) & 255, (y * 13) & 255, ((x ^ y) * 5) & 255));
+        FrameCompositor compositor(styledConfig());
+        auto out = outputPicture(480, 300);
+        compositor.render(VideoFrame::fromImage(image), out.get(), 0);
+
+        const VideoFrame source = VideoFrame::fromImage(image);
+        YuvCanvas flat(size.width(), size.height());
+        ASSERT_FALSE(flat.isNull());
+        convertBgrx(source.row(0), source.stride, size.width(), size.height(), flat.planes(), QPoint(0, 0));
+        const media::SwsPtr luma = media::makeScaler(size.width(), size.height(), AV_PIX_FMT_GRAY8,
+            { AVCOL_SPC_BT709, true }, content.width(), content.height(), AV_PIX_FMT_GRAY8,
+            { AVCOL_SPC_BT709, true }, SWS_LANCZOS | SWS_ACCURATE_RND);
+        ASSERT_TRUE(luma);
+        std::vector<std::uint8_t> expected(std::size_t(content.width()) * content.height());
+        const std::uint8_t* const from[4] = { flat.at(0, 0, 0), nullptr, nullptr, nullptr };
+        const int fromStride[4] = { flat.planes().stride[0], 0, 0, 0 };
+        std::uint8_t* const into[4] = { expected.data(), nullptr, nullptr, nullptr };
+        const int intoStride[4] = { content.width(), 0, 0, 0 };
+        ASSERT_EQ(sws_scale(luma.get(), from, fromStride, 0, size.height(), into, intoStride), content.height());
+
+        // Inside the rounded corners and the border, the luma is the scaler's own.
+        int differing = 0;
+        for (int y = 24; y < content.height() - 24; ++y)
+            for (int x = 24; x < content.width() - 24; ++x)
+                differing += out->data[0][(content.y() + y) * out->linesize[0] + content.x() + x]
+                    != expected[std::size_t(y) * content.width() + x];
+        EXPECT_EQ(differing, 0);
     }
 }
 

@@ -157,8 +157,10 @@ void Mp4Writer::openVideo()
         options.set("profile", "high");
         // Without B-frames or a rate lookahead there is nothing for a lookahead thread to
         // decide ahead: it would only hold a picture more (about 12 MB at 1080p) and hand each
-        // one over between threads.
-        options.set("x264-params", "sync-lookahead=0");
+        // one over between threads. A window's picture neither fades (what weighted prediction
+        // is for) nor needs a key frame at a cut (a key frame comes every two seconds anyway):
+        // both analyses would run on every picture for nothing.
+        options.set("x264-params", "sync-lookahead=0:scenecut=0:weightp=0");
     } else {
         std::string params = "bframes=0:open-gop=0:log-level=error";
         if (v.cores > 0)
@@ -238,8 +240,12 @@ void Mp4Writer::start()
     }
     if (r >= 0)
         r = file_->reserve(kRoomToStart);
+    // A black picture for the warm-up, held by it alone (see warmUpVideo).
+    FramePtr black = makeFrame();
+    if (r >= 0 && !black)
+        r = AVERROR(ENOMEM);
     if (r >= 0)
-        r = warmUpVideo();
+        r = av_frame_ref(black.get(), pool_.front().get());
     if (r < 0)
         failure = errorText(r);
     else if (const std::string left = options.left(); !left.empty())
@@ -257,7 +263,15 @@ void Mp4Writer::start()
     }
     file_->markComplete();
     status_ = Status::Writing;
-    encoder_ = std::thread([this] { encoderLoop(); });
+    // The warm-up runs on the encoder's thread, while the sources start: the first picture
+    // waits for it there.
+    encoder_ = std::thread([this, black = std::move(black)]() mutable {
+        if (const int warmed = warmUpVideo(*black); warmed < 0)
+            fail(errorText(warmed));
+        black.reset();
+        wakeWaiters();
+        encoderLoop();
+    });
 }
 
 std::string Mp4Writer::errorMessage() const
@@ -318,7 +332,7 @@ bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
 // frame threads; their packets are thrown away, and the first real picture starts the stream
 // afresh (an IDR frame), so nothing in the file refers to them. A negative error code when the
 // encoder fails.
-int Mp4Writer::warmUpVideo()
+int Mp4Writer::warmUpVideo(const AVFrame& black)
 {
     PacketPtr packet = makePacket();
     if (!packet)
@@ -330,7 +344,7 @@ int Mp4Writer::warmUpVideo()
         // The pictures must leave the average bit rate control as it would be without them, or
         // the first seconds of the file overspend (by a sixth over ten seconds). x264 weighs
         // each picture by its duration: black ones a tick apart weigh nothing.
-        if (const int r0 = av_frame_ref(frame.get(), pool_.front().get()); r0 < 0)
+        if (const int r0 = av_frame_ref(frame.get(), &black); r0 < 0)
             return r0;
         frame->pts = i - warmUpFrames_; // before the recording's zero; see writeVideoPacket
         int r = avcodec_send_frame(video_.get(), frame.get());

@@ -98,6 +98,8 @@ public:
 
     // Starts the file and the encoder thread. Throws Error (stage Start) and removes the file,
     // also when the disk has no room for the file's start or an option was not taken.
+    // The encoder is warmed up on that thread before it takes the first picture; should that
+    // fail, the writer fails as on a write that failed.
     void start();
 
     // The video side, used from one thread.
@@ -144,7 +146,7 @@ private:
     void fail(const std::string& message);
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
     void encoderLoop();
-    int warmUpVideo();
+    int warmUpVideo(const AVFrame& black);
     void encode(AVCodecContext* encoder, const AVFrame* frame);
     void writeVideoPacket(PacketPtr packet);
     AVFrame* freeCanvas() const;
