@@ -29,6 +29,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -379,13 +380,17 @@ void RecordingsView::syncRows()
     QSet<QString> listed;
     int index = 0, made = 0;
     bool more = false;
+    // A batch also ends when it has taken its share of a pass: on a busy machine forty rows
+    // can take far longer than a frame.
+    QElapsedTimer batch;
+    batch.start();
     // Showing a row lays out its siblings at once: the list is laid out once, after them all.
     rowsLayout_->setEnabled(false);
     for (const RecordingItem& item : items) {
         listed.insert(item.url);
         RecordingRow* row = rows_.value(item.url);
         if (!row) {
-            if (made == kRowsPerPass) {
+            if (made == kRowsPerPass || (made > 0 && batch.elapsed() >= kPassBudgetMs)) {
                 more = true;
                 continue;
             }

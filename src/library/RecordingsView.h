@@ -116,6 +116,7 @@ private:
     bool pageStale_ = false; // the library changed while the page was hidden
     bool morePending_ = false; // rows still to be made on the next pass
     static constexpr int kRowsPerPass = 40;
+    static constexpr qint64 kPassBudgetMs = 10;
 
     ui::PageTitle* pageTitle_ = nullptr;
     QAction* openFolder_ = nullptr;

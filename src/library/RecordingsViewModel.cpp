@@ -143,20 +143,20 @@ bool RecordingsViewModel::isBeingWritten(const QString& path) const
     return active && resolved(*active) == resolved(path);
 }
 
-RecordingItem RecordingsViewModel::makeItem(const QFileInfo& file) const
+RecordingItem RecordingsViewModel::makeItem(const ListingInput& input, const QFileInfo& file)
 {
     RecordingItem item;
     item.url = file.absoluteFilePath();
     const QDateTime modified = file.lastModified();
-    if (const auto created = environment_.creationDate(file))
+    if (const auto created = input.creationDate(file))
         item.date = *created;
     else
         item.date = modified.isValid() ? modified : QDateTime::currentDateTime();
     const QDateTime reference = modified.isValid() ? modified : item.date;
     item.size = file.size();
     // A file that grew or changed since its details were read is read again.
-    if (const auto cached = thumbCache_.constFind(item.url);
-        cached != thumbCache_.constEnd() && cached->modified == reference && cached->size == item.size) {
+    if (const auto cached = input.cache.constFind(item.url);
+        cached != input.cache.constEnd() && cached->modified == reference && cached->size == item.size) {
         item.thumbnail = cached->thumbnail;
         item.duration = cached->duration;
         item.incomplete = cached->incomplete;
@@ -165,19 +165,30 @@ RecordingItem RecordingsViewModel::makeItem(const QFileInfo& file) const
     return item;
 }
 
-QList<RecordingItem> RecordingsViewModel::listFolder(const QString& folder) const
+RecordingsViewModel::Listing RecordingsViewModel::listFolder(const ListingInput& input)
 {
-    QList<RecordingItem> list;
+    Listing listing;
+    // A folder that exists but cannot be read is no empty library.
+    std::error_code unreadable;
+    std::filesystem::directory_iterator(std::filesystem::path(QFile::encodeName(input.folder).toStdString()), unreadable);
+    if (unreadable) {
+        listing.error = QString::fromStdString(unreadable.message());
+        return listing;
+    }
+    const std::optional<std::filesystem::path> active
+        = input.active ? std::optional(resolved(*input.active)) : std::nullopt;
     // By name, so recordings of the same date keep a fixed order. Only regular files (or links
     // to them): opening a FIFO or a device named like a video could wait for ever.
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries = QDir(input.folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        if (!entry.isFile() || !isVideoName(entry.fileName()) || isBeingWritten(entry.absoluteFilePath()))
+        if (!entry.isFile() || !isVideoName(entry.fileName()))
             continue;
-        list.append(makeItem(entry));
+        if (active && *active == resolved(entry.absoluteFilePath()))
+            continue;
+        listing.items.append(makeItem(input, entry));
     }
-    std::stable_sort(list.begin(), list.end(), newerFirst);
-    return list;
+    std::stable_sort(listing.items.begin(), listing.items.end(), newerFirst);
+    return listing;
 }
 
 void RecordingsViewModel::mergeDetails(RecordingItem& item, const RecordingDetails& details, qsizetype at)
@@ -224,19 +235,20 @@ QCoro::Task<> RecordingsViewModel::reload()
         setIsLoading(false);
         co_return;
     }
-    // A folder that exists but cannot be read is no empty library.
-    std::error_code unreadable;
-    std::filesystem::directory_iterator(std::filesystem::path(QFile::encodeName(*folder).toStdString()), unreadable);
-    if (unreadable) {
-        setFolderError(recordingsTexts::folderUnreadable(
-            saveFolder_.shown(*folder), QString::fromStdString(unreadable.message())));
+    // Listed off the main thread: a large or slow folder would keep the window from its events.
+    ListingInput input { *folder, activeURL ? activeURL() : std::nullopt, thumbCache_, environment_.creationDate };
+    Listing listing = co_await QtConcurrent::run(&RecordingsViewModel::listFolder, std::move(input));
+    if (!self)
+        co_return;
+    if (!listing.error.isEmpty()) {
+        setFolderError(recordingsTexts::folderUnreadable(saveFolder_.shown(*folder), listing.error));
         setItems({});
         setIsLoading(false);
         co_return;
     }
     setFolderError(QString());
 
-    QList<RecordingItem> list = listFolder(*folder);
+    QList<RecordingItem> list = std::move(listing.items);
     setItems(list);
     for (qsizetype i = 0; i < list.size(); ++i) {
         RecordingItem& item = list[i];

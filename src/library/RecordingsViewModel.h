@@ -127,8 +127,19 @@ private:
         bool incomplete = false;
     };
 
-    QList<RecordingItem> listFolder(const QString& folder) const;
-    RecordingItem makeItem(const QFileInfo& file) const;
+    // What a listing needs, copied so that it can run off the main thread.
+    struct ListingInput {
+        QString folder;
+        std::optional<QString> active;
+        QHash<QString, CacheEntry> cache;
+        std::function<std::optional<QDateTime>(const QFileInfo& file)> creationDate;
+    };
+    struct Listing {
+        QString error; // empty when the folder could be read
+        QList<RecordingItem> items;
+    };
+    static Listing listFolder(const ListingInput& input);
+    static RecordingItem makeItem(const ListingInput& input, const QFileInfo& file);
     bool isBeingWritten(const QString& path) const;
     // `at` is where the item was listed: most often where it still is.
     void mergeDetails(RecordingItem& item, const RecordingDetails& details, qsizetype at);

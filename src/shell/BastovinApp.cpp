@@ -15,9 +15,13 @@
 #include "workflow/EngineAdapters.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QIcon>
+#include <QImageReader>
 #include <QSessionManager>
 #include <QTimer>
+#include <thread>
 
 // The program's icon lives in a resource of this static library; naming its initialiser here
 // makes the linker keep it.
@@ -41,8 +45,37 @@ void BastovinApp::describeApplication()
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
+namespace {
+
+// The first window needs the font list with the application font's fallbacks and the
+// image-format plugins; both are safe to load off the main thread, so they load while the
+// program claims its instance and builds its model instead of in the pass that first shows the
+// window. (Whoever needs them first waits for the
+// loader's lock, never for longer than loading them itself would take.)
+class WarmUp {
+public:
+    WarmUp()
+        : thread_([] {
+            QImageReader::supportedImageFormats();
+            QFontDatabase::families();
+            // The application font's fallback families are looked up once, on its first use.
+            QFontMetricsF(QFont()).leading();
+        })
+    {
+    }
+    ~WarmUp() { thread_.join(); }
+    WarmUp(const WarmUp&) = delete;
+    WarmUp& operator=(const WarmUp&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+} // namespace
+
 int BastovinApp::exec(const std::function<void(BastovinApp&)>& started)
 {
+    const WarmUp warmUp;
     // A relaunch waits until the instance it replaces has gone.
     SingleInstance instance;
     const std::optional<qint64> predecessor = SingleInstance::relaunchedFrom(QCoreApplication::arguments());

@@ -87,7 +87,11 @@ ContentView::ContentView(AppModel& model, PageFactories pages, QWidget* parent)
     sidebar_->setMaximumWidth(sidebarMaximum);
     stack_ = new QStackedWidget(splitter_);
     stack_->setObjectName(QStringLiteral("content.pages"));
-    page(model_.selection());
+    // The window shows first with its sidebar; the shown page follows on the next pass, the
+    // others one per pass after it, so no single pass builds them all.
+    placeholder_ = new QWidget(stack_);
+    placeholder_->setObjectName(QStringLiteral("content.placeholder"));
+    stack_->addWidget(placeholder_);
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(stack_);
     splitter_->setStretchFactor(0, 0);
@@ -95,7 +99,6 @@ ContentView::ContentView(AppModel& model, PageFactories pages, QWidget* parent)
     splitter_->setSizes({ sidebarIdeal, 10000 });
     layout->addWidget(splitter_);
 
-    stack_->setCurrentWidget(page(model_.selection()));
     connect(&model_, &AppModel::selectionChanged, this, &ContentView::showPage);
     connect(&model_, &AppModel::playerItemChanged, this, &ContentView::presentPlayer);
     connect(sidebarWidth_, &ui::AnimatedValue::valueChanged, this, [this](qreal width) {
@@ -116,12 +119,20 @@ QWidget* ContentView::page(SidebarItem item)
     made->setObjectName(QStringLiteral("page.") + rawValue(item));
     pages_[index] = made;
     stack_->addWidget(made);
+    // Only the selected page is ever shown; until it exists, the empty placeholder is.
+    if (QWidget* selected = pages_[caseIndex(model_.selection())])
+        stack_->setCurrentWidget(selected);
     emit pageMade(item, made);
     return made;
 }
 
 void ContentView::makeNextPage()
 {
+    if (!madePage(model_.selection())) {
+        page(model_.selection());
+        QTimer::singleShot(0, this, &ContentView::makeNextPage);
+        return;
+    }
     for (const SidebarItem item : allCases<SidebarItem>()) {
         if (!madePage(item)) {
             page(item);
@@ -133,7 +144,8 @@ void ContentView::makeNextPage()
 
 QWidget* ContentView::currentPage() const
 {
-    return stack_->currentWidget();
+    QWidget* shown = stack_->currentWidget();
+    return shown == placeholder_ ? nullptr : shown;
 }
 
 QDialog* ContentView::playerSheet() const

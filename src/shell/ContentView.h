@@ -40,6 +40,7 @@ public:
     QWidget* page(SidebarItem item);
     // The item's page when it has been made already.
     QWidget* madePage(SidebarItem item) const { return pages_[caseIndex(item)]; }
+    // None until the selected page has been made (on the pass after the content's).
     QWidget* currentPage() const;
     // Where the sidebar is, or is on its way to.
     bool isSidebarShown() const { return sidebarShown_; }
@@ -50,7 +51,7 @@ public:
     void toggleSidebar();
 
 signals:
-    // A page has been made (the shown one's comes with the content, before any connection).
+    // A page has been made (the selected one first, on the pass after the content's).
     void pageMade(SidebarItem item, QWidget* page);
 
 protected:
@@ -70,6 +71,7 @@ private:
     QSplitter* splitter_;
     SidebarView* sidebar_;
     QStackedWidget* stack_;
+    QWidget* placeholder_;
     std::array<QWidget*, 3> pages_ {};
     ui::AnimatedValue* sidebarWidth_;
     bool sidebarShown_ = true;

@@ -350,9 +350,12 @@ TEST_F(RecordingsViewModelTest, OverlappingReloadsBothFinish)
 
     auto first = library->reload();
     EXPECT_TRUE(library->isLoading());
+    // The folder is listed off the main thread: the first run has listed it once it asks for a.mp4.
+    ASSERT_TRUE(waitUntil([&] { return loader.asked.size() == 1; }));
     touch(QStringLiteral("b.mp4"));
     created.insert(QStringLiteral("b.mp4"), base.addSecs(1));
     auto second = library->reload();
+    ASSERT_TRUE(waitUntil([&] { return loader.asked.size() == 2; }));
     ASSERT_EQ(loader.asked, (QStringList { QStringLiteral("a.mp4"), QStringLiteral("b.mp4") }));
 
     loader.answer(3.0); // the first run's a.mp4

@@ -283,14 +283,23 @@ TEST_F(RecordingsViewTest, ReadsRealRecordings)
 TEST_F(RecordingsViewTest, ALongLibrarysRowsComeABatchAtATime)
 {
     makeView();
-    ASSERT_FALSE(library->isLoading());
+    // The first listing, of the empty folder, is out of the way.
+    QTRY_VERIFY_WITH_TIMEOUT(!library->isLoading(), 10000);
     QStringList names;
     for (int i = 0; i < 150; ++i)
         names.append(u"take %1.mp4"_s.arg(i, 3, 10, QLatin1Char('0')));
     touch(names);
+    // The list arrives in one piece from the listing, which runs off the main thread; rows are
+    // made a batch per event-loop pass after it.
+    qsizetype rowsWhenListed = -1;
+    QObject::connect(library.get(), &RecordingsViewModel::itemsChanged, view.get(), [&] {
+        if (rowsWhenListed < 0 && library->items().size() == names.size())
+            rowsWhenListed = view->rows().size();
+    });
     detach(library->reload());
-    ASSERT_EQ(library->items().size(), names.size());
-    EXPECT_LT(view->rows().size(), names.size()) << "every row was made as the list arrived";
+    QTRY_COMPARE_WITH_TIMEOUT(library->items().size(), names.size(), 10000);
+    ASSERT_GE(rowsWhenListed, 0);
+    EXPECT_LT(rowsWhenListed, names.size()) << "every row was made as the list arrived";
 
     waitForRows(int(names.size()));
     QStringList newestFirst;

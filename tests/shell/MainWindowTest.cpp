@@ -55,10 +55,13 @@ struct WindowHarness : AppHarness {
     }
     ~WindowHarness() { ui::motion::setEnabled(true); }
 
+    // The shown page is made on the pass after the window's.
     MainWindow& show()
     {
         model->showMainWindow();
-        return *MainWindow::shared();
+        MainWindow& window = *MainWindow::shared();
+        EXPECT_TRUE(waitUntil([&] { return window.content()->currentPage() != nullptr; }));
+        return window;
     }
     SidebarView& sidebar() { return *show().content()->sidebar(); }
 };

@@ -106,8 +106,9 @@ bool near(QColor a, QColor b)
 void chooseOnTheWindowStep(const Program& program, const QString& title, setup::RecordStepView** shown)
 {
     RecorderViewModel& recorder = program.recorder();
-    auto* page = program.find<setup::RecordingPage>();
-    ASSERT_TRUE(page);
+    // The page is made on the pass after the main window's.
+    setup::RecordingPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = program.find<setup::RecordingPage>()) != nullptr; }, kStartMs));
     ASSERT_TRUE(waitUntil([&] { return listed(recorder, title).has_value(); }, kStartMs));
     ui::WindowCard* card = nullptr;
     ASSERT_TRUE(waitUntil([&] {
