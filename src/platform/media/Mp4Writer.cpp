@@ -157,10 +157,8 @@ void Mp4Writer::openVideo()
         options.set("profile", "high");
         // Without B-frames or a rate lookahead there is nothing for a lookahead thread to
         // decide ahead: it would only hold a picture more (about 12 MB at 1080p) and hand each
-        // one over between threads. A window's picture neither fades (what weighted prediction
-        // is for) nor needs a key frame at a cut (a key frame comes every two seconds anyway):
-        // both analyses would run on every picture for nothing.
-        options.set("x264-params", "sync-lookahead=0:scenecut=0:weightp=0");
+        // one over between threads.
+        options.set("x264-params", "sync-lookahead=0");
     } else {
         std::string params = "bframes=0:open-gop=0:log-level=error";
         if (v.cores > 0)

@@ -66,9 +66,8 @@ std::shared_ptr<PixelBuffer> WindowGrabber::allocate(std::size_t bytes)
             // Marked for removal now: it disappears once both sides have detached.
             shmctl(id, IPC_RMID, nullptr);
             if (!error) {
-                // Left untouched: the kernel hands out shared pages zeroed, and the server's
-                // first grab into them is what makes them. Writing them here first would only
-                // fault and clear every page on our side as well.
+                // Our side's pages, all at once now (see prepare).
+                std::memset(address, 0, bytes);
                 buffer->data_ = static_cast<std::uint8_t*>(address);
                 buffer->shared_ = true;
                 buffer->segment_ = segment;
