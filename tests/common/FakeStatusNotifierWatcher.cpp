@@ -1,7 +1,10 @@
 #include "common/FakeStatusNotifierWatcher.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 
 namespace bastovin::test {
@@ -34,8 +37,6 @@ public slots:
         {
             std::lock_guard lock(record_->mutex);
             record_->registrations.append(service);
-            if (!record_->items.contains(name))
-                record_->items.append(name);
         }
         if (!watcher_) {
             watcher_ = new QDBusServiceWatcher(
@@ -43,7 +44,25 @@ public slots:
             connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &FakeWatcherObject::itemGone);
         }
         watcher_->addWatchedService(name);
-        emit StatusNotifierItemRegistered(name);
+        // The bus adds the watch asynchronously: an item that leaves before then would never be
+        // seen to go. The bus answers this connection's calls in order, so once it says the name
+        // still has an owner the watch is in place; only then is the item listed.
+        const QDBusPendingCall owner = connection().interface()->asyncCall(QStringLiteral("NameHasOwner"), name);
+        auto* pending = new QDBusPendingCallWatcher(owner, this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this, [this, name](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            const QDBusPendingReply<bool> reply = *call;
+            if (!reply.isValid() || !reply.value()) {
+                watcher_->removeWatchedService(name);
+                return;
+            }
+            {
+                std::lock_guard lock(record_->mutex);
+                if (!record_->items.contains(name))
+                    record_->items.append(name);
+            }
+            emit StatusNotifierItemRegistered(name);
+        });
     }
 
     void RegisterStatusNotifierHost(const QString& service) { Q_UNUSED(service); }
