@@ -2,10 +2,13 @@
 
 #include "platform/media/MediaPtr.h"
 
+#include <dlfcn.h>
 #include <mutex>
 
 extern "C" {
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version_major.h>
+#include <libavformat/avformat.h>
+#include <libavutil/macros.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -66,6 +69,35 @@ private:
     std::vector<std::shared_ptr<std::vector<std::uint8_t>>> buffers_;
 };
 
+// The capture devices live in libavdevice, which brings some sixty libraries of its own along
+// (filters, speech synthesis, SDL, OpenGL, JACK, ...): about 15 MB of resident memory and their
+// start-up relocations in every process that links it, while only the camera needs it. So it is
+// loaded when a camera is first opened, and stays loaded: once registered, libavformat lists
+// its devices for the rest of the process. Empty, or why the devices are not there.
+std::string registerDevices()
+{
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        const char* name = "libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR);
+        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* reason = dlerror();
+            failure = std::string("the capture devices could not be loaded: ") + (reason ? reason : name);
+            return;
+        }
+        using RegisterAll = void (*)();
+        auto registerAll = reinterpret_cast<RegisterAll>(dlsym(library, "avdevice_register_all"));
+        if (!registerAll) {
+            failure = std::string("the capture devices could not be loaded: ") + name
+                + " has no avdevice_register_all";
+            return;
+        }
+        registerAll();
+    });
+    return failure;
+}
+
 } // namespace
 
 struct CameraInput::Impl {
@@ -104,8 +136,10 @@ int CameraInput::height() const
 
 std::unique_ptr<CameraInput> CameraInput::open(const Request& request, std::string& error)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { avdevice_register_all(); });
+    if (std::string failure = registerDevices(); !failure.empty()) {
+        error = std::move(failure);
+        return nullptr;
+    }
 
     const AVInputFormat* format = av_find_input_format(request.format.c_str());
     if (!format) {
