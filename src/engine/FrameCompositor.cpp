@@ -1,7 +1,6 @@
 #include "engine/FrameCompositor.h"
 
 #include "engine/StyleLayers.h"
-#include "platform/media/LargeBuffer.h"
 #include "platform/media/Scaler.h"
 
 #include <algorithm>
@@ -18,11 +17,6 @@ namespace bastovin {
 using compositing::roundToInt;
 
 namespace {
-
-media::FramePtr newFrame()
-{
-    return media::FramePtr(av_frame_alloc());
-}
 
 // libswscale writes a few pixels past the end of each row it fills.
 constexpr int writeSlack = 16;
@@ -152,6 +146,7 @@ FrameCompositor::FrameCompositor(const WriterConfiguration& config)
     dirty_ = content_;
     prepareStatic(config);
     prepareWebcam(config);
+    saveEdgeChroma();
     // Nothing but the window, filling the canvas: each frame is one conversion.
     const bool overlays = config.interaction && (config.showClicks || config.highlightCursor || config.showKeys);
     windowOnly_ = !styled_ && !webcam_ && !overlays && content_ == QRect(QPoint(0, 0), canvasSize_);
@@ -278,16 +273,6 @@ void FrameCompositor::prepareStatic(const WriterConfiguration& config)
         }
     }
 
-    static420_ = newFrame();
-    if (static420_) {
-        static420_->format = AV_PIX_FMT_YUV420P;
-        static420_->width = canvasSize_.width();
-        static420_->height = canvasSize_.height();
-        if (media::allocatePicture(static420_.get()) < 0)
-            static420_.reset();
-        else
-            work_.writeTo420(static420_.get(), work_.rect());
-    }
 }
 
 void FrameCompositor::prepareWebcam(const WriterConfiguration& config)
@@ -356,6 +341,21 @@ void FrameCompositor::setCamera(VideoFrame frame)
     webcam_->cameraChanged = true;
 }
 
+// A pool picture's 4:2:0 chroma just right of the area each frame rewrites is filtered from the
+// static pixels there and from the area's last column, which the frames overwrite in the working
+// canvas: that column's static chroma is kept aside for the pictures seen later.
+void FrameCompositor::saveEdgeChroma()
+{
+    const int x = dirty_.right();
+    if (work_.isNull() || dirty_.isEmpty() || x + 1 >= work_.width())
+        return;
+    for (int i = 0; i < 2; ++i) {
+        edgeChroma_[i].resize(std::size_t(dirty_.height()));
+        for (int y = 0; y < dirty_.height(); ++y)
+            edgeChroma_[i][std::size_t(y)] = *work_.at(i + 1, x, dirty_.top() + y);
+    }
+}
+
 void FrameCompositor::preparePoolFrame(AVFrame* dst)
 {
     if (std::find(knownPictures_.begin(), knownPictures_.end(), dst->data[0]) != knownPictures_.end())
@@ -364,15 +364,15 @@ void FrameCompositor::preparePoolFrame(AVFrame* dst)
     if (knownPictures_.size() >= 32)
         knownPictures_.clear();
     knownPictures_.push_back(dst->data[0]);
-    if (!static420_)
-        return;
-    const int w = std::min(dst->width, static420_->width), h = std::min(dst->height, static420_->height);
-    for (int i = 0; i < 3; ++i) {
-        const int rows = i == 0 ? h : (h + 1) / 2, bytes = i == 0 ? w : (w + 1) / 2;
-        for (int y = 0; y < rows; ++y)
-            std::memcpy(dst->data[i] + std::ptrdiff_t(y) * dst->linesize[i],
-                static420_->data[i] + std::ptrdiff_t(y) * static420_->linesize[i], std::size_t(bytes));
-    }
+    // Outside the area each frame rewrites, the working canvas still holds the static frame (the
+    // luma everywhere, when frames put theirs straight into the output picture); inside it, what
+    // this frame rewrites anyway. Its last column's chroma, which the filter beside it reads, is
+    // put back first. No picture of the whole static frame is kept for this.
+    const int x = dirty_.right();
+    for (int i = 0; i < 2; ++i)
+        for (std::size_t y = 0; y < edgeChroma_[i].size(); ++y)
+            *work_.at(i + 1, x, dirty_.top() + int(y)) = edgeChroma_[i][y];
+    work_.writeTo420(dst, work_.rect());
 }
 
 void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeconds)

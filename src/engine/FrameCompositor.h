@@ -60,6 +60,7 @@ private:
 
     void prepareStatic(const WriterConfiguration& config);
     void prepareWebcam(const WriterConfiguration& config);
+    void saveEdgeChroma();
     void preparePoolFrame(AVFrame* dst);
     void drawWindow(const VideoFrame& src, const QRect& crop, const compositing::Placement& placement);
     void drawOverlays(const InteractionTracker::Snapshot& scene, const VideoFrame& src, const QRect& crop,
@@ -78,7 +79,7 @@ private:
 
     YuvCanvas work_; // the static frame at first, then the chroma of each frame
     YuvPlanes target_; // this frame's planes: the output's luma (or the working one), the working chroma
-    media::FramePtr static420_;
+    std::vector<std::uint8_t> edgeChroma_[2]; // the static chroma of dirty_'s last column
     EdgeSpans spans_;
     std::vector<const std::uint8_t*> knownPictures_;
 

@@ -469,6 +469,52 @@ TEST(FrameCompositorTest, EachPoolPictureGetsTheWholeFrameOnce)
     expectNear(sample(a.get(), 0, 0), backgroundYuv(), 2);
 }
 
+// A pool picture first handed out after the recording has run a while (the writer makes more
+// when the encoder falls behind) must come out byte for byte as one used from the start: the
+// static frame around the window included, right up to the window's edge.
+TEST(FrameCompositorTest, APoolPictureFirstSeenLateMatchesOneUsedFromTheStart)
+{
+    WriterConfiguration withWebcam = styledConfig();
+    withWebcam.webcam = WebcamPlacement { WebcamCorner::bottomRight, WebcamSize::large, false };
+    WriterConfiguration inset = plainConfig(480, 300);
+    inset.layout.card = { 41, 20, 397, 260 }; // odd edges, away from the canvas's
+    const struct {
+        const char* name;
+        WriterConfiguration config;
+        QSize window;
+    } cases[] = {
+        { "styled, the window at its size", styledConfig(), { 400, 212 } },
+        { "styled, the window scaled", styledConfig(), { 293, 155 } },
+        { "styled with the webcam", withWebcam, { 400, 212 } },
+        { "plain, inset", inset, { 397, 260 } },
+        { "plain, inset between black bands", inset, { 200, 260 } },
+    };
+    const QColor colours[] = { Qt::green, Qt::red, Qt::white, Qt::magenta };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameCompositor compositor(c.config);
+        auto early = outputPicture(480, 300);
+        for (const QColor& colour : colours) {
+            if (c.config.webcam)
+                compositor.setCamera(solid(64, 48, colour));
+            compositor.render(solid(c.window.width(), c.window.height(), colour), early.get(), 0);
+        }
+        auto late = outputPicture(480, 300);
+        const VideoFrame last = solid(c.window.width(), c.window.height(), Qt::cyan);
+        compositor.render(last, early.get(), 0);
+        compositor.render(last, late.get(), 0);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? 300 : 150, columns = plane == 0 ? 480 : 240;
+            int differing = 0;
+            for (int y = 0; y < rows; ++y)
+                differing += std::memcmp(early->data[plane] + y * early->linesize[plane],
+                                 late->data[plane] + y * late->linesize[plane], std::size_t(columns))
+                    != 0;
+            EXPECT_EQ(differing, 0) << "rows differing in plane " << plane;
+        }
+    }
+}
+
 TEST(FrameCompositorTest, ScaledWindowFollowsItsSizeAndColourFromFrameToFrame)
 {
     // The scaler, its working picture and the pool picture are kept from frame to frame: a window
