@@ -144,12 +144,17 @@ FrameCompositor::FrameCompositor(const WriterConfiguration& config)
     contentRect_ = compositing::contentRect(layout);
     content_ = compositing::contentPixels(layout) & QRect(QPoint(0, 0), canvasSize_);
     dirty_ = content_;
+    // Nothing but the window, filling the canvas: each frame is one conversion. The working
+    // canvas (black, with nothing static around the window) is then made only for a frame that
+    // needs it: a window resized or gone mid-recording.
+    const bool overlays = config.interaction && (config.showClicks || config.highlightCursor || config.showKeys);
+    windowOnly_ = !config.style.enabled && !config.webcam && !overlays
+        && content_ == QRect(QPoint(0, 0), canvasSize_);
+    if (windowOnly_)
+        return;
     prepareStatic(config);
     prepareWebcam(config);
     saveEdgeChroma();
-    // Nothing but the window, filling the canvas: each frame is one conversion.
-    const bool overlays = config.interaction && (config.showClicks || config.highlightCursor || config.showKeys);
-    windowOnly_ = !styled_ && !webcam_ && !overlays && content_ == QRect(QPoint(0, 0), canvasSize_);
 }
 
 FrameCompositor::~FrameCompositor() = default;
@@ -377,7 +382,7 @@ void FrameCompositor::preparePoolFrame(AVFrame* dst)
 
 void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeconds)
 {
-    if (!dst || dst->format != AV_PIX_FMT_YUV420P || !dst->data[0] || work_.isNull()
+    if (!dst || dst->format != AV_PIX_FMT_YUV420P || !dst->data[0]
         || dst->width < canvasSize_.width() || dst->height < canvasSize_.height())
         return;
 
@@ -395,6 +400,10 @@ void FrameCompositor::render(const VideoFrame& src, AVFrame* dst, double nowSeco
         convertBgrxTo420(src.row(crop->y()) + std::ptrdiff_t(crop->x()) * 4, src.stride, dst);
         return;
     }
+    if (work_.isNull() && windowOnly_)
+        work_ = YuvCanvas(canvasSize_.width(), canvasSize_.height());
+    if (work_.isNull())
+        return;
     preparePoolFrame(dst);
 
     // The luma goes straight into the output picture, unless libswscale would write past the end

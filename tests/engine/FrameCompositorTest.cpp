@@ -202,6 +202,33 @@ TEST(FrameCompositorTest, NarrowerWindowIsCentredBetweenBlackBands)
     }
 }
 
+// A plain recording converts the window straight into the picture and makes its working canvas
+// only when a frame needs it: a window resized mid-recording shows between black bands, and back
+// at its size fills the picture again.
+TEST(FrameCompositorTest, APlainWindowResizedMidwayShowsBetweenBandsAndBack)
+{
+    FrameCompositor compositor(plainConfig(192, 108));
+    auto out = outputPicture(192, 108);
+    const Yuv black { 16, 128, 128 }, red { 63, 102, 240 }, green { 173, 42, 26 }, white { 235, 128, 128 };
+    const struct {
+        QSize size;
+        QColor colour;
+        Yuv edge, centre; // at the picture's left edge and at its centre
+    } steps[] = {
+        { { 192, 108 }, Qt::red, red, red },
+        { { 100, 100 }, Qt::white, black, white }, // 108 × 108 at x = 42
+        { { 192, 108 }, Qt::green, green, green },
+        { { 100, 100 }, Qt::red, black, red },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.colour.name().toStdString());
+        compositor.render(solid(step.size.width(), step.size.height(), step.colour), out.get(), 0);
+        expectNear(sample(out.get(), 0, 54), step.edge, 1, "the left edge");
+        expectNear(sample(out.get(), 191, 54), step.edge, 1, "the right edge");
+        expectNear(sample(out.get(), 96, 54), step.centre, 1, "the centre");
+    }
+}
+
 TEST(FrameCompositorTest, StyledFrameShowsBackgroundCardBorderAndTitleBar)
 {
     const WriterConfiguration config = styledConfig();
