@@ -160,8 +160,9 @@ void WriterService::open()
     settings.encoderQueueCapacity = env_.encoderQueueCapacity;
     settings.beforeEncode = env_.beforeEncode;
 
-    // The compositor is made while the encoder opens: each takes a while, most of it fresh memory.
-    auto composing
+    // The compositor is made while the encoder opens and warms up (see start): each takes a
+    // while, most of it fresh memory.
+    composing_
         = std::async(std::launch::async, [this] { return std::make_unique<FrameCompositor>(config_); });
     try {
         mp4_ = std::make_unique<media::Mp4Writer>(std::move(settings));
@@ -177,8 +178,6 @@ void WriterService::open()
     }
     if (config_.hasAudio)
         mixer_ = std::make_unique<AudioMixer>(14400, 4800);
-    // Should this throw, the writer that never started removes its file.
-    compositor_ = composing.get();
 }
 
 WriterService::~WriterService()
@@ -205,6 +204,18 @@ void WriterService::start()
     } catch (const media::Mp4Writer::Error& e) {
         const QString text = QString::fromStdString(e.what());
         throw WriterError::failed(text.isEmpty() ? QString::fromUtf8(writertext::cannotStart) : text);
+    }
+    // The encoder now warms up on its own thread while the compositor is finished, so that the
+    // first pictures find it ready: each one that comes during the warm-up waits in a picture of
+    // its own, which the writer keeps for the rest of the recording.
+    if (composing_.valid()) {
+        try {
+            compositor_ = composing_.get();
+        } catch (...) {
+            // Nothing but the file's start was written: it goes.
+            mp4_->cancel();
+            throw;
+        }
     }
     if (mixer_ && env_.levelInterval.count() > 0)
         levelClock_ = std::make_unique<LevelClock>(*queue_, env_.levelInterval, [weak = weak_from_this()] {

@@ -182,6 +182,8 @@ private:
     std::unique_ptr<media::Mp4Writer> mp4_;
     std::unique_ptr<AudioMixer> mixer_;
     std::unique_ptr<FrameCompositor> compositor_;
+    // Made while the encoder opens; taken by start.
+    std::future<std::unique_ptr<FrameCompositor>> composing_;
 
     std::mutex callbackMutex_;
     std::function<void(float)> onLevel_;
