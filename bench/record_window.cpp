@@ -632,15 +632,16 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::duration<double>(o.countdown));
     }
     const std::int64_t startCall = hostclock::nowNs();
-    const auto startedAt = std::chrono::steady_clock::now();
     try {
         test::await(recording->start());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "record_window: Couldn't start recording: %s\n", e.what());
         return 1;
     }
+    // The window's stream starts last in the start call: the file's time runs from about here.
+    const auto startedAt = std::chrono::steady_clock::now();
     const double startMs
-        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
+        = std::chrono::duration<double, std::milli>(startedAt - wallBefore).count();
     const auto& layout = recording->configuration().layout;
     std::printf("record_window: window 0x%x \"%s\" %gx%g -> %gx%g %s at %d fps, %s%s%s%s%s%s, %d cores\n",
         window->id, qPrintable(window->title), window->frame.w, window->frame.h, layout.canvas.w,
@@ -655,7 +656,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // The file starts with the first frame; it runs --seconds from then. The counts are also
-    // taken two seconds after the start call, where a slow start shows.
+    // taken two seconds after the start, where a slow start shows.
     for (int i = 0; i < 2000 && firstPicture->load() == 0; ++i)
         QThread::msleep(5);
     const auto fileBegan = std::chrono::steady_clock::now();
