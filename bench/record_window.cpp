@@ -12,9 +12,10 @@
 // 58 times a second and plays nothing. --cores limits this process (the encoder included) to N
 // cores. Prints the frames expected (ticks at which the window had changed), captured (handed
 // to the writer), written (in the file) and dropped (by the capture and by the writer), the CPU
-// seconds, the peak resident memory and the output path, then `dropped N of M`, M being the
-// frames expected; the last line is `first frame ms: N`, from the start call to the first
-// picture the encoder was given. --countdown S prepares the recording and waits S seconds
+// seconds, the peak resident memory and the output path, the same counts for the file's first two
+// seconds (where a slow start shows), the file's video bit rate against the one asked for, then
+// `dropped N of M`, M being the frames expected; the last line is `first frame ms: N`, from the
+// start call to the first picture the encoder was given. --countdown S prepares the recording and waits S seconds
 // before that start call, as the recorder does while its countdown runs.
 //
 // --peer (square fixture only) first lets ffmpeg record the fixture's place on the screen for the
@@ -62,6 +63,7 @@
 #include <stop_token>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 using namespace bastovin;
 
@@ -486,6 +488,46 @@ private:
     std::optional<QCoro::Task<>> task_;
 };
 
+// Where the counts are taken a second time, from the file's start.
+constexpr double kEarlySeconds = 2;
+
+// The file's video packets: how many, when, and how many bytes.
+struct VideoPackets {
+    int count = -1;
+    double fileSeconds = 0;
+    std::vector<double> times; // seconds, in file order
+    std::int64_t bytes = 0;
+    double lastDuration = 0;
+
+    int before(double seconds) const
+    {
+        return int(std::count_if(times.begin(), times.end(), [&](double t) { return t < seconds; }));
+    }
+    // From the first picture to the end of the last.
+    double videoSeconds() const { return times.empty() ? 0 : times.back() + lastDuration - times.front(); }
+    double bitsPerSecond() const { return videoSeconds() > 0 ? 8.0 * double(bytes) / videoSeconds() : 0; }
+};
+
+VideoPackets readVideoPackets(const QString& path)
+{
+    VideoPackets p;
+    const QJsonObject probe = test::ffprobe(path,
+        { QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+            QStringLiteral("packet=pts_time,duration_time,size:format=duration") });
+    if (probe.isEmpty())
+        return p;
+    p.fileSeconds = probe.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+    const QJsonArray list = probe.value(QLatin1String("packets")).toArray();
+    p.count = int(list.size());
+    for (const auto& item : list) {
+        const QJsonObject packet = item.toObject();
+        p.times.push_back(packet.value(QLatin1String("pts_time")).toString().toDouble());
+        p.bytes += packet.value(QLatin1String("size")).toString().toLongLong();
+        p.lastDuration = packet.value(QLatin1String("duration_time")).toString().toDouble();
+    }
+    return p;
+}
+
 const char* onOff(bool on, const char* name)
 {
     return on ? name : "";
@@ -533,6 +575,7 @@ int main(int argc, char** argv)
     r.showKeystrokes = o.keys;
     r.webcamEnabled = o.webcam;
     WriterConfiguration config = writerConfiguration(r, *window, outputPath);
+    const std::int64_t videoBitrate = config.videoBitrate;
     if (o.peer) {
         // The pointer rests near the window's top-left corner, away from the square's band: ours
         // draws it (the peer does not), and the picture is compared along the band.
@@ -595,8 +638,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "record_window: Couldn't start recording: %s\n", e.what());
         return 1;
     }
+    // The window's stream starts last in the start call: the file's time runs from about here.
+    const auto startedAt = std::chrono::steady_clock::now();
     const double startMs
-        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
+        = std::chrono::duration<double, std::milli>(startedAt - wallBefore).count();
     const auto& layout = recording->configuration().layout;
     std::printf("record_window: window 0x%x \"%s\" %gx%g -> %gx%g %s at %d fps, %s%s%s%s%s%s, %d cores\n",
         window->id, qPrintable(window->title), window->frame.w, window->frame.h, layout.canvas.w,
@@ -610,10 +655,15 @@ int main(int argc, char** argv)
         std::printf("record_window: with the test camera in the bubble\n");
     std::fflush(stdout);
 
-    // The file starts with the first frame; it runs --seconds from then.
+    // The file starts with the first frame; it runs --seconds from then. The counts are also
+    // taken two seconds after the start, where a slow start shows.
     for (int i = 0; i < 2000 && firstPicture->load() == 0; ++i)
         QThread::msleep(5);
-    std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+    const auto fileBegan = std::chrono::steady_clock::now();
+    const double early = std::min(kEarlySeconds, o.seconds);
+    std::this_thread::sleep_until(startedAt + std::chrono::duration<double>(early));
+    const RecordingSession::FrameCounts earlyCounts = recording->frameCounts();
+    std::this_thread::sleep_until(fileBegan + std::chrono::duration<double>(o.seconds));
 
     QString path;
     const auto stopBegan = std::chrono::steady_clock::now();
@@ -630,18 +680,9 @@ int main(int argc, char** argv)
     const double peak = peakResidentMB();
     const RecordingSession::FrameCounts counts = recording->frameCounts();
 
-    const QJsonObject probe = test::ffprobe(path,
-        { QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-count_packets"),
-            QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets:format=duration") });
-    const auto streams = probe.value(QLatin1String("streams")).toArray();
-    const int written = streams.isEmpty()
-        ? -1
-        : streams[0].toObject().value(QLatin1String("nb_read_packets")).toString().toInt();
-    const double duration = probe.value(QLatin1String("format"))
-                                .toObject()
-                                .value(QLatin1String("duration"))
-                                .toString()
-                                .toDouble();
+    const VideoPackets packets = readVideoPackets(path);
+    const int written = packets.count;
+    const double duration = packets.fileSeconds;
 
     auto n = [](std::int64_t v) { return static_cast<long long>(v); };
     const std::int64_t dropped = counts.droppedByCapture + counts.droppedByWriter;
@@ -654,6 +695,11 @@ int main(int argc, char** argv)
         std::printf("share of expected:    %.1f%% captured, %.1f%% written\n",
             100.0 * double(counts.captured) / double(counts.expected),
             100.0 * written / double(counts.expected));
+    std::printf("first %g s:           %lld expected, %lld captured, %d written\n", early,
+        n(earlyCounts.expected), n(earlyCounts.captured), packets.before(early));
+    std::printf("video bit rate:       %.0f kbit/s over %.2f s (%.0f asked, %.2f of it)\n",
+        packets.bitsPerSecond() / 1000, packets.videoSeconds(), double(videoBitrate) / 1000,
+        videoBitrate > 0 ? packets.bitsPerSecond() / double(videoBitrate) : 0.0);
     std::printf("capture rate:         %.1f frames a second (%d asked)\n",
         duration > 0 ? counts.captured / duration : 0.0, o.fps);
     std::printf("cpu seconds:          %.1f (%.0f%% of one core over %.1f s)\n", cpu, 100 * cpu / wall, wall);

@@ -66,8 +66,8 @@ struct RecordingSession::Parts {
     // With `control` held.
     void stopSourcesLocked();
     // With `control` held: the writer made and started, the capture service made and its
-    // window stream prepared.
-    void makeWriterAndStream(std::exception_ptr* streamFailure);
+    // window stream prepared; `ahead` while a countdown runs.
+    void makeWriterAndStream(std::exception_ptr* streamFailure, bool ahead);
     void makeCapture();
     void endSound();
     void installWriterCallbacks();
@@ -79,10 +79,10 @@ struct RecordingSession::Parts {
 // fresh memory and for the X server: they are made ready side by side. A writer that did not
 // start leaves no file; a stream that could not be prepared is left for the start to make and
 // to report (`streamFailure`).
-void RecordingSession::Parts::makeWriterAndStream(std::exception_ptr* streamFailure)
+void RecordingSession::Parts::makeWriterAndStream(std::exception_ptr* streamFailure, bool ahead)
 {
     writer = WriterService::createUnopened(config, environment.writer);
-    auto opening = std::async(std::launch::async, [writer = writer] { writer->start(); });
+    auto opening = std::async(std::launch::async, [writer = writer, ahead] { writer->start(ahead); });
     try {
         makeCapture();
         capture->prepareWindowStreamNow(captureTarget(sources.window), config.fps, sources.hideCursor, writer->queue());
@@ -118,7 +118,7 @@ void RecordingSession::Parts::prepare()
         return;
     try {
         std::exception_ptr streamFailure;
-        makeWriterAndStream(&streamFailure);
+        makeWriterAndStream(&streamFailure, true);
         if (streamFailure)
             std::rethrow_exception(streamFailure);
     } catch (const std::exception& e) {
@@ -149,7 +149,7 @@ void RecordingSession::Parts::start()
     if (!writer) {
         std::exception_ptr streamFailure;
         try {
-            makeWriterAndStream(&streamFailure);
+            makeWriterAndStream(&streamFailure, false);
         } catch (...) {
             stopSourcesLocked();
             throw;

@@ -186,7 +186,7 @@ WriterService::~WriterService()
     queue_.reset(); // runs what is still queued while everything else exists
 }
 
-void WriterService::start()
+void WriterService::start(bool ahead)
 {
     if (!mp4_) {
         try {
@@ -200,7 +200,7 @@ void WriterService::start()
         }
     }
     try {
-        mp4_->start();
+        mp4_->start(ahead ? media::Mp4Writer::Lead::Ahead : media::Mp4Writer::Lead::AtOnce);
     } catch (const media::Mp4Writer::Error& e) {
         const QString text = QString::fromStdString(e.what());
         throw WriterError::failed(text.isEmpty() ? QString::fromUtf8(writertext::cannotStart) : text);

@@ -86,8 +86,9 @@ public:
     WriterService& operator=(const WriterService&) = delete;
 
     // Starts writing (opening the file first when create did not). Throws WriterError::failed
-    // and removes the file when it cannot.
-    void start();
+    // and removes the file when it cannot. `ahead`: the first picture is a countdown away, time
+    // the encoder's warm-up may take more of.
+    void start(bool ahead = false);
 
     SerialQueue& queue() { return *queue_; }
     const QString& outputURL() const { return config_.outputURL; }

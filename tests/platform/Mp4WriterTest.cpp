@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using namespace bastovin::media;
@@ -129,18 +131,26 @@ TEST(Mp4Writer, ACancelAfterTheFileIsFinishedKeepsIt)
         QStringLiteral("10"));
 }
 
-// The H.264 encoder is warmed up on black pictures before the first real one: none of them may
-// reach the file, and the first real picture must stand on its own (a key frame at time zero).
-// HEVC, which is not warmed up, must start the same way.
+// The H.264 encoder is warmed up on black pictures before the first real one, and a start ahead
+// of the recording warms up a spare HEVC encoder: nothing of either may reach the file, and the
+// first real picture must stand on its own (a key frame at time zero). HEVC started at once,
+// without a warm-up, must start the same way.
 TEST(Mp4Writer, TheFileStartsWithTheFirstRealPictureAsAKeyFrame)
 {
-    for (const VideoEncoding encoding : { VideoEncoding::H264, VideoEncoding::Hevc }) {
-        SCOPED_TRACE(encoding == VideoEncoding::H264 ? "h264" : "hevc");
+    struct Case {
+        const char* name;
+        VideoEncoding encoding;
+        Mp4Writer::Lead lead;
+    };
+    for (const Case& c : { Case { "h264", VideoEncoding::H264, Mp4Writer::Lead::AtOnce },
+             Case { "hevc", VideoEncoding::Hevc, Mp4Writer::Lead::AtOnce },
+             Case { "hevc ahead", VideoEncoding::Hevc, Mp4Writer::Lead::Ahead } }) {
+        SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         Mp4WriterSettings settings = smallFile(dir);
-        settings.video.encoding = encoding;
+        settings.video.encoding = c.encoding;
         Mp4Writer writer(settings);
-        writer.start();
+        writer.start(c.lead);
         for (int i = 0; i < 10; ++i) {
             ASSERT_TRUE(writer.waitUntilReadyForVideo());
             AVFrame* canvas = writer.takeVideoFrame();
@@ -169,4 +179,91 @@ TEST(Mp4Writer, TheFileStartsWithTheFirstRealPictureAsAKeyFrame)
         ASSERT_FALSE(luma.isEmpty());
         EXPECT_NEAR(static_cast<unsigned char>(luma[luma.size() / 2]), 100, 4);
     }
+}
+
+namespace {
+
+// Two seconds of 640x360 at 30 fps that an encoder cannot make small: a gradient scrolling past
+// and a block of fresh noise in every picture. Returns the file's video bit rate, or -1.
+double writeBusyPictures(Mp4WriterSettings settings, Mp4Writer::Lead lead)
+{
+    constexpr int kPictures = 60;
+    settings.video.width = 640;
+    settings.video.height = 360;
+    settings.video.fps = 30;
+    Mp4Writer writer(settings);
+    writer.start(lead);
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < kPictures; ++i) {
+        if (!writer.waitUntilReadyForVideo())
+            return -1;
+        AVFrame* canvas = writer.takeVideoFrame();
+        if (!canvas)
+            return -1;
+        for (int y = 0; y < canvas->height; ++y) {
+            std::uint8_t* row = canvas->data[0] + std::ptrdiff_t(y) * canvas->linesize[0];
+            for (int x = 0; x < canvas->width; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                const bool inBlock = x >= 200 && x < 440 && y >= 100 && y < 260;
+                row[x] = std::uint8_t(inBlock ? 16 + (noise >> 24) % 200 : 16 + (x + 3 * y + 8 * i) % 200);
+            }
+        }
+        if (!writer.appendVideo(canvas, std::int64_t(i) * 3000))
+            return -1;
+    }
+    writer.finish(kPictures * 3000);
+    if (writer.status() != Mp4Writer::Status::Completed)
+        return -1;
+    const QJsonArray packets = ffprobe(QString::fromStdString(settings.path),
+        { QStringLiteral("-select_streams"), QStringLiteral("v"), QStringLiteral("-show_entries"),
+            QStringLiteral("packet=size") })[QLatin1String("packets")]
+                                   .toArray();
+    if (packets.size() != kPictures)
+        return -1;
+    double bits = 0;
+    for (const auto& packet : packets)
+        bits += 8 * packet.toObject()[QLatin1String("size")].toString().toDouble();
+    return bits / 2;
+}
+
+} // namespace
+
+// x265's average bit rate control takes the first pictures it is given as the measure of what
+// follows: warmed up on black pictures, it spent three to four times the bit rate asked for. The
+// warm-up ahead of a recording must leave it as it is without one.
+TEST(Mp4Writer, TheHevcWarmUpLeavesTheBitRateAsAsked)
+{
+    QTemporaryDir dir;
+    Mp4WriterSettings settings;
+    settings.video = { VideoEncoding::Hevc, 0, 0, 30, 1'000'000, {}, 0 };
+    settings.path = dir.filePath(QStringLiteral("at-once.mp4")).toStdString();
+    const double atOnce = writeBusyPictures(settings, Mp4Writer::Lead::AtOnce);
+    settings.path = dir.filePath(QStringLiteral("ahead.mp4")).toStdString();
+    const double ahead = writeBusyPictures(settings, Mp4Writer::Lead::Ahead);
+    ASSERT_GT(atOnce, 0);
+    ASSERT_GT(ahead, 0);
+    EXPECT_LT(ahead, 1.4 * atOnce) << "bit/s without a warm-up " << atOnce << ", with " << ahead;
+    EXPECT_LT(ahead, 1.5 * double(settings.video.bitRate)) << "bit/s without a warm-up " << atOnce << ", with " << ahead;
+}
+
+// The spare encoder only saves time: when it cannot be made, the recording goes on as it would
+// without it, and its file is whole.
+TEST(Mp4Writer, AFailedHevcWarmUpLeavesTheRecordingWhole)
+{
+    QTemporaryDir dir;
+    Mp4WriterSettings settings = smallFile(dir);
+    settings.video.encoding = VideoEncoding::Hevc;
+    settings.beforeSpareWarmUp = [] { throw std::runtime_error("no memory for the spare"); };
+    Mp4Writer writer(settings);
+    writer.start(Mp4Writer::Lead::Ahead);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(writer.waitUntilReadyForVideo());
+        ASSERT_TRUE(writer.appendVideo(writer.takeVideoFrame(), std::int64_t(i) * 3000));
+    }
+    writer.finish(10 * 3000);
+    ASSERT_EQ(writer.status(), Mp4Writer::Status::Completed) << writer.errorMessage();
+    const QString path = QString::fromStdString(settings.path);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(firstStream(path, QStringLiteral("v"))[QLatin1String("codec_name")].toString(), QStringLiteral("hevc"));
+    EXPECT_EQ(decodedPictures(path), 10);
 }

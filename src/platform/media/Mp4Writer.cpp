@@ -9,8 +9,14 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <QLoggingCategory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -18,6 +24,8 @@ extern "C" {
 namespace bastovin::media {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWriter, "bastovin.media.writer")
 
 constexpr int kMaxEncoderFrameThreads = 8;
 // What one x264 frame thread keeps up with, in pixels a second, on screen content at our preset
@@ -32,6 +40,37 @@ constexpr std::int64_t kMaxInterleaveMicroseconds = 1'000'000;
 // Room asked for at the start: the file's header and the beginning of its first fragment. A
 // disk without it fails the start, not the recording a few seconds in.
 constexpr std::int64_t kRoomToStart = 64 * 1024;
+
+// Black pictures for the spare HEVC encoder: enough to fill x265's lookahead and every frame
+// thread at our preset. At 1080p on 8 processors the file's encoder then took about 5,000 fresh
+// pages instead of 42,000 (after a spare of eight pictures, 10,000; of twelve, 5,000).
+constexpr int kSparePictures = 16;
+
+// glibc serves a block above its mmap threshold with a mapping of its own, handed back to the
+// system the moment the block is freed, so what one encoder frees is fresh pages again for the
+// next. Freeing such a block moves the threshold up to the block's size, up to 4 MiB for each
+// byte of a long (32 MiB), and the heap's trim threshold to twice that (mallopt(3)). One
+// untouched block just under that size, freed, does it: the blocks of the encoder made next then
+// come from the heap and stay there when it is freed. glibc comes to the same state on its own
+// once anything frees a block that large.
+void keepFreedBlocksInTheHeap()
+{
+#ifdef __GLIBC__
+    constexpr std::size_t kLargestThreshold = std::size_t(4) * 1024 * 1024 * sizeof(long);
+    // Volatile, so that the pair is not optimised away.
+    void* volatile block = std::malloc(kLargestThreshold - 8 * 1024);
+    std::free(block);
+#endif
+}
+
+// What the spare encoder left in the heap and the file's encoder did not take again goes back to
+// the system.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -108,9 +147,10 @@ Mp4Writer::~Mp4Writer()
     }
 }
 
-void Mp4Writer::openVideo()
+// An encoder with the track's settings, opened; `globalHeader` when the container keeps the
+// parameter sets apart from the pictures.
+CodecContextPtr Mp4Writer::openVideoEncoder(const VideoTrackSettings& v, bool globalHeader)
 {
-    const auto& v = settings_.video;
     // 4:2:0 pictures have even sides. Refused here, before x264 refuses them itself: it does
     // so only after allocating some of its memory, which it then loses.
     if (v.width < 2 || v.height < 2 || v.width % 2 != 0 || v.height % 2 != 0)
@@ -119,11 +159,11 @@ void Mp4Writer::openVideo()
     const AVCodec* codec = avcodec_find_encoder_by_name(h264 ? "libx264" : "libx265");
     if (!codec)
         throw Error(Stage::VideoTrack, "no encoder");
-    video_.reset(avcodec_alloc_context3(codec));
-    if (!video_)
+    CodecContextPtr encoder(avcodec_alloc_context3(codec));
+    if (!encoder)
         throw Error(Stage::VideoTrack, errorText(AVERROR(ENOMEM)));
 
-    AVCodecContext* c = video_.get();
+    AVCodecContext* c = encoder.get();
     c->width = v.width;
     c->height = v.height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -136,17 +176,12 @@ void Mp4Writer::openVideo()
     c->color_trc = AVCOL_TRC_BT709;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_range = AVCOL_RANGE_MPEG;
-    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+    if (globalHeader)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (h264) {
         const int processors = v.cores > 0 ? v.cores : usableProcessors();
         c->thread_count = encoderFrameThreads(v.width, v.height, v.fps, processors);
     }
-    // A picture for each frame thread and a few for the stages around them. Not for x265: its
-    // average bit rate control takes the first pictures as the measure of what follows and
-    // overspends for seconds (three to four times the bit rate asked for, on a short recording,
-    // with black pictures and with faint noise alike).
-    warmUpFrames_ = h264 ? c->thread_count + 4 : 0;
 
     Dictionary options;
     options.set("preset", v.preset.empty() ? defaultPreset(v.encoding) : v.preset);
@@ -170,13 +205,26 @@ void Mp4Writer::openVideo()
         throw Error(Stage::VideoTrack, errorText(r));
     if (const std::string left = options.left(); !left.empty())
         throw Error(Stage::VideoTrack, "the encoder did not take: " + left);
+    return encoder;
+}
+
+void Mp4Writer::openVideo()
+{
+    const auto& v = settings_.video;
+    const bool h264 = v.encoding == VideoEncoding::H264;
+    video_ = openVideoEncoder(v, format_->oformat->flags & AVFMT_GLOBALHEADER);
+    // A picture for each frame thread and a few for the stages around them. Not for x265: its
+    // average bit rate control takes the first pictures as the measure of what follows and
+    // overspends for seconds (three to four times the bit rate asked for, on a short recording,
+    // with black pictures and with faint noise alike). It gets a spare instead (warmUpSpare).
+    warmUpFrames_ = h264 ? video_->thread_count + 4 : 0;
 
     videoStream_ = avformat_new_stream(format_.get(), nullptr);
     if (!videoStream_)
         throw Error(Stage::VideoTrack, errorText(AVERROR(ENOMEM)));
     videoStream_->time_base = kVideoTimeBase;
-    videoStream_->avg_frame_rate = c->framerate;
-    r = avcodec_parameters_from_context(videoStream_->codecpar, c);
+    videoStream_->avg_frame_rate = video_->framerate;
+    int r = avcodec_parameters_from_context(videoStream_->codecpar, video_.get());
     if (r < 0)
         throw Error(Stage::VideoTrack, errorText(r));
     if (!h264)
@@ -221,7 +269,7 @@ bool Mp4Writer::addPoolFrame()
     return true;
 }
 
-void Mp4Writer::start()
+void Mp4Writer::start(Lead lead)
 {
     if (status_ != Status::Configured)
         throw Error(Stage::Start, "");
@@ -263,9 +311,14 @@ void Mp4Writer::start()
     status_ = Status::Writing;
     // The warm-up runs on the encoder's thread, while the sources start: the first picture
     // waits for it there.
-    encoder_ = std::thread([this, black = std::move(black)]() mutable {
+    // The spare HEVC encoder takes 0.9-1.7 s on a busy machine: without a countdown the first
+    // pictures would wait longer for it than they wait for memory without it.
+    const bool spare = lead == Lead::Ahead && settings_.video.encoding == VideoEncoding::Hevc;
+    encoder_ = std::thread([this, black = std::move(black), spare]() mutable {
         if (const int warmed = warmUpVideo(*black); warmed < 0)
             fail(errorText(warmed));
+        else if (spare)
+            warmUpSpare(*black);
         black.reset();
         wakeWaiters();
         encoderLoop();
@@ -333,27 +386,88 @@ bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
 int Mp4Writer::warmUpVideo(const AVFrame& black)
 {
     PacketPtr packet = makePacket();
-    if (!packet)
-        return AVERROR(ENOMEM);
     for (int i = 0; i < warmUpFrames_; ++i) {
-        FramePtr frame = makeFrame();
-        if (!frame)
-            return AVERROR(ENOMEM);
         // The pictures must leave the average bit rate control as it would be without them, or
         // the first seconds of the file overspend (by a sixth over ten seconds). x264 weighs
-        // each picture by its duration: black ones a tick apart weigh nothing.
-        if (const int r0 = av_frame_ref(frame.get(), &black); r0 < 0)
-            return r0;
-        frame->pts = i - warmUpFrames_; // before the recording's zero; see writeVideoPacket
-        int r = avcodec_send_frame(video_.get(), frame.get());
-        while (r >= 0) {
-            r = avcodec_receive_packet(video_.get(), packet.get());
-            av_packet_unref(packet.get());
-        }
-        if (r != AVERROR(EAGAIN))
+        // each picture by its duration: black ones a tick apart weigh nothing. They come before
+        // the recording's zero; see writeVideoPacket.
+        const std::int64_t pts = i - warmUpFrames_;
+        if (const int r = sendBlack(video_.get(), &black, pts, packet.get()); r != AVERROR(EAGAIN))
             return r;
     }
     return 0;
+}
+
+// Gives the encoder a picture of `black` at `pts` (no picture: the end of the stream) and drops
+// the packets it has ready. AVERROR(EAGAIN) when it wants more, AVERROR_EOF at its end, else a
+// failure.
+int Mp4Writer::sendBlack(AVCodecContext* encoder, const AVFrame* black, std::int64_t pts, AVPacket* packet)
+{
+    FramePtr frame;
+    if (black) {
+        frame = makeFrame();
+        if (const int r = av_frame_ref(frame.get(), black); r < 0)
+            return r;
+        frame->pts = pts;
+    }
+    int r = avcodec_send_frame(encoder, frame.get());
+    while (r >= 0) {
+        r = avcodec_receive_packet(encoder, packet);
+        av_packet_unref(packet);
+    }
+    return r;
+}
+
+// x265's first pictures wait for memory: at 1080p its first dozen take about 170 MB of fresh
+// pages, and on a busy machine the first touches of them held those pictures 100-450 ms each, so
+// the queue overflowed for about a second. The file's encoder cannot be given black pictures
+// beforehand (see openVideo). So while a countdown runs, a spare with the same settings takes
+// that memory, on this thread, and gives it back to the heap, where the file's encoder, asking
+// for the same blocks on the same thread, takes it again. Nothing of the spare reaches the file.
+// It gives way to the first real picture or a stop, and freeing it waits only for the pictures
+// its frame threads hold; should it fail, the recording goes on without it.
+void Mp4Writer::warmUpSpare(const AVFrame& black)
+{
+    try {
+        if (settings_.beforeSpareWarmUp)
+            settings_.beforeSpareWarmUp();
+        keepFreedBlocksInTheHeap();
+        CodecContextPtr spare
+            = openVideoEncoder(settings_.video, (video_->flags & AV_CODEC_FLAG_GLOBAL_HEADER) != 0);
+        // Once the file's encoder has had as many pictures as the spare, it has taken back what
+        // it will; what is left goes back to the system then (8-9 ms, on this thread).
+        trimAfter_ = kSparePictures;
+        if (const int r = runSpare(spare.get(), black); r < 0)
+            qCInfo(lcWriter) << "the spare encoder failed; the recording goes on without its warm-up:"
+                             << errorText(r).c_str();
+    } catch (const std::exception& e) {
+        qCInfo(lcWriter) << "the spare encoder could not be made; the recording goes on without its warm-up:"
+                         << e.what();
+    }
+}
+
+// Black pictures at the track's rate, then the end of the stream, so that every frame thread
+// has had one; their packets are dropped. Stops early when a job waits. A negative error code
+// when the encoder fails.
+int Mp4Writer::runSpare(AVCodecContext* spare, const AVFrame& black)
+{
+    PacketPtr packet = makePacket();
+    for (int i = 0; i <= kSparePictures; ++i) {
+        if (hasJobs())
+            return 0;
+        const bool last = i == kSparePictures;
+        const std::int64_t pts = std::int64_t(i) * kVideoTicksPerSecond / std::max(settings_.video.fps, 1);
+        if (const int r = sendBlack(spare, last ? nullptr : &black, pts, packet.get());
+            r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+            return r;
+    }
+    return 0;
+}
+
+bool Mp4Writer::hasJobs() const
+{
+    std::lock_guard lock(jobsMutex_);
+    return !jobs_.empty();
 }
 
 // Readiness also depends on the status and on pool frames coming back, which change outside
@@ -463,6 +577,8 @@ void Mp4Writer::encoderLoop()
             job.frame->pict_type = AV_PICTURE_TYPE_I;
         sentVideo_ = true;
         encode(video_.get(), job.frame.get());
+        if (trimAfter_ > 0 && --trimAfter_ == 0)
+            releaseFreedMemory();
         // The encoder has copied the picture; this returns the canvas frame to the pool.
         job.frame.reset();
         wakeWaiters();

@@ -48,6 +48,9 @@ struct Mp4WriterSettings {
     int framePoolReady = 3;
     // Runs on the encoder thread before each frame is encoded (lets tests hold the encoder).
     std::function<void()> beforeEncode;
+    // Runs on the encoder thread before the spare encoder of a start ahead is made (lets tests
+    // make that warm-up fail).
+    std::function<void()> beforeSpareWarmUp;
     // More options for the muxer, after the writer's own; one it does not know fails the start
     // (tests give it a misspelt one).
     std::vector<std::pair<std::string, std::string>> extraMuxerOptions;
@@ -96,11 +99,17 @@ public:
     Mp4Writer(const Mp4Writer&) = delete;
     Mp4Writer& operator=(const Mp4Writer&) = delete;
 
+    // When the start comes: with the recording, its first picture close behind, or ahead of
+    // it while a countdown runs, which leaves time for the HEVC encoder's warm-up too.
+    enum class Lead { AtOnce, Ahead };
+
     // Starts the file and the encoder thread. Throws Error (stage Start) and removes the file,
     // also when the disk has no room for the file's start or an option was not taken.
-    // The encoder is warmed up on that thread before it takes the first picture; should that
-    // fail, the writer fails as on a write that failed.
-    void start();
+    // The encoder is warmed up on that thread before it takes the first picture; should the
+    // H.264 encoder's warm-up fail, the writer fails as on a write that failed. The HEVC
+    // warm-up (ahead only) gives way to the first picture, and a failure of it only costs
+    // the warm-up.
+    void start(Lead lead = Lead::AtOnce);
 
     // The video side, used from one thread.
     bool isReadyForVideo() const;
@@ -139,6 +148,7 @@ private:
         std::int64_t ticks = 0;
     };
 
+    static CodecContextPtr openVideoEncoder(const VideoTrackSettings& video, bool globalHeader);
     void openVideo();
     void openAudio();
     void allocatePool();
@@ -147,6 +157,10 @@ private:
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
     void encoderLoop();
     int warmUpVideo(const AVFrame& black);
+    void warmUpSpare(const AVFrame& black);
+    int runSpare(AVCodecContext* spare, const AVFrame& black);
+    static int sendBlack(AVCodecContext* encoder, const AVFrame* black, std::int64_t pts, AVPacket* packet);
+    bool hasJobs() const;
     void encode(AVCodecContext* encoder, const AVFrame* frame);
     void writeVideoPacket(PacketPtr packet);
     AVFrame* freeCanvas() const;
@@ -177,6 +191,7 @@ private:
     PacketPtr heldVideo_;
     int warmUpFrames_ = 0;
     bool sentVideo_ = false; // the first real picture, once sent, is not forced to be a key frame
+    int trimAfter_ = 0; // real pictures until what the spare encoder left is given back
     std::int64_t endTicks_ = 0;
 };
 
