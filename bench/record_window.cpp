@@ -15,8 +15,8 @@
 // seconds, the peak resident memory and the output path, the same counts for the file's first two
 // seconds (where a slow start shows), the file's video bit rate against the one asked for, then
 // `dropped N of M`, M being the frames expected; the last line is `first frame ms: N`, from the
-// start call to the first picture the encoder was given. --countdown S prepares the recording and waits S seconds
-// before that start call, as the recorder does while its countdown runs.
+// start call to the first picture the encoder was given. --countdown S prepares the recording
+// and waits S seconds before that start call, as the recorder does while its countdown runs.
 //
 // --peer (square fixture only) first lets ffmpeg record the fixture's place on the screen for the
 // same time and rate with its own X grabber, converted and encoded as ours is (libx264 with the

@@ -193,7 +193,6 @@ void WriterService::start(bool ahead)
             open();
         } catch (...) {
             // What was opened goes, with its file.
-            compositor_.reset();
             mixer_.reset();
             mp4_.reset();
             throw;
