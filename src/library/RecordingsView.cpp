@@ -353,8 +353,12 @@ void RecordingsView::refreshPage()
 
 RecordingRow* RecordingsView::makeRow(const QString& url)
 {
-    auto* row = new RecordingRow(scroll_->widget());
+    QWidget* list = scroll_->widget();
+    auto* row = new RecordingRow(list);
     row->setObjectName(QStringLiteral("recordingRow"));
+    // Shown before the layout places it: at a child's first place, the list's top corner, it
+    // would have the first row painted again.
+    row->move(0, list->height());
     connect(row, &RecordingRow::toggleRequested, this, [this, url] {
         state_.toggle(url);
         syncRows();
