@@ -304,8 +304,7 @@ RecordingSession::~RecordingSession()
     parts_->release();
     // The file is finished; letting go of the encoders, the capture and their threads takes a
     // while, and the caller is most often the main thread.
-    if (QThreadPool* pool = QThreadPool::globalInstance())
-        pool->start([parts = std::move(parts_)]() mutable { parts.reset(); });
+    blockingPool()->start([parts = std::move(parts_)]() mutable { parts.reset(); });
 }
 
 void RecordingSession::setCallbacks(Callbacks callbacks)

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QToolTip>
 #include <QtMath>
@@ -96,6 +97,53 @@ QString abbreviatedDateFormat(const QLocale& locale)
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
     return format.trimmed();
 }
+
+// A rounded rectangle's fill and its 1 px border inside the edge. Drawn straight, the raster
+// engine hands a fill or outline as tall as a row to Qt's thread pool in parts and waits for
+// them; drawn into a picture once, a row only copies it.
+struct RoundedFrame {
+    qreal radius;
+    QColor fill;
+    QColor border;
+
+    void paint(QPainter& painter, const QRectF& bounds) const
+    {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        if (fill.alpha() > 0)
+            painter.drawRoundedRect(bounds, radius, radius);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(border, 1));
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        painter.restore();
+    }
+
+    // Kept in the pixmap cache: rows at rest share a handful of these.
+    QPixmap picture(QSize size, qreal ratio) const
+    {
+        const QString key = QStringLiteral("bastovin.roundedFrame:%1x%2@%3:%4:%5:%6")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(ratio)
+                                .arg(radius)
+                                .arg(fill.rgba64(), 16, 16)
+                                .arg(border.rgba64(), 16, 16);
+        QPixmap picture;
+        if (QPixmapCache::find(key, &picture))
+            return picture;
+        picture = QPixmap((QSizeF(size) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            paint(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        QPixmapCache::insert(key, picture);
+        return picture;
+    }
+};
 
 } // namespace
 
@@ -207,9 +255,14 @@ void RecordingRow::trigger(Action action)
     }
 }
 
+int RecordingRow::rowHeight()
+{
+    return qCeil(thumbnailSize.height() + 2 * padding);
+}
+
 QSize RecordingRow::sizeHint() const
 {
-    return { 640, qCeil(thumbnailSize.height() + 2 * padding) };
+    return { 640, rowHeight() };
 }
 
 QSize RecordingRow::minimumSizeHint() const
@@ -290,17 +343,18 @@ void RecordingRow::paintEvent(QPaintEvent*)
     const RecordingRowLook rowLook = look();
     const Layout layout = layoutFor(bounds);
 
-    // The background and its border.
+    // The background and its border; at rest (no hover or selection on its way) drawn once for
+    // every row alike.
     const qreal hover = hoverT_->value();
     const qreal chosen = selectedT_->value();
     const QColor restingFill = ui::theme::withOpacity(primary, 0.04 + 0.035 * hover);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ui::theme::mix(restingFill, ui::theme::withOpacity(accent, 0.14), chosen));
-    painter.drawRoundedRect(bounds, radius, radius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(
-        QPen(ui::theme::mix(ui::theme::withOpacity(primary, 0.07), ui::theme::withOpacity(accent, 0.70), chosen), 1));
-    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    const RoundedFrame background { radius, ui::theme::mix(restingFill, ui::theme::withOpacity(accent, 0.14), chosen),
+        ui::theme::mix(ui::theme::withOpacity(primary, 0.07), ui::theme::withOpacity(accent, 0.70), chosen) };
+    const bool atRest = (hover == 0 || hover == 1) && (chosen == 0 || chosen == 1);
+    if (atRest)
+        painter.drawPixmap(QPoint(0, 0), background.picture(size(), devicePixelRatioF()));
+    else
+        background.paint(painter, bounds);
 
     if (rowLook.checkMark)
         ui::icons::paint(painter, selected_ ? ui::Icon::checkmarkCircleFill : ui::Icon::circle, layout.check,
@@ -422,9 +476,11 @@ void RecordingRow::paintThumbnail(QPainter& painter, const QRectF& frame, const 
     }
     painter.restore();
 
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(ui::theme::withOpacity(primary, 0.08), 1));
-    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), thumbnailRadius - 0.5, thumbnailRadius - 0.5);
+    const RoundedFrame border { thumbnailRadius, Qt::transparent, ui::theme::withOpacity(primary, 0.08) };
+    if (const QPointF at = frame.topLeft(); frame.size() == thumbnailSize && at.toPoint() == at)
+        painter.drawPixmap(at.toPoint(), border.picture(thumbnailSize.toSize(), devicePixelRatioF()));
+    else
+        border.paint(painter, frame);
 }
 
 qreal RecordingRow::paintChip(QPainter& painter, qreal x, qreal mid, ui::Icon icon, const QString& text,

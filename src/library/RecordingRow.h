@@ -69,6 +69,8 @@ public:
     // Opens the context menu at `pos` (row coordinates) without waiting for it.
     void openContextMenu(const QPoint& pos);
 
+    // Every row's height.
+    static int rowHeight();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -31,7 +31,9 @@
 #include <QStackedWidget>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace bastovin {
 
@@ -272,6 +274,9 @@ QWidget* RecordingsView::buildList()
     auto* rows = new QWidget;
     rows->setObjectName(QStringLiteral("recordings.rows"));
     rows->setAccessibleName(recordingsTexts::recordingsList);
+    // It draws nothing of its own, and grows at the bottom with every batch of rows: grown,
+    // only what it newly shows is painted, not every row in view again.
+    rows->setAttribute(Qt::WA_StaticContents);
     rowsLayout_ = new QVBoxLayout(rows);
     rowsLayout_->setContentsMargins(sideMargin, 14, sideMargin, 14);
     rowsLayout_->setSpacing(8);
@@ -348,8 +353,12 @@ void RecordingsView::refreshPage()
 
 RecordingRow* RecordingsView::makeRow(const QString& url)
 {
-    auto* row = new RecordingRow(scroll_->widget());
+    QWidget* list = scroll_->widget();
+    auto* row = new RecordingRow(list);
     row->setObjectName(QStringLiteral("recordingRow"));
+    // Shown before the layout places it: at a child's first place, the list's top corner, it
+    // would have the first row painted again.
+    row->move(0, list->height());
     connect(row, &RecordingRow::toggleRequested, this, [this, url] {
         state_.toggle(url);
         syncRows();
@@ -384,13 +393,19 @@ void RecordingsView::syncRows()
     // can take far longer than a frame.
     QElapsedTimer batch;
     batch.start();
+    // The pass that shows the page also lays it out and paints it: it makes only the rows in view.
+    const int rowsThisPass = firstPass_
+        ? std::clamp(scroll_->viewport()->height() / (RecordingRow::rowHeight() + rowsLayout_->spacing()) + 1, 1,
+              kRowsPerPass)
+        : kRowsPerPass;
     // Showing a row lays out its siblings at once: the list is laid out once, after them all.
     rowsLayout_->setEnabled(false);
     for (const RecordingItem& item : items) {
         listed.insert(item.url);
         RecordingRow* row = rows_.value(item.url);
-        if (!row) {
-            if (made == kRowsPerPass || (made > 0 && batch.elapsed() >= kPassBudgetMs)) {
+        const bool isNew = !row;
+        if (isNew) {
+            if (made == rowsThisPass || (made > 0 && batch.elapsed() >= kPassBudgetMs)) {
                 more = true;
                 continue;
             }
@@ -401,8 +416,11 @@ void RecordingsView::syncRows()
         row->setItem(item);
         row->setSelecting(state_.selecting);
         row->setSelected(state_.selection.contains(item.url));
-        if (rowsLayout_->indexOf(row) != index) {
-            rowsLayout_->removeWidget(row);
+        // The rows lead the layout in list order: most are where they belong already, and a
+        // search through a thousand of them for each would cost more than the batch.
+        if (const QLayoutItem* there = rowsLayout_->itemAt(index); !there || there->widget() != row) {
+            if (!isNew)
+                rowsLayout_->removeWidget(row);
             rowsLayout_->insertWidget(index, row);
         }
         if (const bool visible = shown.contains(item.url); row->isHidden() == visible)
@@ -422,6 +440,17 @@ void RecordingsView::syncRows()
         it = rows_.erase(it);
     }
     rowsLayout_->setEnabled(true);
+    // The list takes its new height before it is laid out: laid out in the old one, every row
+    // would be squeezed, and the scroll area's resize would lay them all out (and repaint the
+    // rows in view) a second time.
+    QWidget* list = scroll_->widget();
+    const QSize viewport = scroll_->viewport()->size();
+    const int width = std::max(viewport.width(), rowsLayout_->totalMinimumSize().width());
+    const int needed = rowsLayout_->hasHeightForWidth() ? rowsLayout_->totalHeightForWidth(width)
+                                                        : rowsLayout_->totalMinimumSize().height();
+    const QSize size(width, std::max(viewport.height(), needed));
+    if (list->size() != size && list->isVisible())
+        list->resize(size);
     rowsLayout_->activate();
 
     if (more && !morePending_) {
@@ -578,6 +607,8 @@ void RecordingsView::openFolder()
 void RecordingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    firstPass_ = true;
+    const auto firstPassDone = qScopeGuard([this] { firstPass_ = false; });
     storageTimer_->start();
     if (pageStale_)
         refreshPage();

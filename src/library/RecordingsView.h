@@ -115,6 +115,7 @@ private:
     QStringList listedUrls_; // the library's order when last seen
     bool pageStale_ = false; // the library changed while the page was hidden
     bool morePending_ = false; // rows still to be made on the next pass
+    bool firstPass_ = false; // the pass runs as the page is shown
     static constexpr int kRowsPerPass = 40;
     static constexpr qint64 kPassBudgetMs = 10;
 

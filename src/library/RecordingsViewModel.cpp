@@ -2,6 +2,7 @@
 
 #include "library/RecordingsTexts.h"
 #include "model/SaveFolder.h"
+#include "platform/DetachedWork.h"
 #include "platform/desktop/VolumeCapacity.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/Thumbnail.h"
@@ -64,7 +65,8 @@ RecordingsViewModel::Environment withDefaults(RecordingsViewModel::Environment e
     if (!environment.loadDetails)
         environment.loadDetails
             = [](const QString& path) {
-                  return QtConcurrent::run(&RecordingsViewModel::loadDetails, path, RecordingsViewModel::thumbnailBox());
+                  return QtConcurrent::run(
+                      blockingPool(), &RecordingsViewModel::loadDetails, path, RecordingsViewModel::thumbnailBox());
               };
     if (!environment.moveToTrash)
         environment.moveToTrash = &moveFileToTrash;
@@ -237,7 +239,7 @@ QCoro::Task<> RecordingsViewModel::reload()
     }
     // Listed off the main thread: a large or slow folder would keep the window from its events.
     ListingInput input { *folder, activeURL ? activeURL() : std::nullopt, thumbCache_, environment_.creationDate };
-    Listing listing = co_await QtConcurrent::run(&RecordingsViewModel::listFolder, std::move(input));
+    Listing listing = co_await QtConcurrent::run(blockingPool(), &RecordingsViewModel::listFolder, std::move(input));
     if (!self)
         co_return;
     if (!listing.error.isEmpty()) {

@@ -8,7 +8,14 @@
 
 namespace bastovin {
 
-// Runs blocking work on a thread pool (the shared one unless given); the future carries what it
+// The pool for the program's blocking work that has no pool of its own: device starts and
+// stops, window lists, file reads. Not Qt's shared pool: Qt's painter hands parts of a large
+// fill to that one and waits for them on the main thread, so a paint would wait behind a
+// sound server that does not answer. Its work is waited for as the application object goes,
+// as Qt's own pool's is.
+QThreadPool* blockingPool();
+
+// Runs blocking work on a thread pool (blockingPool() unless given); the future carries what it
 // threw, if anything.
 // The device services start and stop their sessions this way, so a coroutine on the main thread
 // can await the work without blocking. Build the work outside the coroutine body: this
@@ -27,7 +34,7 @@ template <typename Work> QFuture<std::exception_ptr> runDetached(QThreadPool* po
 
 template <typename Work> QFuture<std::exception_ptr> runDetached(Work work)
 {
-    return runDetached(QThreadPool::globalInstance(), std::move(work));
+    return runDetached(blockingPool(), std::move(work));
 }
 
 } // namespace bastovin

@@ -4,18 +4,17 @@
 #include "engine/CaptureService.h"
 
 #include "common/Fixtures.h"
+#include "common/HeldPool.h"
 #include "common/Tones.h"
 #include "engine/CaptureTestSupport.h"
 #include "engine/ToolbarDetector.h"
+#include "platform/DetachedWork.h"
 #include "platform/HostClock.h"
 #include "platform/SerialQueue.h"
 #include "platform/x11/Connection.h"
 
 #include <QProcess>
-#include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThreadPool>
-#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <qcoro/qcorotask.h>
@@ -344,30 +343,22 @@ QCoro::Task<> takeThumbnail(CaptureHandle window, QImage* into, bool* done)
     *done = true;
 }
 
-TEST(CaptureService, ThumbnailsNeedNoThreadOfTheSharedPool)
+TEST(CaptureService, ThumbnailsNeedNoThreadOfTheBlockingPool)
 {
-    // A recording starts on the shared pool: were thumbnails taken there, a start would wait
-    // behind a window list's batch. With every thread of that pool held, a thumbnail still comes.
+    // A recording starts on the blocking-work pool: were thumbnails taken there, a start would
+    // wait behind a window list's batch. With every thread of that pool held, a thumbnail still
+    // comes.
     FixtureWindow red({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Red")), QStringLiteral("--size"),
         QStringLiteral("300x200"), QStringLiteral("--color"), QStringLiteral("ff0000") });
-    QThreadPool* shared = QThreadPool::globalInstance();
-    const int threads = shared->maxThreadCount();
-    QSemaphore release;
-    std::atomic<int> held { 0 };
-    for (int i = 0; i < threads; ++i)
-        shared->start([&] {
-            ++held;
-            release.acquire();
-        });
-    ASSERT_TRUE(waitUntil([&] { return held == threads; }));
+    test::HeldPool held(*blockingPool());
+    ASSERT_TRUE(held.holding());
 
     QImage picture;
     bool done = false;
     auto taking = takeThumbnail({ red.id(), 0 }, &picture, &done);
     const bool cameWhileHeld = waitUntil([&] { return done; }, 20000);
-    release.release(threads);
+    held.release();
     ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
-    shared->waitForDone();
     EXPECT_TRUE(cameWhileHeld);
     EXPECT_GE(countPixels(picture, 0xffff0000), 300 * 200 * 99 / 100);
 }

@@ -1,6 +1,7 @@
 #include "library/RecordingsViewModel.h"
 
 #include "common/FifoRescue.h"
+#include "common/HeldPool.h"
 #include "common/Fixtures.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
@@ -15,6 +16,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <memory>
@@ -447,6 +449,26 @@ TEST_F(RecordingsViewModelTest, ListingNeverWritesAndNeverWaits)
         EXPECT_EQ(sha256(it.key()), it.value()) << it.key().toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), outside);
+}
+
+// Listing and reading are blocking work: they need no thread of Qt's shared pool, which Qt's
+// painter hands the parts of its fills to, so a paint never waits behind a slow folder.
+TEST_F(RecordingsViewModelTest, ListsAndReadsWithEveryThreadOfQtsPoolBusy)
+{
+    ASSERT_FALSE(writeOwnRecording(file(QStringLiteral("own.mp4")), 2).isEmpty());
+    auto library = model({});
+    HeldPool shared(*QThreadPool::globalInstance());
+    ASSERT_TRUE(shared.holding());
+    auto reloading = library->reload();
+    const bool readWhileHeld = waitUntil([&] {
+        return !library->isLoading() && library->items().size() == 1 && library->items().front().metadataLoaded;
+    });
+    shared.release();
+    await(std::move(reloading));
+    EXPECT_TRUE(readWhileHeld);
+    ASSERT_EQ(library->items().size(), 1);
+    EXPECT_TRUE(library->items().front().thumbnail);
+    EXPECT_EQ(library->items().front().duration, 2.0);
 }
 
 // A recording still being copied into the folder by another program (written at its own

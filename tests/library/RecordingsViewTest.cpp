@@ -28,6 +28,8 @@
 #include <QMessageBox>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -69,6 +71,28 @@ struct HeldDetails {
             promise->finish();
         }
     }
+};
+
+// Counts the events of one type its watched objects get.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int* count)
+        : type_(type)
+        , count_(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_)
+            ++*count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int* count_;
 };
 
 class RecordingsViewTest : public ::testing::Test {
@@ -306,6 +330,44 @@ TEST_F(RecordingsViewTest, ALongLibrarysRowsComeABatchAtATime)
     for (auto name = names.crbegin(); name != names.crend(); ++name)
         newestFirst.append(QFileInfo(*name).completeBaseName());
     EXPECT_EQ(shownNames(), newestFirst);
+}
+
+// Rows coming a batch at a time below the ones in view leave those as they are: the list grows
+// without painting them again.
+TEST_F(RecordingsViewTest, ABatchOfRowsBelowRepaintsNoRowInView)
+{
+    QStringList first;
+    for (int i = 0; i < 12; ++i)
+        first.append(u"recent %1.mp4"_s.arg(i, 2, 10, QLatin1Char('0')));
+    touch(first);
+    showListed(int(first.size()));
+    // Enough for a scroll bar: the rows in view keep their width from here on.
+    const auto* scroll = child<QScrollArea>(u"recordings.scroll"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->isVisible(), 10000);
+    QList<RecordingRow*> inView;
+    for (RecordingRow* row : view->rows())
+        if (!row->visibleRegion().isEmpty())
+            inView.append(row);
+    ASSERT_FALSE(inView.isEmpty());
+    int paints = 0;
+    EventCounter counter(QEvent::Paint, &paints);
+    for (RecordingRow* row : inView)
+        row->installEventFilter(&counter);
+    QCoreApplication::sendPostedEvents();
+    paints = 0;
+
+    // Older than every one listed: their rows go below.
+    for (int i = 0; i < 150; ++i) {
+        QFile f(file(u"older %1.mp4"_s.arg(i, 3, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(base.addSecs(-1000 + i), QFileDevice::FileModificationTime));
+    }
+    detach(library->reload());
+    waitForRows(int(first.size()) + 150);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, 0);
 }
 
 // The search narrows the list by name; the header keeps counting the whole library; nothing

@@ -1,5 +1,6 @@
 #include "platform/x11/StackingOrder.h"
 
+#include "platform/DetachedWork.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/Windows.h"
 
@@ -35,7 +36,7 @@ QHash<quint32, int> readStackingOrder()
 
 QCoro::Task<QHash<quint32, int>> stackingOrder()
 {
-    auto reading = QtConcurrent::run(&readStackingOrder);
+    auto reading = QtConcurrent::run(blockingPool(), &readStackingOrder);
     co_return co_await reading;
 }
 
