@@ -127,6 +127,61 @@ __attribute__((target("avx2"))) int convertRowAvx2(
     return x;
 }
 
+// Multipliers for the pairs (B, G) and (R, 256) of convertRowAvx2Wide.
+struct SplitCoefficients {
+    __m256i bg, r;
+};
+__attribute__((target("avx2"))) inline SplitCoefficients splitCoefficients(const bt709::Row& row)
+{
+    const std::int16_t b = c15(row.b), g = c15(row.g), r = c15(row.r);
+    const auto add = static_cast<std::int16_t>((std::int32_t(row.offset * 32768.0) + (1 << 14)) / 256);
+    return { _mm256_set_epi16(g, b, g, b, g, b, g, b, g, b, g, b, g, b, g, b),
+        _mm256_set_epi16(add, r, add, r, add, r, add, r, add, r, add, r, add, r, add, r) };
+}
+
+// Thirty-two pixels at a time, the same sums as convertRowAvx2 without its horizontal adds: each
+// pixel's bytes are shuffled into the pairs (B, G) and (R, 256), the second multiplied by (r, the
+// offset and rounding half ÷ 256), so that two multiply-adds give the whole sum; the four results
+// are packed together and put in order with one permutation.
+__attribute__((target("avx2"))) int convertRowAvx2Wide(
+    const std::uint8_t* s, int n, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v)
+{
+    // The offset and rounding half (16·32768 or 128·32768, plus 16384) are whole multiples of 256.
+    static_assert(bt709::yRow.offset == 16.0 && bt709::uRow.offset == 128.0 && bt709::vRow.offset == 128.0);
+    const SplitCoefficients coef[3]
+        = { splitCoefficients(bt709::yRow), splitCoefficients(bt709::uRow), splitCoefficients(bt709::vRow) };
+    const __m256i takeBg
+        = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1, 5, -1, 8,
+            -1, 9, -1, 12, -1, 13, -1);
+    const __m256i takeR = _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1,
+        -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+    const __m256i high256 = _mm256_set1_epi32(256 << 16);
+    // packs and packus leave each lane's groups of four pixels as 0, 2, 4, 6 | 1, 3, 5, 7.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    std::uint8_t* out[3] = { y, u, v };
+    int x = 0;
+    for (; x + 32 <= n; x += 32) {
+        __m256i bg[4], r[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x + 32 * k));
+            bg[k] = _mm256_shuffle_epi8(p, takeBg);
+            r[k] = _mm256_or_si256(_mm256_shuffle_epi8(p, takeR), high256);
+        }
+        for (int c = 0; c < 3; ++c) {
+            __m256i sums[4];
+            for (int k = 0; k < 4; ++k)
+                sums[k] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(bg[k], coef[c].bg),
+                                                _mm256_madd_epi16(r[k], coef[c].r)),
+                    15);
+            const __m256i words0 = _mm256_packs_epi32(sums[0], sums[1]);
+            const __m256i words1 = _mm256_packs_epi32(sums[2], sums[3]);
+            const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words0, words1), order);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[c] + x), bytes);
+        }
+    }
+    return x;
+}
+
 __attribute__((target("avx2"))) int chromaInteriorAvx2(
     const std::uint8_t* a, const std::uint8_t* b, int first, int from, int to, std::uint8_t* out)
 {
@@ -157,8 +212,10 @@ void convertRow(const std::uint8_t* s, int n, std::uint8_t* y, std::uint8_t* u, 
 {
     int done = 0;
 #if defined(__x86_64__)
-    if (hasAvx2)
-        done = convertRowAvx2(s, n, y, u, v);
+    if (hasAvx2) {
+        done = convertRowAvx2Wide(s, n, y, u, v);
+        done += convertRowAvx2(s + 4 * done, n - done, y + done, u + done, v + done);
+    }
 #endif
     convertRowScalar(s + 4 * done, n - done, y + done, u + done, v + done);
 }

@@ -169,6 +169,46 @@ TEST(FrameCompositorTest, DirectConversionMatchesTheWorkingCanvas)
     }
 }
 
+// A row is converted 32 pixels at a time, then 16, then one by one: every colour, whatever its
+// fourth byte, comes out the same the first way (columns 0-31 of this picture) as the second
+// (columns 32-47).
+TEST(FrameCompositorTest, EveryColourConvertsAlikeAlongTheRow)
+{
+    constexpr int width = 48, rows = 4096, perRow = 16;
+    std::vector<std::uint32_t> pixels(std::size_t(width) * rows);
+    YuvCanvas canvas(width, rows);
+    ASSERT_FALSE(canvas.isNull());
+    int differing = 0;
+    QString first;
+    for (std::uint32_t start = 0; start < (1u << 24); start += rows * perRow) {
+        for (int y = 0; y < rows; ++y)
+            for (int i = 0; i < perRow; ++i) {
+                const std::uint32_t rgb = start + std::uint32_t(y * perRow + i);
+                for (int copy = 0; copy < 3; ++copy) {
+                    const std::uint32_t x = std::uint32_t((rgb * 7 + copy * 85) & 255) << 24;
+                    pixels[std::size_t(y) * width + i + perRow * copy] = rgb | x;
+                }
+            }
+        convertBgrx(reinterpret_cast<const std::uint8_t*>(pixels.data()), width * 4, width, rows, canvas.planes(),
+            QPoint(0, 0));
+        for (int y = 0; y < rows; ++y)
+            for (int plane = 0; plane < 3; ++plane) {
+                const std::uint8_t* row = canvas.at(plane, 0, y);
+                for (int i = 0; i < perRow; ++i)
+                    if (row[i] != row[i + perRow] || row[i] != row[i + 2 * perRow]) {
+                        if (differing++ == 0)
+                            first = QStringLiteral("colour %1 plane %2: %3 %4 %5")
+                                        .arg(start + std::uint32_t(y * perRow + i), 6, 16, QLatin1Char('0'))
+                                        .arg(plane)
+                                        .arg(row[i])
+                                        .arg(row[i + perRow])
+                                        .arg(row[i + 2 * perRow]);
+                    }
+            }
+    }
+    EXPECT_EQ(differing, 0) << first.toStdString();
+}
+
 TEST(FrameCompositorTest, TopCutRemovesTheTopRows)
 {
     // Each source row's grey level tells which row it is.
