@@ -10,6 +10,7 @@
 #include "setup/StepPager.h"
 #include "setup/TabStepView.h"
 #include "setup/WindowPickerStep.h"
+#include "ui/AfterFirstPaint.h"
 #include "ui/Icons.h"
 #include "ui/NoticeBanner.h"
 #include "ui/PageTitle.h"
@@ -132,6 +133,14 @@ RecordingPage::RecordingPage(
             detach(recorder_.catalogue().loadThumbnails());
     });
 
+    // The first listing waits for the page's first paint, so that its cards don't arrive in the
+    // passes around the window's first paint; a page shown by then lists at once.
+    ui::afterFirstPaint(this, [this] {
+        painted_ = true;
+        if (shown_)
+            detach(refreshThenFollow(this, &recorder_, visit_));
+    });
+
     refresh_->setLoading(recorder_.catalogue().isLoadingWindows());
     refreshSteps(false);
     refreshTitle();
@@ -197,7 +206,9 @@ void RecordingPage::showEvent(QShowEvent* event)
     ++visit_;
     windowStep_->beginVisit();
     refreshActions();
-    detach(refreshThenFollow(this, &recorder_, visit_));
+    // The first visit lists the windows once the page has been painted (see the constructor).
+    if (painted_)
+        detach(refreshThenFollow(this, &recorder_, visit_));
 }
 
 void RecordingPage::hideEvent(QHideEvent* event)

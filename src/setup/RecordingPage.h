@@ -110,6 +110,7 @@ private:
     QString title_;
     QString subtitle_;
     bool shown_ = false;
+    bool painted_ = false;
     int visit_ = 0; // counts shows and hides, so a late refresh knows its visit is over
 };
 

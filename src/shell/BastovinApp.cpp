@@ -12,6 +12,7 @@
 #include "shell/TrayItem.h"
 #include "shell/UpdateManager.h"
 #include "ui/Appearance.h"
+#include "workflow/Detach.h"
 #include "workflow/EngineAdapters.h"
 
 #include <QApplication>
@@ -122,7 +123,6 @@ BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObj
                 updates_->checkForUpdates();
         };
     model_->setMainWindowPresenter([this] { showMainWindow(); });
-    tray_ = std::make_unique<TrayItem>(*model_, TrayPanel::Actions::forDesktop([this] { delegate_.requestQuit(); }));
 
     if (instance)
         connect(instance, &SingleInstance::activateRequested, &delegate_, &AppDelegate::activate);
@@ -163,15 +163,33 @@ void BastovinApp::startUpdates()
 
 void BastovinApp::didFinishLaunching()
 {
-    delegate_.didFinishLaunching(&notifications_);
+    // Launching ends over three passes, each taking its turn after the timers that fell due,
+    // so that none holds the events for long: the tray item and the update checker; the main
+    // window built; the window shown (made native, mapped, first painted).
+    if (!tray_)
+        tray_ = std::make_unique<TrayItem>(*model_, TrayPanel::Actions::forDesktop([this] { delegate_.requestQuit(); }));
+    startUpdates();
+    postAfterTimers(this, [this] {
+        mainWindow();
+        postAfterTimers(this, [this] {
+            delegate_.didFinishLaunching(&notifications_);
+        });
+    });
+}
+
+MainWindow& BastovinApp::mainWindow()
+{
+    const bool first = !MainWindow::shared();
+    MainWindow& window = MainWindow::make(*model_, windowParts_);
+    if (first)
+        connect(&window, &MainWindow::closed, &delegate_, &AppDelegate::mainWindowClosed);
+    return window;
 }
 
 void BastovinApp::showMainWindow()
 {
-    const bool first = !MainWindow::shared();
-    MainWindow& window = MainWindow::show(*model_, windowParts_);
-    if (first)
-        connect(&window, &MainWindow::closed, &delegate_, &AppDelegate::mainWindowClosed);
+    mainWindow();
+    MainWindow::show(*model_, windowParts_);
 }
 
 } // namespace bastovin::shell

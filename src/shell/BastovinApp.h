@@ -49,6 +49,8 @@ public:
     static int exec(const std::function<void(BastovinApp&)>& started = {});
 
 private:
+    // The main window, built (not shown) when it has not been yet.
+    MainWindow& mainWindow();
     void showMainWindow();
     // The update checker, made once launching has finished.
     void startUpdates();

@@ -3,6 +3,7 @@
 #include "platform/desktop/ShowInFolder.h"
 #include "shell/AppModel.h"
 #include "shell/SidebarView.h"
+#include "ui/AfterFirstPaint.h"
 #include "ui/AnimatedValue.h"
 #include "ui/Motion.h"
 #include "ui/Theme.h"
@@ -87,8 +88,8 @@ ContentView::ContentView(AppModel& model, PageFactories pages, QWidget* parent)
     sidebar_->setMaximumWidth(sidebarMaximum);
     stack_ = new QStackedWidget(splitter_);
     stack_->setObjectName(QStringLiteral("content.pages"));
-    // The window shows first with its sidebar; the shown page follows on the next pass, the
-    // others one per pass after it, so no single pass builds them all.
+    // The window is built with its sidebar; the shown page follows on the next pass, the others
+    // one per pass once the window has first been painted, so no single pass builds them all.
     placeholder_ = new QWidget(stack_);
     placeholder_->setObjectName(QStringLiteral("content.placeholder"));
     stack_->addWidget(placeholder_);
@@ -106,7 +107,9 @@ ContentView::ContentView(AppModel& model, PageFactories pages, QWidget* parent)
         splitter_->setSizes({ int(width), std::max(0, total - int(width)) });
     });
     connect(sidebarWidth_, &ui::AnimatedValue::settled, this, &ContentView::sidebarSettled);
-    QTimer::singleShot(0, this, &ContentView::makeNextPage);
+    QTimer::singleShot(0, this, [this] { page(model_.selection()); });
+    // The pages not shown follow once the window has first been painted.
+    ui::afterFirstPaint(this, [this] { makeNextPage(); });
 }
 
 QWidget* ContentView::page(SidebarItem item)
@@ -128,15 +131,11 @@ QWidget* ContentView::page(SidebarItem item)
 
 void ContentView::makeNextPage()
 {
-    if (!madePage(model_.selection())) {
-        page(model_.selection());
-        QTimer::singleShot(0, this, &ContentView::makeNextPage);
-        return;
-    }
+    // One page per pass, each taking its turn after the timers that fell due meanwhile.
     for (const SidebarItem item : allCases<SidebarItem>()) {
         if (!madePage(item)) {
             page(item);
-            QTimer::singleShot(0, this, &ContentView::makeNextPage);
+            postAfterTimers(this, [this] { makeNextPage(); });
             return;
         }
     }

@@ -23,8 +23,9 @@ class SidebarView;
 // The main window's content: the sidebar beside the page of the model's selection, and the
 // player sheet over both while the model holds a player item. Pages are made once and kept;
 // a page learns that it is shown or left through its show and hide events. Only the shown page
-// is made with the content: the others follow one per event-loop pass, or at once when asked
-// for, so that opening the window keeps no event waiting for long.
+// is made with the content (on the pass after it): the others follow one per event-loop pass once
+// the content has first been painted, or at once when asked for, so that opening the window
+// keeps no event waiting for long.
 class ContentView : public QWidget {
     Q_OBJECT
 public:
@@ -63,7 +64,7 @@ private:
     void sheetFinished();
     void dropSheetContent();
     void sidebarSettled();
-    // Makes the next page not made yet, and schedules the one after it.
+    // Makes the next page not made yet, and queues the one after it for a later pass.
     void makeNextPage();
 
     AppModel& model_;

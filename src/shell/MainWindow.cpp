@@ -138,13 +138,19 @@ private:
 
 } // namespace
 
-MainWindow& MainWindow::show(AppModel& model, const Parts& parts)
+MainWindow& MainWindow::make(AppModel& model, const Parts& parts)
 {
     QPointer<MainWindow>& window = sharedWindow();
     if (!window)
         window = new MainWindow(model, parts);
-    window->bringToFront();
     return *window;
+}
+
+MainWindow& MainWindow::show(AppModel& model, const Parts& parts)
+{
+    MainWindow& window = make(model, parts);
+    window.bringToFront();
+    return window;
 }
 
 MainWindow* MainWindow::shared()

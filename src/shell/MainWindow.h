@@ -36,6 +36,9 @@ public:
     // the window to the front. Later calls only bring it forward. Every part of the program
     // shows the main window through this.
     static MainWindow& show(AppModel& model, const Parts& parts = {});
+    // Makes the window on the first call without showing it (launching builds and shows it on
+    // passes of their own); later calls return it as it is.
+    static MainWindow& make(AppModel& model, const Parts& parts = {});
     // The window once it exists.
     static MainWindow* shared();
     // Ends the window (at the end of the process, or of a test).

@@ -13,10 +13,10 @@
 #include "shell/SettingsPage.h"
 #include "shell/ShellTexts.h"
 #include "shell/UpdateManager.h"
+#include "ui/AfterFirstPaint.h"
 #include "workflow/EngineAdapters.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 namespace bastovin::shell {
@@ -57,10 +57,11 @@ QWidget* recordingPage(AppModel& model, QWidget* parent)
     services.hotKeyLabel = [](HotKeyChoice choice) { return hotKeyLabel(choice); };
     services.cameras = [] { return CameraService::videoDeviceBackend().devices(); };
     services.useCropTools(model.areaSelector(), { &model.settings(), &model.crops(), std::make_shared<EngineWindowSource>() });
-    // The record step comes after a window is chosen: it is made in the next event-loop pass, so
-    // that the window step shows without waiting for it.
-    QTimer::singleShot(0, page, [page, services = std::move(services)]() mutable {
-        page->setRecordStep(new setup::RecordStepView(std::move(services), page));
+    // The record step comes after a window is chosen: it is made once the page has first been
+    // painted, on a pass of its own, so that the window step shows without waiting for it.
+    auto step = std::make_shared<setup::RecordStepServices>(std::move(services));
+    ui::afterFirstPaint(page, [page, step] {
+        page->setRecordStep(new setup::RecordStepView(std::move(*step), page));
     });
     return page;
 }

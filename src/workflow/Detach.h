@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 #include <utility>
 
@@ -30,6 +32,21 @@ template <typename T> void detach(QCoro::Task<T> task)
 template <typename Work> void post(QObject* context, Work work)
 {
     QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+}
+
+namespace detail {
+void queueForLaterPass(QObject* context, std::function<void()> work);
+} // namespace detail
+
+// Runs `work` on the main thread on a later event-loop pass of its own, after the timers that
+// fell due meanwhile; dropped when `context` is gone by then. Qt runs a timer that has just fired
+// again only once no posted event waits, so steps that post each other run back to back ahead of
+// every timer (animations, timeouts). Work queued this way runs one piece per pass, in the order
+// queued, each taking its turn among the timers: for long work (building pages) split into steps.
+template <typename Work> void postAfterTimers(QObject* context, Work work)
+{
+    auto shared = std::make_shared<Work>(std::move(work));
+    detail::queueForLaterPass(context, [shared] { (*shared)(); });
 }
 
 } // namespace bastovin
