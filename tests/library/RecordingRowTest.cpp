@@ -1,5 +1,6 @@
 #include "library/RecordingRow.h"
 
+#include "common/PaintCounter.h"
 #include "library/RecordingsTexts.h"
 #include "ui/Motion.h"
 
@@ -230,14 +231,7 @@ TEST(RecordingRow, TheSameItemAgainChangesNothing)
 {
     ShownRow shown(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.row));
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    test::PaintCounter counter;
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(); // whatever showing it asked for is drawn
     shown.row.installEventFilter(&counter);

@@ -4,6 +4,7 @@
 #include "common/FakeFileManager.h"
 #include "common/Fixtures.h"
 #include "common/MediaFixtures.h"
+#include "common/PaintCounter.h"
 #include "common/PrivateBus.h"
 #include "library/RecordingRow.h"
 #include "library/RecordingsViewModel.h"
@@ -71,28 +72,6 @@ struct HeldDetails {
             promise->finish();
         }
     }
-};
-
-// Counts the events of one type its watched objects get.
-class EventCounter : public QObject {
-public:
-    EventCounter(QEvent::Type type, int* count)
-        : type_(type)
-        , count_(count)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == type_)
-            ++*count_;
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    int* count_;
 };
 
 class RecordingsViewTest : public ::testing::Test {
@@ -349,12 +328,11 @@ TEST_F(RecordingsViewTest, ABatchOfRowsBelowRepaintsNoRowInView)
         if (!row->visibleRegion().isEmpty())
             inView.append(row);
     ASSERT_FALSE(inView.isEmpty());
-    int paints = 0;
-    EventCounter counter(QEvent::Paint, &paints);
+    PaintCounter counter;
     for (RecordingRow* row : inView)
         row->installEventFilter(&counter);
     QCoreApplication::sendPostedEvents();
-    paints = 0;
+    counter.paints = 0;
 
     // Older than every one listed: their rows go below.
     for (int i = 0; i < 150; ++i) {
@@ -367,7 +345,7 @@ TEST_F(RecordingsViewTest, ABatchOfRowsBelowRepaintsNoRowInView)
     detach(library->reload());
     waitForRows(int(first.size()) + 150);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(counter.paints, 0);
 }
 
 // The search narrows the list by name; the header keeps counting the whole library; nothing
