@@ -5,7 +5,7 @@
 //   refresh    the window list is refreshed
 //   settings   the Settings page is shown
 //   record     a recording with the microphone is started and stopped
-//   library    the Recordings page shows N recordings until every row has its details
+//   library    the Recordings page shows N recordings until every one has its row and details
 // It runs once with the desktop's sound server and once with one that takes connections and
 // never answers (PULSE_SERVER pointing at a silent socket), each in a process of its own.
 //
@@ -14,11 +14,13 @@
 // Prints the longest stall of each phase for each sound server; the last line is
 // `longest main-thread stall ms: X` over all of them. With --why, a watchdog thread samples the
 // main thread's stack whenever a tick is over 50 ms late and prints each such stall's stacks at
-// the end, so that a stall names its own source.
+// the end, so that a stall names its own source. With UI_STALL_TRACE set in the environment,
+// each stall over 15 ms is printed with its start and end on the monotonic clock.
 #include "MediaBenchSupport.h"
 
 #include "BenchProcess.h"
 #include "common/Fixtures.h"
+#include "library/RecordingRow.h"
 #include "library/RecordingsViewModel.h"
 #include "model/RecordingItem.h"
 #include "model/SettingsKeys.h"
@@ -42,6 +44,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <map>
@@ -264,8 +267,11 @@ private:
                 const RecordingsViewModel& library = model().recordings();
                 if (library.isLoading() || library.items().size() < recordings_)
                     return false;
-                return std::all_of(library.items().begin(), library.items().end(),
-                    [](const RecordingItem& item) { return item.metadataLoaded; });
+                if (!std::all_of(library.items().begin(), library.items().end(),
+                        [](const RecordingItem& item) { return item.metadataLoaded; }))
+                    return false;
+                // And the page has a row for each.
+                return shell::MainWindow::shared()->findChildren<RecordingRow*>().size() >= library.items().size();
             },
             900000 });
     }
@@ -324,6 +330,15 @@ private:
             sampler_->ticked();
         if (current_ < phases_.size())
             phases_[current_].longestMs = std::max(phases_[current_].longestMs, late);
+        // Each stall over 15 ms with its start and end on the monotonic clock, to cut a profile
+        // taken with `perf record -k CLOCK_MONOTONIC` to the stall.
+        static const bool trace = qEnvironmentVariableIsSet("UI_STALL_TRACE");
+        if (trace && late > 15 && current_ < phases_.size()) {
+            timespec ts {};
+            ::clock_gettime(CLOCK_MONOTONIC, &ts);
+            const double end = ts.tv_sec + ts.tv_nsec / 1e9;
+            std::fprintf(stderr, "stall %s %.1f ms from %.6f to %.6f\n", phases_[current_].name, late, end - (late + kTickMs) / 1e3, end);
+        }
     }
 
     void poll()

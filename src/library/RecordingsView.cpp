@@ -120,7 +120,8 @@ RecordingsView::RecordingsView(Services services, QWidget* parent)
 
     for (const RecordingItem& item : library.items())
         listedUrls_.append(item.url);
-    syncRows();
+    // Rows are made once the page is shown.
+    pageStale_ = true;
     refreshFolderPath();
     refreshBody();
     refreshHeader();
@@ -393,11 +394,12 @@ void RecordingsView::syncRows()
     // can take far longer than a frame.
     QElapsedTimer batch;
     batch.start();
-    // The pass that shows the page also lays it out and paints it: it makes only the rows in view.
-    const int rowsThisPass = firstPass_
-        ? std::clamp(scroll_->viewport()->height() / (RecordingRow::rowHeight() + rowsLayout_->spacing()) + 1, 1,
-              kRowsPerPass)
-        : kRowsPerPass;
+    int rowsThisPass = kRowsPerPass;
+    if (rowPass_ == RowPass::showing)
+        rowsThisPass = 0;
+    else if (rowPass_ == RowPass::inView)
+        rowsThisPass = std::clamp(
+            scroll_->viewport()->height() / (RecordingRow::rowHeight() + rowsLayout_->spacing()) + 1, 1, kRowsPerPass);
     // Showing a row lays out its siblings at once: the list is laid out once, after them all.
     rowsLayout_->setEnabled(false);
     for (const RecordingItem& item : items) {
@@ -453,11 +455,17 @@ void RecordingsView::syncRows()
         list->resize(size);
     rowsLayout_->activate();
 
+    if (made > 0 && rowPass_ == RowPass::inView)
+        rowPass_ = RowPass::batch;
+    // On a pass of its own: a zero timer would run it straight after this pass's painting.
     if (more && !morePending_) {
         morePending_ = true;
-        QTimer::singleShot(0, this, [this] {
+        postAfterTimers(this, [this] {
             morePending_ = false;
-            syncRows();
+            if (isVisible())
+                syncRows();
+            else
+                pageStale_ = true;
         });
     }
 
@@ -607,8 +615,11 @@ void RecordingsView::openFolder()
 void RecordingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    firstPass_ = true;
-    const auto firstPassDone = qScopeGuard([this] { firstPass_ = false; });
+    rowPass_ = RowPass::showing;
+    const auto showingDone = qScopeGuard([this] {
+        if (rowPass_ == RowPass::showing)
+            rowPass_ = RowPass::inView;
+    });
     storageTimer_->start();
     if (pageStale_)
         refreshPage();

@@ -113,9 +113,12 @@ private:
     Services services_;
     RecordingsViewState state_;
     QStringList listedUrls_; // the library's order when last seen
-    bool pageStale_ = false; // the library changed while the page was hidden
-    bool morePending_ = false; // rows still to be made on the next pass
-    bool firstPass_ = false; // the pass runs as the page is shown
+    bool pageStale_ = false; // to catch up when next shown: made, or changed while hidden
+    bool morePending_ = false; // rows still to be made on a later pass
+    // Which pass makes rows: the one that shows the page makes none (it lays out and paints the
+    // rest of the page), the next one those that fit in view, later ones a batch each.
+    enum class RowPass { showing, inView, batch };
+    RowPass rowPass_ = RowPass::batch;
     static constexpr int kRowsPerPass = 40;
     static constexpr qint64 kPassBudgetMs = 10;
 

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/ShowInFolder.h"
 #include "shell/AppModel.h"
+#include "shell/ShownPageLayout.h"
 #include "shell/SidebarView.h"
 #include "ui/AfterFirstPaint.h"
 #include "ui/AnimatedValue.h"
@@ -16,7 +17,6 @@
 #include <QPropertyAnimation>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -86,13 +86,15 @@ ContentView::ContentView(AppModel& model, PageFactories pages, QWidget* parent)
     sidebar_ = new SidebarView(model_, splitter_);
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
-    stack_ = new QStackedWidget(splitter_);
+    stack_ = new QWidget(splitter_);
     stack_->setObjectName(QStringLiteral("content.pages"));
+    pagesLayout_ = new ShownPageLayout(stack_);
+    pagesLayout_->setContentsMargins(0, 0, 0, 0);
     // The window is built with its sidebar; the shown page follows on the next pass, the others
     // one per pass once the window has first been painted, so no single pass builds them all.
     placeholder_ = new QWidget(stack_);
     placeholder_->setObjectName(QStringLiteral("content.placeholder"));
-    stack_->addWidget(placeholder_);
+    pagesLayout_->addWidget(placeholder_);
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(stack_);
     splitter_->setStretchFactor(0, 0);
@@ -121,10 +123,10 @@ QWidget* ContentView::page(SidebarItem item)
     QWidget* made = *makers[index] ? (*makers[index])(model_, stack_) : new QWidget(stack_);
     made->setObjectName(QStringLiteral("page.") + rawValue(item));
     pages_[index] = made;
-    stack_->addWidget(made);
+    pagesLayout_->addWidget(made);
     // Only the selected page is ever shown; until it exists, the empty placeholder is.
     if (QWidget* selected = pages_[caseIndex(model_.selection())])
-        stack_->setCurrentWidget(selected);
+        pagesLayout_->showPage(selected);
     emit pageMade(item, made);
     return made;
 }
@@ -143,7 +145,7 @@ void ContentView::makeNextPage()
 
 QWidget* ContentView::currentPage() const
 {
-    QWidget* shown = stack_->currentWidget();
+    QWidget* shown = pagesLayout_->currentWidget();
     return shown == placeholder_ ? nullptr : shown;
 }
 
@@ -155,9 +157,9 @@ QDialog* ContentView::playerSheet() const
 void ContentView::showPage(SidebarItem item)
 {
     QWidget* next = page(item);
-    if (stack_->currentWidget() == next)
+    if (pagesLayout_->currentWidget() == next)
         return;
-    stack_->setCurrentWidget(next);
+    pagesLayout_->showPage(next);
     fadeIn(next);
 }
 

@@ -9,7 +9,6 @@
 
 class QDialog;
 class QSplitter;
-class QStackedWidget;
 
 namespace bastovin::ui {
 class AnimatedValue;
@@ -18,6 +17,7 @@ class AnimatedValue;
 namespace bastovin::shell {
 
 class AppModel;
+class ShownPageLayout;
 class SidebarView;
 
 // The main window's content: the sidebar beside the page of the model's selection, and the
@@ -71,7 +71,8 @@ private:
     PageFactories factories_;
     QSplitter* splitter_;
     SidebarView* sidebar_;
-    QStackedWidget* stack_;
+    QWidget* stack_;
+    ShownPageLayout* pagesLayout_;
     QWidget* placeholder_;
     std::array<QWidget*, 3> pages_ {};
     ui::AnimatedValue* sidebarWidth_;

@@ -281,6 +281,37 @@ TEST_F(RecordingsViewTest, ReadsRealRecordings)
     }
 }
 
+// A page made while hidden makes no rows, however long the library, and the pass that shows
+// it makes none either (it lays out and paints the rest of the page): the rows follow, a batch
+// per pass, from the next one.
+TEST_F(RecordingsViewTest, RowsAreMadeOnceThePageIsShownAndAfterItsFirstPass)
+{
+    QStringList names;
+    for (int i = 0; i < 60; ++i)
+        names.append(u"take %1.mp4"_s.arg(i, 2, 10, QLatin1Char('0')));
+    touch(names);
+    makeLibrary();
+    detach(library->reload());
+    QTRY_COMPARE_WITH_TIMEOUT(library->items().size(), names.size(), 10000);
+
+    RecordingsView::Services services;
+    services.library = library.get();
+    services.saveFolder = &saveFolder;
+    services.shell = &shell;
+    services.openUrl = [](const QUrl&) {};
+    view = std::make_unique<RecordingsView>(std::move(services));
+    view->resize(900, 700);
+    // Passes go by with the page hidden.
+    bool passed = false;
+    postAfterTimers(view.get(), [&] { postAfterTimers(view.get(), [&] { passed = true; }); });
+    QTRY_VERIFY_WITH_TIMEOUT(passed, 10000);
+    EXPECT_TRUE(view->rows().isEmpty()) << "rows were made for a hidden page";
+
+    view->show();
+    EXPECT_TRUE(view->rows().isEmpty()) << "the pass that shows the page made rows";
+    waitForRows(int(names.size()));
+}
+
 // A long library's rows are made a batch at a time, so the list arriving never builds them all
 // in one pass; every row comes, newest first.
 TEST_F(RecordingsViewTest, ALongLibrarysRowsComeABatchAtATime)
