@@ -9,6 +9,7 @@
 #include "Scene.h"
 #include "ui/Appearance.h"
 #include "ui/Motion.h"
+#include "workflow/Detach.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -53,6 +54,11 @@ bool render(const screenshots::Scene& scene, ui::ColorScheme scheme, const QStri
     }
     if (scene.prepare)
         scene.prepare(content);
+    // Work a page leaves for a later pass (rows, pages not shown) comes before the picture.
+    bool passed = false;
+    postAfterTimers(host.get(), [&passed] { passed = true; });
+    if (!QTest::qWaitFor([&passed] { return passed; }, 10000))
+        std::fprintf(stderr, "screenshots: %s: the later passes did not come\n", qPrintable(scene.name));
     QApplication::processEvents();
     const QString suffix = scheme == ui::ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
     const QString path = QDir(folder).filePath(scene.name + u'-' + suffix + tail + QStringLiteral(".png"));
