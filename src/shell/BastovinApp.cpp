@@ -188,8 +188,7 @@ MainWindow& BastovinApp::mainWindow()
 
 void BastovinApp::showMainWindow()
 {
-    mainWindow();
-    MainWindow::show(*model_, windowParts_);
+    mainWindow().bringToFront();
 }
 
 } // namespace bastovin::shell

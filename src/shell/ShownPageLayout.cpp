@@ -1,18 +1,9 @@
 #include "shell/ShownPageLayout.h"
 
 #include <QWidget>
+#include <algorithm>
 
 namespace bastovin::shell {
-
-namespace {
-
-QLayoutItem* shownItem(const QStackedLayout& layout)
-{
-    const int index = layout.currentIndex();
-    return index < 0 ? nullptr : layout.itemAt(index);
-}
-
-} // namespace
 
 void ShownPageLayout::showPage(QWidget* page)
 {
@@ -24,17 +15,16 @@ void ShownPageLayout::showPage(QWidget* page)
 
 QSize ShownPageLayout::sizeHint() const
 {
-    const QLayoutItem* item = shownItem(*this);
-    return item && item->widget() ? item->widget()->sizeHint().expandedTo(QSize(0, 0)) : QSize(0, 0);
+    const QWidget* page = currentWidget();
+    return page ? page->sizeHint().expandedTo(QSize(0, 0)) : QSize(0, 0);
 }
 
 QSize ShownPageLayout::minimumSize() const
 {
-    const QLayoutItem* item = shownItem(*this);
-    if (!item || !item->widget())
+    const QWidget* page = currentWidget();
+    if (!page)
         return { 0, 0 };
     // A size the page was given wins over the one it suggests, as in Qt's own layouts.
-    const QWidget* page = item->widget();
     const QSize given = page->minimumSize();
     const QSize suggested = page->minimumSizeHint();
     return QSize(given.width() > 0 ? given.width() : suggested.width(),
@@ -44,16 +34,14 @@ QSize ShownPageLayout::minimumSize() const
 
 bool ShownPageLayout::hasHeightForWidth() const
 {
-    const QLayoutItem* item = shownItem(*this);
-    return item && item->widget() && item->widget()->hasHeightForWidth();
+    const QWidget* page = currentWidget();
+    return page && page->hasHeightForWidth();
 }
 
 int ShownPageLayout::heightForWidth(int width) const
 {
-    const QLayoutItem* item = shownItem(*this);
-    if (!item || !item->widget())
-        return -1;
-    return std::max(item->widget()->heightForWidth(width), minimumSize().height());
+    const QWidget* page = currentWidget();
+    return page ? std::max(page->heightForWidth(width), minimumSize().height()) : -1;
 }
 
 } // namespace bastovin::shell
