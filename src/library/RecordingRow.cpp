@@ -6,6 +6,7 @@
 #include "library/RecordingsViewModel.h"
 #include "model/Formatting.h"
 #include "ui/AnimatedValue.h"
+#include "ui/CachedPicture.h"
 #include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
@@ -22,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QToolTip>
 #include <QtMath>
@@ -120,7 +120,7 @@ struct RoundedFrame {
         painter.restore();
     }
 
-    // Kept in the pixmap cache: rows at rest share a handful of these.
+    // Rows at rest share a handful of these.
     QPixmap picture(QSize size, qreal ratio) const
     {
         const QString key = QStringLiteral("bastovin.roundedFrame:%1x%2@%3:%4:%5:%6")
@@ -130,18 +130,8 @@ struct RoundedFrame {
                                 .arg(radius)
                                 .arg(fill.rgba64(), 16, 16)
                                 .arg(border.rgba64(), 16, 16);
-        QPixmap picture;
-        if (QPixmapCache::find(key, &picture))
-            return picture;
-        picture = QPixmap((QSizeF(size) * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        {
-            QPainter painter(&picture);
-            paint(painter, QRectF(QPointF(0, 0), QSizeF(size)));
-        }
-        QPixmapCache::insert(key, picture);
-        return picture;
+        return ui::cachedPicture(key, size, ratio,
+            [this, size](QPainter& painter) { paint(painter, QRectF(QPointF(0, 0), QSizeF(size))); });
     }
 };
 

@@ -315,11 +315,31 @@ void WindowPickerStep::refreshCard(WindowCard* card, const CaptureWindow& window
     card->setWindow(window);
     card->setWhereabouts(whereaboutsOf(window));
     card->setFullScreen(window.isFullScreen);
-    card->setAppIcon(ui::AppIconCache::shared().icon(window));
+    if (const std::optional<QIcon> icon = ui::AppIconCache::shared().known(window.bundleID))
+        card->setAppIcon(*icon);
+    else
+        lookUpIconLater(window.bundleID);
     card->setLeadsToTabs(RecorderWindows::isBrowserWindow(window));
     card->setSelected(recorder_.catalogue().selectedWindowID() == window.id);
     card->setDimmed(!recorder_.state().is(RecorderState::Kind::idle));
     refreshThumbnail(window.id);
+}
+
+void WindowPickerStep::lookUpIconLater(const QString& applicationId)
+{
+    // One application's icon per pass, so a first listing of many applications doesn't hold the
+    // page's first paint; its cards show it from the next pass on.
+    if (iconsAwaited_.contains(applicationId))
+        return;
+    iconsAwaited_.insert(applicationId);
+    postAfterTimers(this, [this, applicationId] {
+        iconsAwaited_.remove(applicationId);
+        const QIcon icon = ui::AppIconCache::shared().icon(applicationId);
+        for (const CaptureWindow& window : recorder_.catalogue().windows())
+            if (window.bundleID == applicationId)
+                if (WindowCard* card = cards_.value(window.id))
+                    card->setAppIcon(icon);
+    });
 }
 
 void WindowPickerStep::refreshThumbnail(quint32 windowID)

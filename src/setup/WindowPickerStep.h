@@ -4,6 +4,7 @@
 #include "model/CaptureWindow.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <array>
 
@@ -72,6 +73,7 @@ private:
     ui::WindowCard* cardFor(const CaptureWindow& window);
     void refreshCard(ui::WindowCard* card, const CaptureWindow& window);
     void refreshThumbnail(quint32 windowID);
+    void lookUpIconLater(const QString& applicationId);
     void refreshSelection();
     void refreshDimming();
     void choose(AppCategory category);
@@ -93,6 +95,7 @@ private:
     std::array<WindowSectionView*, 8> sections_ {};
     QHash<quint32, ui::WindowCard*> cards_;
     QHash<quint32, qint64> shownThumbnails_; // the picture each card has, by cache key
+    QSet<QString> iconsAwaited_; // applications whose icon a later pass looks up
 };
 
 } // namespace bastovin::setup

@@ -84,6 +84,14 @@ QIcon AppIconCache::icon(const QString& applicationId)
     return icon;
 }
 
+std::optional<QIcon> AppIconCache::known(const QString& applicationId) const
+{
+    const auto found = icons_.constFind(applicationId);
+    if (found == icons_.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 QIcon AppIconCache::fromDesktopFiles(const DesktopEntries& entries, const QString& applicationId)
 {
     const DesktopEntry* entry = entries.find(applicationId);

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace bastovin {
 class DesktopEntries;
@@ -28,6 +29,9 @@ public:
 
     QIcon icon(const QString& applicationId);
     QIcon icon(const CaptureWindow& window) { return icon(window.bundleID); }
+    // The icon if this id has been looked up already: a first look-up reads the icon theme's
+    // folders (milliseconds each), which a page showing many windows spreads over later passes.
+    std::optional<QIcon> known(const QString& applicationId) const;
 
     // The icon an application's desktop file names (Icon=: an absolute path to a picture, or a
     // name in the desktop's icon theme or the pixmaps folders); failing that, a theme icon named

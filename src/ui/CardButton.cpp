@@ -1,8 +1,10 @@
 #include "ui/CardButton.h"
 
+#include "ui/CachedPicture.h"
 #include "ui/CardPainter.h"
 #include "ui/FocusRing.h"
 #include "ui/KitAccessibility.h"
+#include "ui/Theme.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -70,13 +72,53 @@ void CardButton::paintEvent(QPaintEvent*)
         painter.setOpacity(dimmedOpacity);
     const QRectF card = cardRect();
     const qreal t = hover_->value();
-    cards::paintHoverBackground(painter, card, radius_, t, palette());
-    cards::paintCardFill(painter, card, radius_, palette());
+    const QPalette& colours = palette();
+    const auto under = [&](QPainter& target) {
+        cards::paintHoverBackground(target, card, radius_, t, colours);
+        cards::paintCardFill(target, card, radius_, colours);
+    };
+    const auto over = [&](QPainter& target) {
+        cards::paintCardBorder(target, card, radius_, colours);
+        cards::paintHoverBorder(target, card, radius_, t, selected_, colours);
+    };
+    // At rest (no hover on its way) a card's look is one of a few pictures every card of its size
+    // shares, made at the pixel ratio the painter's transform gives (render() into a picture of
+    // another ratio than the widget's included). The shadow, fill and borders are drawn straight
+    // while the hover animates, or under any other transform.
+    const QTransform& toDevice = painter.deviceTransform();
+    const bool plainScale = toDevice.type() <= QTransform::TxScale && toDevice.m11() == toDevice.m22();
+    const bool atRest = (t == 0 || t == 1) && plainScale;
+    const QString colourKey = atRest ? QStringLiteral("%1,%2,%3,%4")
+                                           .arg(theme::cardFill(colours).rgba(), 0, 16)
+                                           .arg(theme::cardStroke(colours).rgba(), 0, 16)
+                                           .arg(theme::primary(colours).rgba(), 0, 16)
+                                           .arg(theme::accent(colours).rgba(), 0, 16)
+                                     : QString();
+    const auto layer = [&](QLatin1StringView name, const auto& paint) {
+        if (!atRest) {
+            paint(painter);
+            return;
+        }
+        const qreal ratio = toDevice.m11();
+        const QString key = QStringLiteral("bastovin.card.%1:%2x%3@%4:%5:%6:%7:%8")
+                                .arg(name)
+                                .arg(width())
+                                .arg(height())
+                                .arg(ratio)
+                                .arg(radius_)
+                                .arg(int(t))
+                                .arg(int(selected_))
+                                .arg(colourKey);
+        painter.drawPixmap(QPointF(0, 0), cachedPicture(key, size(), ratio, [&](QPainter& target) {
+            target.setRenderHint(QPainter::Antialiasing);
+            paint(target);
+        }));
+    };
+    layer(QLatin1StringView("under"), under);
     painter.save();
     paintContent(painter, card);
     painter.restore();
-    cards::paintCardBorder(painter, card, radius_, palette());
-    cards::paintHoverBorder(painter, card, radius_, t, selected_, palette());
+    layer(QLatin1StringView("over"), over);
     if (ring_->shown())
         focus::paintRing(painter, card, radius_, palette());
 }

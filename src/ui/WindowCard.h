@@ -36,6 +36,7 @@ public:
     void setFullScreen(bool fullScreen);
     // The picture of the window; a null image while none has come.
     void setThumbnail(const QImage& thumbnail);
+    QIcon appIcon() const { return appIcon_; }
     void setAppIcon(const QIcon& icon);
     // A chevron when a tab step follows the choice, else the record glyph.
     void setLeadsToTabs(bool leadsToTabs);

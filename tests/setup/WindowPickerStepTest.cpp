@@ -3,6 +3,7 @@
 #include "setup/WindowPickerStep.h"
 
 #include "PageHarness.h"
+#include "common/Fixtures.h"
 #include "setup/StepPager.h"
 #include "setup/TabStepView.h"
 #include "ui/CategoryChip.h"
@@ -12,6 +13,7 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace bastovin;
@@ -62,6 +64,14 @@ TEST(WindowPickerStep, ListsTheWindowsAsCardsBySectionWithTheirPictures)
     EXPECT_FALSE(picker->card(4)->showsSpinner());
     EXPECT_EQ(picker->card(1)->displayTitle(), QStringLiteral("Release notes - Chromium"));
 
+    // Each application's icon is looked up on a later pass and reaches all its cards (a card made
+    // later for the same application too, below).
+    const auto allHaveIcons = [picker] {
+        const QList<ui::WindowCard*> cards = picker->shownCards();
+        return std::all_of(cards.begin(), cards.end(), [](ui::WindowCard* card) { return !card->appIcon().isNull(); });
+    };
+    EXPECT_TRUE(waitUntil(allHaveIcons));
+
     // A picture that arrives goes to its card, which stays the same card.
     ui::WindowCard* terminal = picker->card(2);
     h.recorder.source->finishThumbnail(2);
@@ -80,6 +90,13 @@ TEST(WindowPickerStep, ListsTheWindowsAsCardsBySectionWithTheirPictures)
     h.list(windows);
     EXPECT_EQ(picker->card(2), terminal);
     EXPECT_EQ(terminal->displayTitle(), QStringLiteral("make check"));
+
+    CaptureWindow second = windows[1];
+    second.id = 9;
+    windows.push_back(second);
+    h.list(windows);
+    ASSERT_NE(picker->card(9), nullptr);
+    EXPECT_FALSE(picker->card(9)->appIcon().isNull());
 }
 
 TEST(WindowPickerStep, SearchAndChipsNarrowTheCards)

@@ -1,6 +1,7 @@
 #include "RenderSupport.h"
 #include "model/Notice.h"
 #include "ui/Appearance.h"
+#include "ui/CardPainter.h"
 #include "ui/CategoryChip.h"
 #include "ui/ClampedLabel.h"
 #include "ui/Fonts.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
@@ -129,6 +131,54 @@ TEST_P(KitWidgets, CardBorderAndShadowFollowHoverAndSelection)
     EXPECT_GT(colourDistance(hoverShadow, window), colourDistance(restingShadow, window) + 3);
     EXPECT_LT(hoverShadow.lightness(), window.lightness());
     EXPECT_EQ(bothShadow, hoverShadow);
+}
+
+// A card at rest is drawn from pictures shared by every card alike; they must look as the card's
+// parts drawn straight, and follow its selection, its palette and the pixel ratio painted at.
+TEST_P(KitWidgets, ACardAtRestLooksAsItsPartsDrawnStraight)
+{
+    class BareCard final : public CardButton {
+    public:
+        using CardButton::CardButton;
+
+    protected:
+        void paintContent(QPainter&, const QRectF&) override { }
+    };
+    const auto straight = [&](const CardButton& card, bool selected) {
+        QImage image(card.size() * ratio(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio());
+        image.fill(card.palette().color(QPalette::Window));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& colours = card.palette();
+        cards::paintHoverBackground(painter, card.cardRect(), card.radius(), 0, colours);
+        cards::paintCardFill(painter, card.cardRect(), card.radius(), colours);
+        cards::paintCardBorder(painter, card.cardRect(), card.radius(), colours);
+        cards::paintHoverBorder(painter, card.cardRect(), card.radius(), 0, selected, colours);
+        return image;
+    };
+    const auto largestDifference = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                    std::abs(qBlue(p) - qBlue(q)) });
+            }
+        return largest;
+    };
+    BareCard card;
+    card.resize(240, 160);
+    card.show();
+    const ColorScheme other = std::get<0>(GetParam()) == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+    for (const auto& [scheme, selected] : { std::pair { std::get<0>(GetParam()), false },
+             std::pair { std::get<0>(GetParam()), true }, std::pair { other, true }, std::pair { other, false } }) {
+        card.setPalette(paletteFor(scheme));
+        card.setSelected(selected);
+        EXPECT_LE(largestDifference(renderAt(card, ratio()), straight(card, selected)), 2)
+            << (scheme == ColorScheme::dark ? "dark" : "light") << (selected ? ", selected" : "");
+    }
 }
 
 TEST_P(KitWidgets, DimmedCardHasNoHoverLookButStillTakesClicks)
