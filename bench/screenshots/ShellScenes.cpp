@@ -22,8 +22,11 @@
 #include "workflow/PermissionService.h"
 #include "workflow/RecorderSeams.h"
 #include "workflow/RecorderViewModel.h"
+#include "workflow/RecorderWindows.h"
 
 #include <QDir>
+#include <QSignalSpy>
+#include <QTest>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QScrollArea>
@@ -110,8 +113,21 @@ QWidget* mainWindow(shell::SidebarItem page, RecorderState state = RecorderState
     return new shell::MainWindow(*gallery.model, {});
 }
 
+// The windows page lists the desktop's windows once it has first been painted; the picture shows
+// the page once that listing has ended, not half-way through it.
+void settleWindows(QWidget*)
+{
+    RecorderWindows& catalogue = Gallery::shared().model->recorder().catalogue();
+    QSignalSpy loading(&catalogue, &RecorderWindows::isLoadingWindowsChanged);
+    const auto ended = [&] {
+        return std::any_of(loading.cbegin(), loading.cend(), [](const QList<QVariant>& change) { return !change.at(0).toBool(); });
+    };
+    if (!QTest::qWaitFor(ended, 10000))
+        std::fprintf(stderr, "screenshots: the windows page's listing did not end\n");
+}
+
 const SceneRegistration windowsPage({ QStringLiteral("main-window-windows"), { 1240, 800 },
-    [] { return mainWindow(shell::SidebarItem::windows); } });
+    [] { return mainWindow(shell::SidebarItem::windows); }, settleWindows });
 const SceneRegistration recordingsPage({ QStringLiteral("main-window-recordings"), { 1240, 800 },
     [] { return mainWindow(shell::SidebarItem::recordings); } });
 const SceneRegistration settingsPage({ QStringLiteral("main-window-settings"), { 1240, 800 },
