@@ -85,7 +85,7 @@ void CardButton::paintEvent(QPaintEvent*)
     // shares, made at the pixel ratio the painter's transform gives (render() into a picture of
     // another ratio than the widget's included). The shadow, fill and borders are drawn straight
     // while the hover animates, or under any other transform.
-    const QTransform& toDevice = painter.deviceTransform();
+    const QTransform toDevice = painter.deviceTransform();
     const bool plainScale = toDevice.type() <= QTransform::TxScale && toDevice.m11() == toDevice.m22();
     const bool atRest = (t == 0 || t == 1) && plainScale;
     const QString colourKey = atRest ? QStringLiteral("%1,%2,%3,%4")
