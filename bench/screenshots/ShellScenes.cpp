@@ -25,13 +25,14 @@
 #include "workflow/RecorderWindows.h"
 
 #include <QDir>
-#include <QSignalSpy>
-#include <QTest>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
 
 
 using namespace bastovin;
