@@ -76,7 +76,7 @@ QWidget* sheet(bool exporting)
         return new MediaVideoPlayer(path, { .sound = false }, parent);
     };
     if (exporting) {
-        environment.model.exporter = [](ExportChoice, QString, media::TimeRange, QString, std::stop_token stop,
+        environment.model.exporter = [](ExportChoice, QString, media::TimeRange, ExportFile, std::stop_token stop,
                                          std::function<void(double)> progress) {
             auto released = std::make_shared<QPromise<void>>();
             released->start();

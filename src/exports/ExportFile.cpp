@@ -1,7 +1,10 @@
 #include "exports/ExportFile.h"
 
+#include "exports/ExportError.h"
+
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +27,8 @@ ExportFile::ExportFile(QString path, int fd)
 
 std::optional<ExportFile> ExportFile::create(const QString& path, int* error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Read as well as written: an MP4 export reads its file back to move the index to the front.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (error)
             *error = errno;
@@ -35,12 +39,22 @@ std::optional<ExportFile> ExportFile::create(const QString& path, int* error)
 
 std::optional<ExportFile> ExportFile::existing(const QString& path)
 {
-    // O_PATH: held without reading, and without waiting on anything that is not a file.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    // Looked at first through O_PATH, which opens nothing that is not a file (a device, a FIFO)
+    // and waits on nothing; then that very file is opened for reading and writing.
+    const QByteArray local = QFile::encodeName(path);
+    const int found = ::open(local.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (found < 0)
         return std::nullopt;
     struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool regular = ::fstat(found, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(found);
+    if (!regular)
+        return std::nullopt;
+    const int fd = ::open(local.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat opened { };
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
         ::close(fd);
         return std::nullopt;
     }
@@ -55,6 +69,30 @@ bool ExportFile::remove() const
     if (inode_ == 0 || ::lstat(local.constData(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)
         return false;
     return ::unlink(local.constData()) == 0;
+}
+
+ExportTarget::ExportTarget(ExportFile file)
+    : file_(std::move(file))
+    , path_(file_->path())
+{
+}
+
+ExportTarget::ExportTarget(QString path)
+    : path_(std::move(path))
+{
+}
+
+ExportFile ExportTarget::file() const
+{
+    if (file_)
+        return *file_;
+    int error = 0;
+    if (auto made = ExportFile::create(path_, &error))
+        return *made;
+    if (error == EEXIST)
+        if (auto there = ExportFile::existing(path_))
+            return *there;
+    throw ExportError::failed(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace bastovin

@@ -18,18 +18,18 @@ namespace bastovin {
 
 namespace {
 
+using exportSupport::held;
 using exportSupport::local;
-using exportSupport::exportTarget;
 using exportSupport::withinRecording;
 using media::TimeRange;
 
 // Runs the export's own part into its file at the destination: anything but a stop becomes a
 // failed export, and the file it wrote goes.
-template <typename Work> void writingDestination(const QString& dest, Work work)
+template <typename Work> void writingDestination(const ExportTarget& dest, Work work)
 {
-    const ExportFile target = exportTarget(dest);
+    const ExportFile target = dest.file();
     try {
-        work();
+        work(held(target));
     } catch (const media::Cancelled&) {
         target.remove();
         throw;
@@ -102,7 +102,7 @@ int scaledFrameRate(double nominal)
     return int(std::clamp(std::round(nominal), 1.0, 60.0));
 }
 
-void runExportMP4(const QString& source, TimeRange range, ExportPreset preset, const QString& dest,
+void runExportMP4(const QString& source, TimeRange range, ExportPreset preset, const ExportTarget& dest,
     const media::ExportControl& control)
 {
     media::MediaInput input(local(source), control.stop);
@@ -116,9 +116,9 @@ void runExportMP4(const QString& source, TimeRange range, ExportPreset preset, c
         throw ExportError::unavailable();
     const TimeRange cut = withinRecording(range, info);
 
-    writingDestination(dest, [&] {
+    writingDestination(dest, [&](const media::HeldFile& file) {
         if (preset == ExportPreset::Passthrough) {
-            media::remuxRange(input, local(dest), cut, control);
+            media::remuxRange(input, file, cut, control);
             return;
         }
         media::TranscodeSettings settings;
@@ -127,11 +127,11 @@ void runExportMP4(const QString& source, TimeRange range, ExportPreset preset, c
         settings.preset = encoding.speed;
         settings.fitBox = encoding.fitBox;
         settings.audioBitRate = encoding.audioBitRate;
-        media::transcodeRange(input, local(dest), cut, settings, control);
+        media::transcodeRange(input, file, cut, settings, control);
     });
 }
 
-void runExportScaled(const QString& source, TimeRange range, int height, bool hevc, const QString& dest,
+void runExportScaled(const QString& source, TimeRange range, int height, bool hevc, const ExportTarget& dest,
     const media::ExportControl& control)
 {
     media::MediaInput input(local(source), control.stop);
@@ -144,7 +144,7 @@ void runExportScaled(const QString& source, TimeRange range, int height, bool he
         throw ExportError::unavailable();
     const TimeRange cut = withinRecording(range, info);
 
-    writingDestination(dest, [&] {
+    writingDestination(dest, [&](const media::HeldFile& file) {
         media::TranscodeSettings settings;
         settings.encoding = encoding.encoding;
         settings.crf = encoding.crf;
@@ -152,25 +152,25 @@ void runExportScaled(const QString& source, TimeRange range, int height, bool he
         settings.uprightSize = render;
         settings.frameRate = scaledFrameRate(info.nominalFrameRate);
         settings.audioBitRate = encoding.audioBitRate;
-        media::transcodeRange(input, local(dest), cut, settings, control);
+        media::transcodeRange(input, file, cut, settings, control);
     });
 }
 
-QCoro::Task<> exportMP4(QString source, TimeRange range, ExportPreset preset, QString dest,
+QCoro::Task<> exportMP4(QString source, TimeRange range, ExportPreset preset, ExportTarget dest,
     std::stop_token stop, std::function<void(double)> progress)
 {
     return runExport(std::move(stop), std::move(progress),
         [=](const media::ExportControl& control) { runExportMP4(source, range, preset, dest, control); });
 }
 
-QCoro::Task<> exportScaled(QString source, TimeRange range, int height, bool hevc, QString dest,
+QCoro::Task<> exportScaled(QString source, TimeRange range, int height, bool hevc, ExportTarget dest,
     std::stop_token stop, std::function<void(double)> progress)
 {
     return runExport(std::move(stop), std::move(progress),
         [=](const media::ExportControl& control) { runExportScaled(source, range, height, hevc, dest, control); });
 }
 
-QCoro::Task<> exportGIF(QString source, TimeRange range, int fps, int maxSize, QString dest,
+QCoro::Task<> exportGIF(QString source, TimeRange range, int fps, int maxSize, ExportTarget dest,
     std::stop_token stop, std::function<void(double)> progress)
 {
     return runExport(std::move(stop), std::move(progress),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exports/ExportError.h"
+#include "exports/ExportFile.h"
 #include "exports/ExportPresets.h"
 #include "platform/media/ExportControl.h"
 #include "platform/media/PictureSize.h"
@@ -21,34 +22,35 @@ namespace bastovin {
 //   - ExportError: failed (with the text to show) or unavailable for this video;
 //   - ExportCancelled, once `stop` is requested: checked for every packet and picture;
 //   - media::MediaError: the recording could not be read at all (before anything was done).
-// Once the export is set up it writes into the file at `dest`: the empty file its caller made
-// for it (the sheet makes each export's file once, exclusively, see ExportFile), else one it
-// makes exclusively; never through a link. What a failure or a stop leaves is removed, but
-// only while `dest` still names that file: the destination exists afterwards only when the
-// export succeeded, and never loses a file someone else put there meanwhile.
+// Once the export is set up it writes into the file `dest` gives (see ExportTarget): the file
+// its caller made for it (the sheet makes each export's file once, exclusively, see
+// ExportFile), written through its own descriptor, never opened again by its name; else one it
+// makes at the name, exclusively; never through a link. What a failure or a stop leaves is
+// removed, but only while the name still holds that file: the destination exists afterwards
+// only when the export succeeded, and never loses a file someone else put there meanwhile.
 //
 // The range is cut to the recording's own stretch, keeping at least one picture.
 
 // Copies (Passthrough) or encodes again (HighestQuality, Preset1280x720) the range. A
 // Passthrough of streams MP4 cannot carry as they are falls back to HighestQuality.
-QCoro::Task<> exportMP4(QString source, media::TimeRange range, ExportPreset preset, QString dest,
+QCoro::Task<> exportMP4(QString source, media::TimeRange range, ExportPreset preset, ExportTarget dest,
     std::stop_token stop, std::function<void(double)> progress);
 // Encodes the range upright at `height` lines (H.264, or HEVC tagged "hvc1"), the width
 // following the picture's shape, both even, at the steady rate the recording was made at, so
 // that every picture of it is kept.
-QCoro::Task<> exportScaled(QString source, media::TimeRange range, int height, bool hevc, QString dest,
+QCoro::Task<> exportScaled(QString source, media::TimeRange range, int height, bool hevc, ExportTarget dest,
     std::stop_token stop, std::function<void(double)> progress);
 // An animated GIF of at most the first 30 s of the range at `fps` pictures a second, fitted
 // into maxSize x maxSize (never enlarged), looping forever.
-QCoro::Task<> exportGIF(QString source, media::TimeRange range, int fps, int maxSize, QString dest,
+QCoro::Task<> exportGIF(QString source, media::TimeRange range, int fps, int maxSize, ExportTarget dest,
     std::stop_token stop, std::function<void(double)> progress);
 
 // The same work on the calling thread (the benchmarks use these directly).
-void runExportMP4(const QString& source, media::TimeRange range, ExportPreset preset, const QString& dest,
+void runExportMP4(const QString& source, media::TimeRange range, ExportPreset preset, const ExportTarget& dest,
     const media::ExportControl& control);
 void runExportScaled(const QString& source, media::TimeRange range, int height, bool hevc,
-    const QString& dest, const media::ExportControl& control);
-void runExportGIF(const QString& source, media::TimeRange range, int fps, int maxSize, const QString& dest,
+    const ExportTarget& dest, const media::ExportControl& control);
+void runExportGIF(const QString& source, media::TimeRange range, int fps, int maxSize, const ExportTarget& dest,
     const media::ExportControl& control);
 
 // Where the GIF export's pictures come from: each the picture on screen at a time of the
@@ -63,7 +65,7 @@ public:
 };
 
 // The GIF export's frame loop over any picture source; `range` already cut to the recording.
-void writeGIF(GifFrameSource& frames, media::TimeRange range, int fps, const QString& dest,
+void writeGIF(GifFrameSource& frames, media::TimeRange range, int fps, const ExportTarget& dest,
     const media::ExportControl& control);
 
 // Pictures of a range at `fps` a second: at most 30 s of it, at least one picture.

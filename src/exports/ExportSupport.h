@@ -5,13 +5,12 @@
 #include "exports/ExportError.h"
 #include "exports/ExportFile.h"
 #include "platform/media/MediaInfo.h"
+#include "platform/media/OutputFile.h"
 #include "platform/media/TimeRange.h"
 
 #include <QFile>
 #include <QString>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -22,19 +21,10 @@ inline std::string local(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-// The file an export writes into: the one its caller made for it at `dest` (the sheet makes
-// each export's file exclusively), else one made here, exclusively. Only that file is ever
-// removed again. Throws ExportError when there is neither (a link or a folder at `dest`, a
-// folder that refuses).
-inline ExportFile exportTarget(const QString& dest)
+// The export's file as the media layer writes it: through its descriptor only.
+inline media::HeldFile held(const ExportFile& file)
 {
-    int error = 0;
-    if (auto made = ExportFile::create(dest, &error))
-        return *made;
-    if (error == EEXIST)
-        if (auto there = ExportFile::existing(dest))
-            return *there;
-    throw ExportError::failed(QString::fromLocal8Bit(std::strerror(error)));
+    return { local(file.path()), file.descriptor() };
 }
 
 // The range cut to the recording's video, keeping one picture at least.

@@ -267,10 +267,19 @@ std::vector<std::uint8_t> GIFEncoder::lzwEncode(const std::uint8_t* indices, std
     return lzwCoder().encode(indices, n);
 }
 
+namespace {
+
+bool fitsGif(int width, int height)
+{
+    return width >= 1 && width <= 65535 && height >= 1 && height <= 65535;
+}
+
+} // namespace
+
 std::unique_ptr<GIFEncoder> GIFEncoder::create(
     const QString& path, int width, int height, int loopCount, std::int64_t byteLimit)
 {
-    if (width < 1 || width > 65535 || height < 1 || height > 65535)
+    if (!fitsGif(width, height))
         return nullptr;
     std::unique_ptr<media::OutputFile> file;
     try {
@@ -278,6 +287,26 @@ std::unique_ptr<GIFEncoder> GIFEncoder::create(
     } catch (const std::exception&) {
         return nullptr;
     }
+    return start(std::move(file), width, height, loopCount);
+}
+
+std::unique_ptr<GIFEncoder> GIFEncoder::create(
+    const media::HeldFile& held, int width, int height, int loopCount, std::int64_t byteLimit)
+{
+    if (!fitsGif(width, height))
+        return nullptr;
+    std::unique_ptr<media::OutputFile> file;
+    try {
+        file = std::make_unique<media::OutputFile>(held, byteLimit);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return start(std::move(file), width, height, loopCount);
+}
+
+std::unique_ptr<GIFEncoder> GIFEncoder::start(
+    std::unique_ptr<media::OutputFile> file, int width, int height, int loopCount)
+{
     std::unique_ptr<GIFEncoder> encoder(new GIFEncoder(width, height, std::move(file)));
     std::vector<std::uint8_t> header { 'G', 'I', 'F', '8', '9', 'a' };
     writeLE16(width, header);

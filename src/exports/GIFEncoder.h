@@ -11,6 +11,7 @@ namespace bastovin {
 
 namespace media {
 class OutputFile;
+struct HeldFile;
 }
 
 // Writes an animated GIF89a file frame by frame straight to disk, looping through the
@@ -33,6 +34,10 @@ public:
     // (tests); negative for none.
     static std::unique_ptr<GIFEncoder> create(
         const QString& path, int width, int height, int loopCount, std::int64_t byteLimit = -1);
+    // The same into a file its caller made and holds (emptied first), written through its
+    // descriptor only.
+    static std::unique_ptr<GIFEncoder> create(
+        const media::HeldFile& file, int width, int height, int loopCount, std::int64_t byteLimit = -1);
     // An encoder dropped without finish or close closes its file without the trailer.
     ~GIFEncoder();
 
@@ -71,6 +76,9 @@ public:
 
 private:
     GIFEncoder(int width, int height, std::unique_ptr<media::OutputFile> file);
+    // Writes the header into `file`; null when there is no file.
+    static std::unique_ptr<GIFEncoder> start(
+        std::unique_ptr<media::OutputFile> file, int width, int height, int loopCount);
     void write(const std::vector<std::uint8_t>& bytes);
 
     int width_;

@@ -13,8 +13,8 @@ namespace bastovin {
 
 namespace {
 
+using exportSupport::held;
 using exportSupport::local;
-using exportSupport::exportTarget;
 using exportSupport::withinRecording;
 using media::TimeRange;
 
@@ -219,7 +219,7 @@ int gifDelay(std::int64_t index, int fps, std::int64_t shown)
     return int(std::max<std::int64_t>(target - shown, 2));
 }
 
-void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const QString& dest,
+void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const ExportTarget& dest,
     const media::ExportControl& control)
 {
     const std::int64_t count = gifFrameCount(range, fps);
@@ -228,7 +228,7 @@ void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const QString& d
         = std::size_t(std::max(size.width, 0)) * std::size_t(std::max(size.height, 0)) * 4;
     const AVRational unit { 1, TimeRange::kTicksPerSecond * fps };
     media::ProgressReport progress(control.progress, std::chrono::milliseconds(0));
-    const ExportFile target = exportTarget(dest);
+    const ExportFile target = dest.file();
 
     std::unique_ptr<GIFEncoder> encoder;
     std::optional<GifPipeline> pipeline;
@@ -245,7 +245,7 @@ void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const QString& d
             if (bytes > 0 && frames.draw(at, unit, next->pixels.data())) {
                 if (!encoder) {
                     // The first picture that could be had makes the file.
-                    encoder = GIFEncoder::create(dest, size.width, size.height, 0, control.byteLimit);
+                    encoder = GIFEncoder::create(held(target), size.width, size.height, 0, control.byteLimit);
                     if (!encoder)
                         throw ExportError::unavailable();
                     pipeline.emplace(*encoder);
@@ -279,10 +279,10 @@ void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const QString& d
     progress.done();
 }
 
-void runExportGIF(const QString& source, TimeRange range, int fps, int maxSize, const QString& dest,
+void runExportGIF(const QString& source, TimeRange range, int fps, int maxSize, const ExportTarget& dest,
     const media::ExportControl& control)
 {
-    const ExportFile target = exportTarget(dest);
+    const ExportFile target = dest.file();
     std::optional<media::PictureSampler> sampler;
     try {
         sampler.emplace(local(source), media::PictureSize { maxSize, maxSize }, control.stop);
@@ -297,7 +297,7 @@ void runExportGIF(const QString& source, TimeRange range, int fps, int maxSize, 
     SampledFrames frames(*sampler);
     const TimeRange cut = withinRecording(range, sampler->info());
     try {
-        writeGIF(frames, cut, std::max(fps, 1), dest, control);
+        writeGIF(frames, cut, std::max(fps, 1), target, control);
     } catch (const media::MediaError& e) {
         target.remove();
         throw ExportError::failed(QString::fromStdString(e.what()));

@@ -156,7 +156,7 @@ media::TimeRange exportRange(double start, double end)
     return media::TimeRange::fromSeconds(start, std::max(end - start, trim::kMinimumSelection));
 }
 
-QCoro::Task<> runExportChoice(ExportChoice choice, QString source, media::TimeRange range, QString dest,
+QCoro::Task<> runExportChoice(ExportChoice choice, QString source, media::TimeRange range, ExportFile dest,
     std::stop_token stop, std::function<void(double)> progress)
 {
     switch (choice.kind) {

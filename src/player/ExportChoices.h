@@ -49,10 +49,11 @@ std::optional<ExportFile> createUniqueDestination(
 // The selection an export takes: at least the minimum selection long, on the media grid.
 media::TimeRange exportRange(double start, double end);
 
-// Runs one export of the menu (see ExportFunctions.h for what each leaves behind).
+// Runs one export of the menu into `dest`, the file made for it (see ExportFunctions.h for
+// what each leaves behind).
 using ExportRunner = std::function<QCoro::Task<>(ExportChoice choice, QString source, media::TimeRange range,
-    QString dest, std::stop_token stop, std::function<void(double)> progress)>;
-QCoro::Task<> runExportChoice(ExportChoice choice, QString source, media::TimeRange range, QString dest,
+    ExportFile dest, std::stop_token stop, std::function<void(double)> progress)>;
+QCoro::Task<> runExportChoice(ExportChoice choice, QString source, media::TimeRange range, ExportFile dest,
     std::stop_token stop, std::function<void(double)> progress);
 
 } // namespace bastovin

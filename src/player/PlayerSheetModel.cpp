@@ -244,7 +244,7 @@ QCoro::Task<> PlayerSheetModel::runJob(
         failure = ExportError::failed(QString::fromLocal8Bit(std::strerror(refused))).text();
     } else if (!stop.stop_requested() && self) {
         try {
-            co_await environment_.exporter(choice, path_, range, file->path(), stop, progressFor(job));
+            co_await environment_.exporter(choice, path_, range, *file, stop, progressFor(job));
             saved = true;
         } catch (const ExportCancelled&) {
         } catch (const ExportError& error) {

@@ -656,6 +656,89 @@ TEST_F(ExportTest, FailuresAndTheDestination)
     }
 }
 
+// What the file open at `descriptor` holds, read through the descriptor itself.
+QByteArray heldBytes(int descriptor)
+{
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(descriptor, buffer, sizeof buffer, at);
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+        at += n;
+    }
+    return bytes;
+}
+
+// Each export writes into the file made for it, through that file's own descriptor: a link
+// put at its name afterwards is not followed, nor is a file renamed over it taken instead (nor
+// read back for an MP4's index). The other file keeps its bytes; the export is whole in its own.
+TEST_F(ExportTest, WritesIntoTheFileMadeForItWhateverItsNameHoldsLater)
+{
+    const QString from = source("numbered.mp4", numbered(2));
+    const TimeRange range = TimeRange::fromSeconds(0, 1);
+    const struct {
+        const char* name;
+        const char* extension;
+        std::function<void(const ExportTarget&)> run;
+    } exports[] = {
+        { "fast trim", "mp4",
+            [&](const ExportTarget& dest) { runExportMP4(from, range, ExportPreset::Passthrough, dest, control()); } },
+        { "precise trim", "mp4",
+            [&](const ExportTarget& dest) { runExportMP4(from, range, ExportPreset::HighestQuality, dest, control()); } },
+        { "scaled", "mp4", [&](const ExportTarget& dest) { runExportScaled(from, range, 180, false, dest, control()); } },
+        { "GIF", "gif", [&](const ExportTarget& dest) { runExportGIF(from, range, 10, 160, dest, control()); } },
+    };
+    const QByteArray theirs = "someone else's";
+    int n = 0;
+    for (const auto& e : exports) {
+        for (const bool renamedOver : { false, true }) {
+            SCOPED_TRACE(std::string(e.name) + (renamedOver ? ", a file renamed over it" : ", a link put in its place"));
+            ++n;
+            const QString name = dir.filePath(QStringLiteral("export %1.%2").arg(n).arg(QLatin1String(e.extension)));
+            const QString other = dir.filePath(QStringLiteral("other %1").arg(n));
+            writeFile(other, theirs);
+            const std::optional<ExportFile> made = ExportFile::create(name);
+            ASSERT_TRUE(made);
+            if (renamedOver) {
+                ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(name).constData()), 0);
+            } else {
+                ASSERT_TRUE(QFile::remove(name));
+                ASSERT_TRUE(QFile::link(other, name));
+            }
+
+            e.run(*made);
+
+            const QString swapped = renamedOver ? name : other;
+            QFile kept(swapped);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), theirs) << "the export wrote into a file that is not its own";
+            if (!renamedOver) {
+                EXPECT_TRUE(QFileInfo(name).isSymLink());
+            }
+
+            const QString copy = dir.filePath(QStringLiteral("copy %1.%2").arg(n).arg(QLatin1String(e.extension)));
+            writeFile(copy, heldBytes(made->descriptor()));
+            if (QLatin1String(e.extension) == QLatin1String("gif")) {
+                EXPECT_TRUE(readGif(copy).whole);
+            } else {
+                // Every picture of the second, and the index moved to the front: the data it
+                // moved was read back from the export's own file.
+                std::vector<int> second(30);
+                std::iota(second.begin(), second.end(), 0);
+                EXPECT_EQ(pictureNumbers(copy, 320, 180), second);
+                std::vector<std::string> boxes;
+                for (const auto& box : topLevelBoxes(copy))
+                    boxes.push_back(box.type);
+                const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+                ASSERT_NE(moov, boxes.end());
+                EXPECT_LT(moov, std::find(boxes.begin(), boxes.end(), "mdat"));
+            }
+        }
+    }
+}
+
 // MP4 cannot carry PCM sound as it is: the fast trim of such a file is encoded instead.
 TEST_F(ExportTest, AnIncompatiblePresetFallsBack)
 {

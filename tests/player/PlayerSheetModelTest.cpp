@@ -72,16 +72,16 @@ struct FakeExports {
 
     ExportRunner runner()
     {
-        return [this](ExportChoice choice, QString, TimeRange range, QString dest, std::stop_token stop,
+        return [this](ExportChoice choice, QString, TimeRange range, ExportFile dest, std::stop_token stop,
                    std::function<void(double)> progress) {
             auto gate = std::make_shared<QPromise<int>>();
             gate->start();
             // Like the real exports, the file is there while it is being written.
-            QFile file(dest);
+            QFile file(dest.path());
             if (file.open(QIODevice::WriteOnly))
                 file.write("partial");
-            calls.push_back({ choice, range, dest, stop, progress, gate });
-            return run(gate, stop, dest, ExportFile::existing(dest));
+            calls.push_back({ choice, range, dest.path(), stop, progress, gate });
+            return run(gate, stop, dest.path(), dest);
         };
     }
 };

@@ -569,13 +569,13 @@ TEST(PlayerSheet, ReturnNeverThrowsAnExportAway)
     gate->start();
     int exports = 0;
     PlayerSheetModel::Environment model;
-    model.exporter = [&, gate](ExportChoice, QString, media::TimeRange, QString dest, std::stop_token stop,
+    model.exporter = [&, gate](ExportChoice, QString, media::TimeRange, ExportFile dest, std::stop_token stop,
                          std::function<void(double)>) -> QCoro::Task<> {
         ++exports;
         co_await gate->future();
         if (stop.stop_requested())
             throw ExportCancelled();
-        QFile file(dest);
+        QFile file(dest.path());
         if (file.open(QIODevice::WriteOnly))
             file.write("exported");
     };

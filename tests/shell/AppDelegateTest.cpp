@@ -272,7 +272,7 @@ struct HeldExport {
 
     ExportRunner runner()
     {
-        return [this](ExportChoice choice, QString source, media::TimeRange range, QString dest, std::stop_token stop,
+        return [this](ExportChoice choice, QString source, media::TimeRange range, ExportFile dest, std::stop_token stop,
                    std::function<void(double)> progress) {
             return runExportChoice(std::move(choice), std::move(source), range, std::move(dest), stop,
                 [this, stop, progress = std::move(progress)](double fraction) {

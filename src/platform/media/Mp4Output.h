@@ -9,13 +9,15 @@
 namespace bastovin::media {
 
 // A plain MP4 file (one index, not fragments) with its index moved to the front when it is
-// finished, so a player can start before it has the whole file. Written through OutputFile,
-// so every write error is seen and a size cap can stand in for a full disk in tests. A file
-// that is not finished is removed.
+// finished, so a player can start before it has the whole file. Written through OutputFile
+// into a file its caller made, and read back for the move through the same descriptor: the
+// name is never opened again. Every write error is seen and a size cap can stand in for a full
+// disk in tests. A file that is not finished is removed.
 class Mp4Output {
 public:
-    // Creates the file; throws MediaError.
-    explicit Mp4Output(const std::string& path, std::int64_t byteLimit = -1);
+    // Writes into `file` (emptied first), which must be open for reading and writing; throws
+    // MediaError.
+    explicit Mp4Output(const HeldFile& file, std::int64_t byteLimit = -1);
     ~Mp4Output();
 
     Mp4Output(const Mp4Output&) = delete;
@@ -37,9 +39,9 @@ public:
 private:
     static int openForReading(
         AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
+    static int closeReading(AVFormatContext* s, AVIOContext* pb);
     void fail(int code);
 
-    std::string path_;
     std::unique_ptr<OutputFile> file_;
     FormatContextPtr format_;
     bool finished_ = false;

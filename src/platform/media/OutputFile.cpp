@@ -23,6 +23,26 @@ OutputFile::OutputFile(const std::string& path, std::int64_t byteLimit)
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0)
         throw MediaError(std::strerror(errno), AVERROR(errno));
+    attach();
+}
+
+OutputFile::OutputFile(const HeldFile& file, std::int64_t byteLimit)
+    : path_(file.path)
+    , byteLimit_(byteLimit)
+{
+    fd_ = ::fcntl(file.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0)
+        throw MediaError(std::strerror(errno), AVERROR(errno));
+    if (::ftruncate(fd_, 0) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        throw MediaError(std::strerror(error), AVERROR(error));
+    }
+    attach();
+}
+
+void OutputFile::attach()
+{
     // Held until this object goes, also past close: while it is held, no newer file can be
     // given its inode and be taken for it.
     held_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);

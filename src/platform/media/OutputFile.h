@@ -8,6 +8,14 @@
 
 namespace bastovin::media {
 
+// A file its caller made and holds open for reading and writing at `descriptor`: what is
+// written goes through the descriptor, and `path`, the name it was made under, only says which
+// file it is (for messages, and for removing it while that name still holds it).
+struct HeldFile {
+    std::string path;
+    int descriptor = -1;
+};
+
 // The file a muxer writes to, through an I/O context of our own on a plain file descriptor.
 // Opening the path ourselves means no part of it is ever read as an FFmpeg protocol name, and
 // every write error reaches us (the I/O context keeps it in `error`, where callers check it).
@@ -18,6 +26,10 @@ class OutputFile {
 public:
     // Creates or truncates the file; throws MediaError with the system's text.
     OutputFile(const std::string& path, std::int64_t byteLimit = -1);
+    // Writes into the file its caller holds (a copy of its descriptor is taken), emptied first;
+    // the file is never opened again by its name, so a link or another file put at that name
+    // meanwhile is not written. Throws MediaError with the system's text.
+    explicit OutputFile(const HeldFile& file, std::int64_t byteLimit = -1);
     ~OutputFile();
 
     OutputFile(const OutputFile&) = delete;
@@ -25,6 +37,9 @@ public:
 
     AVIOContext* io() const { return io_; }
     const std::string& path() const { return path_; }
+    // The file's descriptor until close, for reading back what was written (when it was opened
+    // for reading too).
+    int descriptor() const { return fd_; }
 
     // Flushes what the I/O context still buffers and closes the descriptor. Returns 0 or a
     // negative FFmpeg error code (the first write error, else the close error).
@@ -47,6 +62,8 @@ public:
     std::int64_t completeSize() const { return complete_; }
 
 private:
+    // Takes the open descriptor as this file's: its identity noted and the I/O context made.
+    void attach();
     static int writePacket(void* opaque, std::uint8_t* buffer, int size);
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
 

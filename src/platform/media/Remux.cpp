@@ -46,7 +46,7 @@ bool mp4CanCarry(const MediaInput& input)
     return format && (input.video() || input.audio());
 }
 
-void remuxRange(MediaInput& input, const std::string& dest, TimeRange range, const ExportControl& control)
+void remuxRange(MediaInput& input, const HeldFile& dest, TimeRange range, const ExportControl& control)
 {
     AVStream* video = input.video();
     AVStream* audio = input.audio();

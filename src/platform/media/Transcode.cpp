@@ -56,7 +56,7 @@ std::int64_t timestampOf(const AVFrame& frame)
 
 class Transcoder {
 public:
-    Transcoder(MediaInput& input, const std::string& dest, TimeRange range, const TranscodeSettings& settings,
+    Transcoder(MediaInput& input, const HeldFile& dest, TimeRange range, const TranscodeSettings& settings,
         const ExportControl& control);
     ~Transcoder();
     void run();
@@ -156,7 +156,7 @@ private:
     bool audioDone_ = false;
 };
 
-Transcoder::Transcoder(MediaInput& input, const std::string& dest, TimeRange range,
+Transcoder::Transcoder(MediaInput& input, const HeldFile& dest, TimeRange range,
     const TranscodeSettings& settings, const ExportControl& control)
     : input_(input)
     , range_(range)
@@ -729,7 +729,7 @@ bool encoderAvailable(VideoEncoding encoding)
     return avcodec_find_encoder_by_name(encoderName(encoding)) != nullptr;
 }
 
-void transcodeRange(MediaInput& input, const std::string& dest, TimeRange range,
+void transcodeRange(MediaInput& input, const HeldFile& dest, TimeRange range,
     const TranscodeSettings& settings, const ExportControl& control)
 {
     Transcoder transcoder(input, dest, range, settings, control);

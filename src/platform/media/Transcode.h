@@ -3,6 +3,7 @@
 #include "platform/media/ExportControl.h"
 #include "platform/media/MediaInput.h"
 #include "platform/media/Mp4Writer.h"
+#include "platform/media/OutputFile.h"
 #include "platform/media/PictureSize.h"
 #include "platform/media/TimeRange.h"
 
@@ -29,13 +30,14 @@ struct TranscodeSettings {
 // Whether this build of FFmpeg has the encoder.
 bool encoderAvailable(VideoEncoding encoding);
 
-// Decodes `range` of the file and encodes it into a new MP4 file at `dest`: the picture on
+// Decodes `range` of the file and encodes it into `dest` as an MP4 file: the picture on
 // screen at the range's start is the first picture, at time 0, and the last one lasts until
 // the range's end; the sound is cut to the same stretch, as 48 kHz stereo AAC, each part at
 // its own time (sound that starts late or has holes keeps them, as silence). Colours keep
-// their matrix, in limited range. The input must have been opened with the control's stop
-// token. Throws MediaError or Cancelled; the file at `dest` is then removed.
-void transcodeRange(MediaInput& input, const std::string& dest, TimeRange range,
+// their matrix, in limited range. `dest` is written through its descriptor only. The input
+// must have been opened with the control's stop token. Throws MediaError or Cancelled; `dest`
+// is then removed (while its name still holds it).
+void transcodeRange(MediaInput& input, const HeldFile& dest, TimeRange range,
     const TranscodeSettings& settings, const ExportControl& control);
 
 } // namespace bastovin::media
