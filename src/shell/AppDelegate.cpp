@@ -112,6 +112,17 @@ void AppDelegate::sessionQuitRequested()
     if (quitPending_ || exiting_)
         return;
     qCInfo(shellLog) << "the desktop session is ending";
+    sessionQuit_ = true;
+    requestQuit();
+}
+
+void AppDelegate::terminationSignalReceived(int signalNumber)
+{
+    if (sessionQuit_ && quitPending_) {
+        qCInfo(shellLog) << "signal" << signalNumber << "came during the session's own quit; the finish goes on";
+        return;
+    }
+    qCInfo(shellLog) << "asked to quit by signal" << signalNumber;
     requestQuit();
 }
 

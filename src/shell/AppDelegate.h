@@ -87,6 +87,12 @@ public:
     void sessionQuitRequested();
     void sessionSaveRequested();
 
+    // A termination signal (SIGTERM, SIGINT, SIGHUP) takes the quit path like any request.
+    // Once the desktop session has begun the quit, a signal is that same end going on (desktops
+    // send SIGTERM to the session's programs after asking them) and leaves the finish alone:
+    // then only the user's own second request, or the time limit, leaves at once.
+    void terminationSignalReceived(int signalNumber);
+
 protected:
     // Installed on the application: its Quit event takes the quit path instead of ending the
     // event loop under a running recording.
@@ -99,6 +105,8 @@ private:
     Environment environment_;
     QPointer<AppModel> model_;
     bool quitPending_ = false;
+    // The pending quit was begun by the desktop session.
+    bool sessionQuit_ = false;
     bool exiting_ = false;
 };
 

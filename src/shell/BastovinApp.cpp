@@ -126,10 +126,7 @@ BastovinApp::BastovinApp(SettingsStore& settings, SingleInstance* instance, QObj
 
     if (instance)
         connect(instance, &SingleInstance::activateRequested, &delegate_, &AppDelegate::activate);
-    connect(&signals_, &TerminationSignals::received, &delegate_, [this](int number) {
-        qCInfo(shellLog) << "asked to quit by signal" << number;
-        delegate_.requestQuit();
-    });
+    connect(&signals_, &TerminationSignals::received, &delegate_, &AppDelegate::terminationSignalReceived);
     // The desktop session's end: Qt turns the session manager's "die" into a Quit event, which
     // would otherwise end the event loop under a running recording.
     QCoreApplication::instance()->installEventFilter(&delegate_);

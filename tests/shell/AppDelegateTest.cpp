@@ -8,6 +8,7 @@
 #include "common/PrivateBus.h"
 #include "player/PlayerSheet.h"
 #include "platform/desktop/NotificationCenter.h"
+#include "platform/desktop/TerminationSignals.h"
 #include "shell/AppDelegate.h"
 #include "shell/ContentView.h"
 
@@ -16,11 +17,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSignalSpy>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <mutex>
+#include <unistd.h>
 
 namespace bastovin::shell {
 namespace {
@@ -129,6 +133,58 @@ TEST(AppDelegate, TheSessionsEndFinishesTheRecordingFirst)
         EXPECT_EQ(h.exits, 0);
         h.delegate->sessionQuitRequested();
         EXPECT_EQ(h.exits, 1);
+    }
+}
+
+// At a logout the session asks the program to end, and the desktop then sends SIGTERM as well:
+// that signal is the same end going on and leaves the finish alone. A signal after a quit the
+// user asked for, and the user's own second request after the session's, still leave at once.
+TEST(AppDelegate, ASignalAfterTheSessionsRequestLeavesTheFinishAlone)
+{
+    enum class First { session, user };
+    enum class Then { signal, signalThenUser };
+    const struct {
+        const char* name;
+        First first;
+        Then then;
+        bool leavesAtOnce;
+    } cases[] = {
+        { "the session, then a signal", First::session, Then::signal, false },
+        { "the session, a signal, then the user", First::session, Then::signalThenUser, true },
+        { "the user, then a signal", First::user, Then::signal, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DelegateHarness h;
+        TerminationSignals termination;
+        ASSERT_TRUE(termination.isActive());
+        QObject::connect(&termination, &TerminationSignals::received, h.delegate.get(),
+            &AppDelegate::terminationSignalReceived);
+        QSignalSpy received(&termination, &TerminationSignals::received);
+        const auto writer = h.record(true);
+        if (c.first == First::session)
+            h.delegate->sessionQuitRequested();
+        else
+            h.delegate->requestQuit();
+        ASSERT_EQ(writer->calls.count(u"finish"_s), 1);
+
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        ASSERT_TRUE(waitUntil([&] { return received.count() == 1; }));
+        if (c.then == Then::signalThenUser) {
+            test::drainEvents();
+            EXPECT_EQ(h.exits + h.exitsAtOnce, 0);
+            h.delegate->requestQuit();
+        }
+        test::drainEvents();
+        EXPECT_EQ(h.exitsAtOnce, c.leavesAtOnce ? 1 : 0);
+        EXPECT_EQ(h.exits, 0) << "nothing exits before the finish ends";
+        writer->finishGate.open();
+        if (!c.leavesAtOnce) {
+            EXPECT_TRUE(waitUntil([&] { return h.exits == 1; }));
+        }
+        test::drainEvents();
+        EXPECT_EQ(h.exits + h.exitsAtOnce, 1);
+        EXPECT_EQ(writer->calls.count(u"finish"_s), 1);
     }
 }
 
