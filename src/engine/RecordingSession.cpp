@@ -58,6 +58,15 @@ struct RecordingSession::Parts {
 
     std::atomic<bool> firstFrame { false };
 
+    // The writer whose file the session names, once it has made one; read from any thread.
+    std::mutex namingMutex;
+    std::shared_ptr<WriterService> naming;
+    void nameBy(std::shared_ptr<WriterService> made)
+    {
+        std::lock_guard lock(namingMutex);
+        naming = std::move(made);
+    }
+
     void prepare();
     void start();
     void stopSources();
@@ -96,6 +105,7 @@ void RecordingSession::Parts::makeWriterAndStream(std::exception_ptr* streamFail
         writer.reset();
         throw;
     }
+    nameBy(writer);
     installWriterCallbacks();
 }
 
@@ -128,6 +138,7 @@ void RecordingSession::Parts::prepare()
             writer->cancel();
             writer->queue().sync([] {});
             writer.reset();
+            nameBy(nullptr);
         }
     }
 }
@@ -377,6 +388,16 @@ std::int64_t RecordingSession::droppedFrames() const
 const WriterConfiguration& RecordingSession::configuration() const
 {
     return parts_->config;
+}
+
+QString RecordingSession::outputURL() const
+{
+    std::shared_ptr<WriterService> writer;
+    {
+        std::lock_guard lock(parts_->namingMutex);
+        writer = parts_->naming;
+    }
+    return writer ? writer->outputURL() : parts_->config.outputURL;
 }
 
 const std::shared_ptr<InteractionTracker>& RecordingSession::tracker() const

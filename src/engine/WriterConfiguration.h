@@ -23,7 +23,8 @@ struct WebcamPlacement {
 
 // Everything one recording's writer needs to know, filled in by the recording start.
 struct WriterConfiguration {
-    // The MP4 to write, an absolute path; a file already there is replaced.
+    // The MP4 to write, an absolute path. Nothing already there is replaced: the file then takes
+    // the next free name ("… 2.mp4").
     QString outputURL;
     VideoCodec codec = VideoCodec::h264;
     // Output geometry in pixels; `layout.canvas` is the size of every output frame.

@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "engine/FrameCompositor.h"
+#include "model/SaveFolder.h"
 #include "platform/media/Mp4Writer.h"
 
 extern "C" {
@@ -15,7 +16,6 @@ extern "C" {
 #include <filesystem>
 #include <future>
 #include <qcoro/qcorofuture.h>
-#include <unistd.h>
 
 namespace bastovin {
 
@@ -128,6 +128,7 @@ std::shared_ptr<WriterService> WriterService::createUnopened(Configuration confi
 WriterService::WriterService(Configuration config, Environment environment, bool openNow)
     : config_(std::move(config))
     , env_(std::move(environment))
+    , outputURL_(config_.outputURL)
 {
     // A job that throws is a write that failed: the recording keeps what it has and stops.
     queue_ = std::make_unique<SerialQueue>(
@@ -141,11 +142,24 @@ void WriterService::open()
     const std::string path = config_.outputURL.toStdString();
     if (!std::filesystem::path(path).is_absolute())
         throw WriterError::failed(QString::fromStdString(media::errorText(AVERROR(EINVAL))));
-    // Whatever is at the path goes; a symbolic link is replaced, never followed.
-    ::unlink(path.c_str());
 
     media::Mp4WriterSettings settings;
+    // Whatever has the name stays as it is (a file, a link, which is not followed): the recording
+    // takes the next free name.
     settings.path = path;
+    settings.otherName = [](const std::string& taken, int n) {
+        return SaveFolder::numberedPath(QString::fromStdString(taken), n).toStdString();
+    };
+    // The owner hears of a failure at once: a window that does not change sends no sample that
+    // would find it. It comes from the encoder's thread, which runs
+    // until the writer is gone (the queue may be gone first, or run on without it: its last
+    // owner can let go of it from one of its jobs).
+    settings.onProblem = [queue = DeliveryQueue(*queue_), this] {
+        queue.post([weak = weak_from_this()] {
+            if (const auto self = weak.lock())
+                self->writerProblem();
+        });
+    };
     settings.video.encoding
         = config_.codec == VideoCodec::hevc ? media::VideoEncoding::Hevc : media::VideoEncoding::H264;
     settings.video.width = canvasSide(config_.layout.canvas.w);
@@ -157,6 +171,7 @@ void WriterService::open()
     if (config_.hasAudio)
         settings.audio = media::AudioTrackSettings {};
     settings.byteLimit = env_.outputByteLimit;
+    settings.extraMuxerOptions = env_.extraMuxerOptions;
     settings.encoderQueueCapacity = env_.encoderQueueCapacity;
     settings.beforeEncode = env_.beforeEncode;
 
@@ -176,6 +191,7 @@ void WriterService::open()
             throw WriterError::failed(QString::fromStdString(e.what()));
         }
     }
+    setOutputURL(QString::fromStdString(mp4_->path()));
     if (config_.hasAudio)
         mixer_ = std::make_unique<AudioMixer>(14400, 4800);
 }
@@ -226,6 +242,18 @@ void WriterService::start(bool ahead)
 void WriterService::stopLevelClock()
 {
     levelClock_.reset();
+}
+
+QString WriterService::outputURL() const
+{
+    std::lock_guard lock(pathMutex_);
+    return outputURL_;
+}
+
+void WriterService::setOutputURL(const QString& path)
+{
+    std::lock_guard lock(pathMutex_);
+    outputURL_ = path;
 }
 
 void WriterService::setOnLevel(std::function<void(float)> callback)
@@ -332,6 +360,13 @@ void WriterService::checkWriterFailure()
         return;
     const QString message = QString::fromStdString(mp4_->errorMessage());
     reportFailure(message.isEmpty() ? QString::fromUtf8(writertext::writeFailed) : message);
+}
+
+void WriterService::writerProblem()
+{
+    // What goes wrong during the finish is the finish's to report.
+    if (!isFinishing_)
+        checkWriterFailure();
 }
 
 void WriterService::reportFailure(const QString& message)
@@ -604,12 +639,6 @@ std::future<void> WriterService::finishOrCancel()
     return future;
 }
 
-void WriterService::removeFile() const
-{
-    std::error_code ignored;
-    std::filesystem::remove(config_.outputURL.toStdString(), ignored);
-}
-
 QString WriterService::finishOnQueue()
 {
     using Status = media::Mp4Writer::Status;
@@ -635,13 +664,13 @@ QString WriterService::finishOnQueue()
         }
         mp4_->finish(end);
         if (mp4_->status() == Status::Completed)
-            return config_.outputURL;
+            return outputURL();
         QString message = QString::fromStdString(mp4_->errorMessage());
         if (message.isEmpty())
             message = QString::fromUtf8(writertext::notFinalized);
-        if (mp4_->fileSize() >= 1)
-            throw WriterError::partial(config_.outputURL, message);
-        removeFile();
+        // Without a whole fragment the writer has removed the file.
+        if (mp4_->hasContent())
+            throw WriterError::partial(outputURL(), message);
         throw WriterError::failed(message);
     }
 
@@ -652,11 +681,11 @@ QString WriterService::finishOnQueue()
         QString message = QString::fromStdString(mp4_->errorMessage());
         if (message.isEmpty())
             message = QString::fromUtf8(writertext::writeFailed);
-        if (mp4_->fileSize() < 1) {
-            removeFile();
+        // A failure before the first fragment leaves nothing a player opens: the writer has
+        // removed the file.
+        if (!mp4_->hasContent())
             throw WriterError::failed(message);
-        }
-        throw WriterError::partial(config_.outputURL, message);
+        throw WriterError::partial(outputURL(), message);
     }
 
     mp4_->cancel();

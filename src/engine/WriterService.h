@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 #include <qcoro/qcorotask.h>
@@ -40,6 +41,9 @@ struct WriterEnvironment {
     ClockNs throttleNow = hostclock::nowNs;
     // A size cap on the file, as a full disk would impose it; negative for none.
     std::int64_t outputByteLimit = -1;
+    // More options for the muxer, after the writer's own (a muxer that writes its header at the
+    // start, for tests of a file without its first fragment).
+    std::vector<std::pair<std::string, std::string>> extraMuxerOptions;
     // Frames that may wait for the encoder thread.
     int encoderQueueCapacity = 6;
     // Runs on the encoder thread before each frame is encoded.
@@ -73,8 +77,9 @@ public:
 
     using Environment = WriterEnvironment;
 
-    // Creates the file and its tracks; a file already at the path is replaced. Throws
-    // WriterError; a failure leaves no file behind.
+    // Creates the file and its tracks; when something has the file's name already, the file
+    // takes the next free one (outputURL tells which). Throws WriterError; a failure leaves no
+    // file behind.
     static std::shared_ptr<WriterService> create(Configuration config, Environment environment = {});
     // The same, with only its queue made: the file and the encoder are opened by start, while
     // the caller sets up the sources that deliver to the queue (nothing may arrive before the
@@ -91,13 +96,16 @@ public:
     void start(bool ahead = false);
 
     SerialQueue& queue() { return *queue_; }
-    const QString& outputURL() const { return config_.outputURL; }
+    // Where the file is: the configuration's path until the file is made, then the name it took.
+    // Any thread.
+    QString outputURL() const;
 
     // Set once, right after start and before any sample arrives; called on `queue()`. They
     // must not block: receivers hop to their own thread.
     void setOnLevel(std::function<void(float)> callback);
     void setOnPreview(std::function<void(const QImage&)> callback);
-    // Called at most once, when writing fails (also when one of the queue's jobs throws).
+    // Called at most once, when writing fails (also when one of the queue's jobs throws), as
+    // soon as the writer meets it, not with the next sample.
     void setOnFailure(std::function<void(const WriterError&)> callback);
 
     // On `queue()`: one captured window frame (its ptsNs on the host clock).
@@ -125,8 +133,9 @@ public:
     // recording's start failed after the writer started; after finish it does nothing.
     void cancel();
     // Ends the file. Gives its path, or throws WriterError: partial when the file keeps what
-    // was written before a failure, failed when nothing usable is left, noFrames when no
-    // frame ever arrived (then there is no file). A second call fails with "Already finishing.".
+    // was written before a failure, failed when nothing usable is left (then there is no file),
+    // noFrames when no frame ever arrived (no file either). A second call fails with "Already
+    // finishing.".
     QCoro::Task<QString> finish();
     // For an owner that lets go without a finish: a file with pictures is finished (or kept as
     // far as it was written when finishing fails), one without is removed. Posted like the
@@ -168,6 +177,8 @@ private:
     void mix(const AudioBuffer& buffer, AudioSource source);
     void checkSoundComplete();
     void checkWriterFailure();
+    // What the writer's encoder thread or a write told of, on the queue.
+    void writerProblem();
     // Once: stops taking samples and tells the owner.
     void reportFailure(const QString& message);
     void drainAudio(bool final);
@@ -176,10 +187,12 @@ private:
     void appendSound(const AudioBuffer& buffer, AudioSource source);
     QString finishOnQueue();
     void stopLevelClock();
-    void removeFile() const;
+    void setOutputURL(const QString& path);
 
     Configuration config_;
     Environment env_;
+    mutable std::mutex pathMutex_;
+    QString outputURL_;
     std::unique_ptr<media::Mp4Writer> mp4_;
     std::unique_ptr<AudioMixer> mixer_;
     std::unique_ptr<FrameCompositor> compositor_;

@@ -15,6 +15,7 @@
 
 using namespace bastovin;
 using namespace bastovin::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -368,24 +369,77 @@ TEST(WriterService, FailedCreationLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Recording.mp4")));
 }
 
-TEST(WriterService, ReplacesWhatIsAtThePathWithoutFollowingALink)
+// Nothing that has the recording's name is replaced, removed or followed: the recording takes
+// the next free name, and says which.
+TEST(WriterService, TakesTheNextFreeNameAndLeavesWhatHasTheName)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Recording.mp4"));
-    const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
-    {
-        QFile f(target);
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
+        f.write(bytes);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QDir&)> make;
+        const char* taken;
+    };
+    const Case cases[] = {
+        { "a file", [&](const QDir& d) { write(d.filePath(u"Recording.mp4"_s), "keep me"); },
+            "Recording 2.mp4" },
+        { "a link to a file",
+            [&](const QDir& d) {
+                write(d.filePath(u"elsewhere.txt"_s), "keep me");
+                ASSERT_TRUE(QFile::link(d.filePath(u"elsewhere.txt"_s), d.filePath(u"Recording.mp4"_s)));
+            },
+            "Recording 2.mp4" },
+        { "a link to nothing",
+            [](const QDir& d) {
+                ASSERT_TRUE(QFile::link(d.filePath(u"nothing.txt"_s), d.filePath(u"Recording.mp4"_s)));
+            },
+            "Recording 2.mp4" },
+        { "a folder", [](const QDir& d) { ASSERT_TRUE(d.mkdir(u"Recording.mp4"_s)); }, "Recording 2.mp4" },
+        { "two files",
+            [&](const QDir& d) {
+                write(d.filePath(u"Recording.mp4"_s), "keep me");
+                write(d.filePath(u"Recording 2.mp4"_s), "and me");
+            },
+            "Recording 3.mp4" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        c.make(folder);
+        auto listing = [&] {
+            QStringList entries;
+            for (const QFileInfo& info :
+                folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                entries << info.fileName() + u' ' + info.symLinkTarget() + u' '
+                        + QString::fromLatin1(sha256(info.filePath()).toHex());
+            return entries;
+        };
+        const QStringList before = listing();
+        const QString taken = folder.filePath(QString::fromLatin1(c.taken));
+
+        ManualClock clock;
+        WriterEnvironment env;
+        env.hostNow = clock.fn();
+        auto writer
+            = WriterService::create(writerConfig(folder.filePath(u"Recording.mp4"_s), 64, 64, 30), env);
+        writer->start();
+        EXPECT_EQ(writer->outputURL(), taken);
+        feed(*writer, solidFrame(64, 64, 200, 0, 0, 0));
+        onQueue(*writer, [&] { clock.set(kSec); });
+        const auto result = finishWriter(*writer);
+        ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
+        EXPECT_EQ(*result.path, taken);
+        EXPECT_EQ(decodedPictures(taken), 1);
+
+        QStringList after = listing();
+        after.removeIf(
+            [&](const QString& entry) { return entry.startsWith(QString::fromLatin1(c.taken) + u' '); });
+        EXPECT_EQ(after, before);
     }
-    ASSERT_TRUE(QFile::link(target, path));
-    auto writer = WriterService::create(writerConfig(path, 64, 64, 30));
-    writer->start();
-    EXPECT_FALSE(QFileInfo(path).isSymLink());
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "keep me");
-    writer->cancel();
 }
 
 TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
@@ -411,14 +465,25 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
         double seconds;
         WriterError::Kind kind;
         int failures; // reported while recording
+        // The muxer writes the file's type and an empty index at the start (ours writes them
+        // with the first fragment): what a failed first fragment leaves then is that alone.
+        bool headerFirst;
     };
     // (A disk without room for the file's start fails the start: below.)
     for (Case c : { Case { "room for one fragment", (secondFragment + thirdFragment) / 2, 12,
-                        WriterError::Kind::Partial, 1 },
-             Case { "no room for the end of a short file", secondFragment / 3, 3, WriterError::Kind::Failed, 0 } }) {
+                        WriterError::Kind::Partial, 1, false },
+             Case { "no room for the end of a short file", secondFragment / 3, 3, WriterError::Kind::Failed,
+                 0, false },
+             // Nothing that a player opens is kept.
+             Case { "no room for the first fragment", secondFragment / 3, 12, WriterError::Kind::Failed, 1,
+                 false },
+             Case { "no room for the first fragment, the header written at the start", secondFragment / 3, 12,
+                 WriterError::Kind::Failed, 1, true } }) {
         SCOPED_TRACE(c.name);
         WriterEnvironment env;
         env.outputByteLimit = c.limit;
+        if (c.headerFirst)
+            env.extraMuxerOptions = { { "movflags", "+empty_moov+default_base_moof" } };
         Recording rec(writerConfig(QStringLiteral(""), w, h, fps, true, VideoCodec::h264, 400'000), env);
         int failures = 0;
         rec.writer->setOnFailure([&](const WriterError& e) {
@@ -450,6 +515,43 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
             EXPECT_FALSE(QFileInfo::exists(rec.path));
         }
     }
+}
+
+// A window that does not change sends no picture: a write that fails on the encoder's thread
+// is told at once, not with a next sample that may never come.
+TEST(WriterService, AFailureOnTheEncoderThreadIsToldWithoutAnotherSample)
+{
+    const int fps = 30, w = 96, h = 64;
+    // The encoder waits before the first picture of the sixth second until everything is
+    // handed over; the pictures after it close the first fragment, which finds no room.
+    const int held = 5 * fps;
+    auto release = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> released = release->get_future().share();
+    auto encoded = std::make_shared<std::atomic<int>>(0);
+    WriterEnvironment env;
+    env.outputByteLimit = 100'000;
+    env.beforeEncode = [encoded, released, held] {
+        if (encoded->fetch_add(1) == held)
+            released.wait();
+    };
+    Recording rec(writerConfig(QStringLiteral(""), w, h, fps, false, VideoCodec::h264, 400'000), env);
+    std::atomic<int> failures { 0 };
+    rec.writer->setOnFailure([&](const WriterError& e) {
+        EXPECT_EQ(e.kind(), WriterError::Kind::Failed);
+        EXPECT_EQ(e.message(), QStringLiteral("No space left on device"));
+        ++failures;
+    });
+    // The held picture and as many as the encoder's queue takes behind it: none waits.
+    const int frames = held + 1 + 6;
+    record(*rec.writer, rec.clock, 0, 0, double(frames) / fps, fps, w, h, false);
+    EXPECT_EQ(failures.load(), 0);
+    release->set_value();
+    EXPECT_TRUE(waitUntil([&] { return failures.load() == 1; }, 60000)) << "told only with the next picture";
+
+    const auto result = finishWriter(*rec.writer);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), WriterError::Kind::Failed);
+    EXPECT_EQ(failures.load(), 1);
 }
 
 TEST(WriterService, ADiskWithoutRoomFailsTheStart)

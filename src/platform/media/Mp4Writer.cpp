@@ -18,7 +18,6 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 namespace bastovin::media {
@@ -99,7 +98,8 @@ Mp4Writer::Mp4Writer(Mp4WriterSettings settings)
 {
     quietLibraryLogs();
     try {
-        file_ = std::make_unique<OutputFile>(settings_.path, settings_.byteLimit);
+        file_ = OutputFile::createNew(settings_.path, settings_.otherName, settings_.byteLimit);
+        path_ = file_->path();
     } catch (const MediaError& e) {
         throw Error(Stage::File, e.what());
     }
@@ -138,7 +138,7 @@ Mp4Writer::~Mp4Writer()
     if (encoder_.joinable())
         stopEncoderThread(false, 0);
     Status s = status_.load();
-    bool untouched = s == Status::Configured || (s == Status::Writing && fileSize() == 0);
+    bool untouched = s == Status::Configured || (s == Status::Writing && file_ && file_->size() == 0);
     format_.reset();
     if (file_) {
         file_->close();
@@ -308,6 +308,7 @@ void Mp4Writer::start(Lead lead)
         throw Error(Stage::Start, failure);
     }
     file_->markComplete();
+    headerSize_ = file_->completeSize();
     status_ = Status::Writing;
     // The warm-up runs on the encoder's thread, while the sources start: the first picture
     // waits for it there.
@@ -331,11 +332,16 @@ std::string Mp4Writer::errorMessage() const
     return message_;
 }
 
-std::int64_t Mp4Writer::fileSize() const
+std::string Mp4Writer::path() const
 {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(settings_.path, ec);
-    return ec ? 0 : static_cast<std::int64_t>(size);
+    std::lock_guard lock(stateMutex_);
+    return path_;
+}
+
+bool Mp4Writer::hasContent() const
+{
+    std::lock_guard lock(muxMutex_);
+    return file_ && file_->completeSize() > headerSize_;
 }
 
 void Mp4Writer::fail(const std::string& message)
@@ -348,6 +354,13 @@ void Mp4Writer::fail(const std::string& message)
         message_ = message;
     }
     wakeWaiters();
+    tellProblem();
+}
+
+void Mp4Writer::tellProblem()
+{
+    if (settings_.onProblem)
+        settings_.onProblem();
 }
 
 bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
@@ -358,7 +371,11 @@ bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
     av_packet_rescale_ts(packet, from, stream->time_base);
     packet->stream_index = stream->index;
     // Takes the packet's data; what the caller holds afterwards is blank.
-    int r = av_interleaved_write_frame(format_.get(), packet);
+    return settleWrite(av_interleaved_write_frame(format_.get(), packet));
+}
+
+bool Mp4Writer::settleWrite(int r)
+{
     // The muxer may report success while the I/O context holds a write error (a full disk
     // shows up only there), so the error is read after every write.
     if (r >= 0) {
@@ -664,17 +681,12 @@ void Mp4Writer::finish(std::int64_t endTicks)
     finishAudio();
     if (encoder_.joinable())
         stopEncoderThread(true, endTicks);
-    if (status_ == Status::Writing) {
+    bool content = false;
+    {
         std::lock_guard lock(muxMutex_);
-        int r = av_write_trailer(format_.get());
-        if (r >= 0) {
-            avio_flush(file_->io());
-            r = file_->io()->error;
-        }
-        if (r < 0) {
-            file_->truncateToComplete();
-            fail(errorText(r));
-        }
+        if (status_ == Status::Writing)
+            settleWrite(av_write_trailer(format_.get()));
+        content = file_->completeSize() > headerSize_;
     }
     format_.reset();
     int r = file_->close();
@@ -682,6 +694,10 @@ void Mp4Writer::finish(std::int64_t endTicks)
         fail(errorText(r));
     Status expected = Status::Writing;
     status_.compare_exchange_strong(expected, Status::Completed);
+    // Without a whole fragment (at most the file's type and an empty index) no player opens the
+    // file: it is not a recording.
+    if (!content)
+        file_->remove();
 }
 
 void Mp4Writer::cancel()

@@ -35,6 +35,12 @@ struct VideoTrackSettings {
 
 struct Mp4WriterSettings {
     std::string path;
+    // The name the file takes when `path` names something already: the n-th other (n from 2)
+    // for a path; none: `path` only.
+    OutputFile::OtherName otherName;
+    // Called on whichever thread met it, once the writer has failed, so that the owner hears of
+    // it before the next sample; must not block.
+    std::function<void()> onProblem;
     VideoTrackSettings video;
     std::optional<AudioTrackSettings> audio;
     std::int64_t fragmentMicroseconds = 5'000'000;
@@ -65,6 +71,8 @@ struct Mp4WriterSettings {
 // under one lock, and the I/O error is checked after every write, so a full disk turns the
 // writer's status to failed instead of going unnoticed.
 //
+// The file never replaces anything: it is created at the first free name.
+//
 // Times: video in ticks of 1/90000 s, audio in frames of the track's sample rate.
 class Mp4Writer {
 public:
@@ -89,8 +97,8 @@ public:
     // The frame threads x264 is given for pictures of this size and rate on this many processors.
     static int encoderFrameThreads(int width, int height, int fps, int processors);
 
-    // Creates the file and opens the encoders. Throws Error; a failure after the file was
-    // created removes it.
+    // Creates the file (at `path`, or at its first free other name) and opens the encoders.
+    // Throws Error; a failure after the file was created removes it.
     explicit Mp4Writer(Mp4WriterSettings settings);
     // A writer that never started, or never put a byte into its file, removes the file; any
     // other file is left as it is, with its complete fragments readable.
@@ -130,7 +138,8 @@ public:
     std::int64_t audioFramesWritten() const { return audio_ ? audio_->end() : 0; }
 
     // Ends both tracks (the last video frame lasts until `endTicks`), writes the end of the
-    // file and closes it. Waits for the encoder thread. Status becomes Completed or Failed.
+    // file and closes it. Waits for the encoder thread. Status becomes Completed or Failed; a
+    // file left without a whole fragment (nothing a player could open) is removed.
     void finish(std::int64_t endTicks);
     // Stops without finishing and removes the file; a file that finish completed, or kept
     // after a failure, stays.
@@ -138,8 +147,10 @@ public:
 
     Status status() const { return status_.load(); }
     std::string errorMessage() const;
-    const std::string& path() const { return settings_.path; }
-    std::int64_t fileSize() const;
+    // Where the file is: the name it was created at.
+    std::string path() const;
+    // Whether the file holds a whole fragment: pictures a player can open.
+    bool hasContent() const;
 
 private:
     struct Job {
@@ -154,7 +165,11 @@ private:
     void allocatePool();
     bool addPoolFrame();
     void fail(const std::string& message);
+    void tellProblem();
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
+    // With muxMutex_ held, after the muxer wrote (`r`, its result): a write that failed cuts the
+    // file back to its last whole box and fails the writer; one that did not marks the new end.
+    bool settleWrite(int r);
     void encoderLoop();
     int warmUpVideo(const AVFrame& black);
     void warmUpSpare(const AVFrame& black);
@@ -179,8 +194,11 @@ private:
     std::atomic<Status> status_ { Status::Configured };
     mutable std::mutex stateMutex_;
     std::string message_;
+    std::string path_;
 
-    std::mutex muxMutex_;
+    mutable std::mutex muxMutex_;
+    // The file's size after its header.
+    std::int64_t headerSize_ = 0;
 
     // Encoder thread and its queue.
     std::vector<FramePtr> pool_;

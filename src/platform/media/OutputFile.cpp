@@ -6,32 +6,69 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bastovin::media {
 
 namespace {
+
 constexpr int kBufferSize = 64 * 1024;
+// Names tried before giving up.
+constexpr int kMostNames = 10000;
+
+int openTruncating(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw MediaError(std::strerror(errno), AVERROR(errno));
+    return fd;
 }
 
-OutputFile::OutputFile(const std::string& path, std::int64_t byteLimit)
-    : path_(path)
-    , byteLimit_(byteLimit)
+// A new file; -1 with errno set when something has the name or it cannot be made.
+int createExclusive(const std::string& path)
 {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0)
-        throw MediaError(std::strerror(errno), AVERROR(errno));
-    // Held until this object goes, also past close: while it is held, no newer file can be
-    // given its inode and be taken for it.
-    held_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    struct stat st { };
-    if (held_ >= 0 && ::fstat(fd_, &st) == 0) {
-        device_ = st.st_dev;
-        inode_ = st.st_ino;
-    }
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
 
+// The n-th name (n from 1) a file meant for `path` may take; empty when there is none.
+std::string nameAt(const std::string& path, const OutputFile::OtherName& otherName, int n)
+{
+    if (n == 1)
+        return path;
+    return otherName ? otherName(path, n) : std::string();
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string& path, std::int64_t byteLimit)
+    : OutputFile(path, openTruncating(path), byteLimit)
+{
+}
+
+std::unique_ptr<OutputFile> OutputFile::createNew(
+    const std::string& path, const OtherName& otherName, std::int64_t byteLimit)
+{
+    for (int n = 1; n <= kMostNames; ++n) {
+        const std::string candidate = nameAt(path, otherName, n);
+        if (candidate.empty())
+            break;
+        const int fd = createExclusive(candidate);
+        if (fd >= 0)
+            return std::unique_ptr<OutputFile>(new OutputFile(candidate, fd, byteLimit));
+        if (errno != EEXIST)
+            throw MediaError(std::strerror(errno), AVERROR(errno));
+    }
+    throw MediaError(std::strerror(EEXIST), AVERROR(EEXIST));
+}
+
+OutputFile::OutputFile(std::string path, int fd, std::int64_t byteLimit)
+    : path_(std::move(path))
+    , byteLimit_(byteLimit)
+    , fd_(fd)
+{
+    hold();
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (buffer)
         io_ = avio_alloc_context(
@@ -43,6 +80,20 @@ OutputFile::OutputFile(const std::string& path, std::int64_t byteLimit)
         if (held_ >= 0)
             ::close(held_);
         throw std::bad_alloc();
+    }
+}
+
+void OutputFile::hold()
+{
+    // Held until this object goes, also past close: while it is held, no newer file can be
+    // given its inode and be taken for it.
+    held_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    device_ = 0;
+    inode_ = 0;
+    struct stat st { };
+    if (held_ >= 0 && ::fstat(fd_, &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
     }
 }
 

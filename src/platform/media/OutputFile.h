@@ -3,6 +3,8 @@
 #include "platform/media/MediaPtr.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -16,8 +18,17 @@ namespace bastovin::media {
 // what still fits and fails with ENOSPC. A negative limit means none.
 class OutputFile {
 public:
+    // The name a file takes when the one it was to have is taken: the n-th other (n from 2)
+    // for `path`.
+    using OtherName = std::function<std::string(const std::string& path, int n)>;
+
     // Creates or truncates the file; throws MediaError with the system's text.
     OutputFile(const std::string& path, std::int64_t byteLimit = -1);
+    // Creates a new file at `path`, or at the first free other name when something has that
+    // name already (a file, a folder, a link, which is never followed): nothing there is
+    // replaced or touched. Throws MediaError with the system's text.
+    static std::unique_ptr<OutputFile> createNew(
+        const std::string& path, const OtherName& otherName, std::int64_t byteLimit = -1);
     ~OutputFile();
 
     OutputFile(const OutputFile&) = delete;
@@ -25,6 +36,8 @@ public:
 
     AVIOContext* io() const { return io_; }
     const std::string& path() const { return path_; }
+    // Bytes written so far.
+    std::int64_t size() const { return end_; }
 
     // Flushes what the I/O context still buffers and closes the descriptor. Returns 0 or a
     // negative FFmpeg error code (the first write error, else the close error).
@@ -47,8 +60,10 @@ public:
     std::int64_t completeSize() const { return complete_; }
 
 private:
+    OutputFile(std::string path, int fd, std::int64_t byteLimit);
     static int writePacket(void* opaque, std::uint8_t* buffer, int size);
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
+    void hold();
 
     std::string path_;
     std::int64_t byteLimit_;
