@@ -150,8 +150,9 @@ void WriterService::open()
     settings.otherName = [](const std::string& taken, int n) {
         return SaveFolder::numberedPath(QString::fromStdString(taken), n).toStdString();
     };
-    // The owner hears of a failure at once: a window that does not change sends no sample that
-    // would find it. It comes from the encoder's thread, which runs
+    settings.keepFolder = config_.keepFolder.toStdString();
+    // The owner hears of a failure, or of the file removed, at once: a window that does not
+    // change sends no sample that would find it. It comes from the encoder's thread, which runs
     // until the writer is gone (the queue may be gone first, or run on without it: its last
     // owner can let go of it from one of its jobs).
     settings.onProblem = [queue = DeliveryQueue(*queue_), this] {
@@ -356,7 +357,15 @@ void WriterService::waitUntilReadyForVideo()
 
 void WriterService::checkWriterFailure()
 {
-    if (didFail_ || mp4_->status() != media::Mp4Writer::Status::Failed)
+    if (didFail_)
+        return;
+    // A file removed stops the recording even though it is still written: what it holds was
+    // moved, and its folder may be gone.
+    if (mp4_->removal() != media::Mp4Writer::Removal::None) {
+        reportFailure(removedError());
+        return;
+    }
+    if (mp4_->status() != media::Mp4Writer::Status::Failed)
         return;
     const QString message = QString::fromStdString(mp4_->errorMessage());
     reportFailure(message.isEmpty() ? QString::fromUtf8(writertext::writeFailed) : message);
@@ -369,7 +378,21 @@ void WriterService::writerProblem()
         checkWriterFailure();
 }
 
+WriterError WriterService::removedError()
+{
+    if (mp4_->removal() != media::Mp4Writer::Removal::Kept)
+        return WriterError::removed({});
+    const QString kept = QString::fromStdString(mp4_->path());
+    setOutputURL(kept);
+    return WriterError::removed(kept);
+}
+
 void WriterService::reportFailure(const QString& message)
+{
+    reportFailure(WriterError::failed(message));
+}
+
+void WriterService::reportFailure(const WriterError& error)
 {
     if (didFail_)
         return;
@@ -380,7 +403,7 @@ void WriterService::reportFailure(const QString& message)
         callback = onFailure_;
     }
     if (callback)
-        callback(WriterError::failed(message));
+        callback(error);
 }
 
 void WriterService::emitPreview(const AVFrame* canvas)
@@ -663,6 +686,8 @@ QString WriterService::finishOnQueue()
             end = std::max(end, av_rescale_rnd(soundEnd, kTicks, AudioMixer::kSampleRate, AV_ROUND_UP));
         }
         mp4_->finish(end);
+        if (mp4_->removal() != media::Mp4Writer::Removal::None)
+            throw removedError();
         if (mp4_->status() == Status::Completed)
             return outputURL();
         QString message = QString::fromStdString(mp4_->errorMessage());
@@ -678,6 +703,8 @@ QString WriterService::finishOnQueue()
     // failure to report, never "no frames".
     if (t0_ || mp4_->status() == Status::Failed) {
         mp4_->finish(0);
+        if (mp4_->removal() != media::Mp4Writer::Removal::None)
+            throw removedError();
         QString message = QString::fromStdString(mp4_->errorMessage());
         if (message.isEmpty())
             message = QString::fromUtf8(writertext::writeFailed);

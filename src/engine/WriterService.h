@@ -96,16 +96,17 @@ public:
     void start(bool ahead = false);
 
     SerialQueue& queue() { return *queue_; }
-    // Where the file is: the configuration's path until the file is made, then the name it took.
-    // Any thread.
+    // Where the file is: the configuration's path until the file is made, then the name it took,
+    // or where it was kept after it was removed. Any thread.
     QString outputURL() const;
 
     // Set once, right after start and before any sample arrives; called on `queue()`. They
     // must not block: receivers hop to their own thread.
     void setOnLevel(std::function<void(float)> callback);
     void setOnPreview(std::function<void(const QImage&)> callback);
-    // Called at most once, when writing fails (also when one of the queue's jobs throws), as
-    // soon as the writer meets it, not with the next sample.
+    // Called at most once, when writing fails (also when one of the queue's jobs throws), or
+    // when the file was found removed (kind Removed); as soon as the writer meets it, not with
+    // the next sample.
     void setOnFailure(std::function<void(const WriterError&)> callback);
 
     // On `queue()`: one captured window frame (its ptsNs on the host clock).
@@ -134,7 +135,8 @@ public:
     void cancel();
     // Ends the file. Gives its path, or throws WriterError: partial when the file keeps what
     // was written before a failure, failed when nothing usable is left (then there is no file),
-    // noFrames when no frame ever arrived (no file either). A second call fails with "Already
+    // noFrames when no frame ever arrived (no file either), removed when the file was removed
+    // while it was written (kept elsewhere, or lost). A second call fails with "Already
     // finishing.".
     QCoro::Task<QString> finish();
     // For an owner that lets go without a finish: a file with pictures is finished (or kept as
@@ -179,8 +181,10 @@ private:
     void checkWriterFailure();
     // What the writer's encoder thread or a write told of, on the queue.
     void writerProblem();
+    WriterError removedError();
     // Once: stops taking samples and tells the owner.
     void reportFailure(const QString& message);
+    void reportFailure(const WriterError& error);
     void drainAudio(bool final);
     void emitLevel();
     void emitPreview(const AVFrame* canvas);

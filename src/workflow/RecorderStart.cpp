@@ -159,6 +159,7 @@ std::optional<RecorderViewModel::NewSession> RecorderViewModel::makeRecordingSes
         : QImage();
     WriterConfiguration config
         = writerConfiguration(options, window, SaveFolder::nextRecordingPath(*folder, date), picture);
+    config.keepFolder = seams_->saveFolder->defaultFolder();
     const qint64 bitrate = config.videoBitrate + (config.hasAudio ? kAudioBitrate : 0);
     RecordingSources sources = RecordingSources::forOptions(options, window);
     sources.earlySound = std::move(early);

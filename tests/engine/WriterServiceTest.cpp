@@ -12,6 +12,7 @@
 #include <csignal>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace bastovin;
 using namespace bastovin::test;
@@ -552,6 +553,118 @@ TEST(WriterService, AFailureOnTheEncoderThreadIsToldWithoutAnotherSample)
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->kind(), WriterError::Kind::Failed);
     EXPECT_EQ(failures.load(), 1);
+}
+
+// A file removed while it is written (a clean-up script, a sync client, the user) would take
+// the whole recording with it when it is closed. The writer finds it at the next fragment or at
+// the finish, stops taking samples, gives the file a name again and tells where: in its own
+// folder while that exists, else in the keep folder (made when missing); never a plain
+// success.
+TEST(WriterService, AFileRemovedWhileRecordingIsKeptAndToldSo)
+{
+    const int fps = 30, w = 96, h = 64;
+    enum class Removal { File, FileThenAnother, Folder };
+    struct Case {
+        const char* name;
+        Removal removal;
+        // Recorded before the removal: 6 s waits for the first fragment to reach the file, 3 s
+        // has none there yet. Recorded after it: 6 s writes another fragment, 0 s leaves the
+        // removal for the finish to find (unless the first fragment's write found it).
+        double secondsBefore;
+        double secondsAfter;
+        const char* keepFolder; // below the test's other folder
+        const char* keptAs; // below the recording's folder ("own/") or the other one; none: lost
+    };
+    const Case cases[] = {
+        { "the file, after the first fragment", Removal::File, 6, 6, "default", "own/Recording.mp4" },
+        { "the file, before the first fragment", Removal::File, 3, 0, "default", "own/Recording.mp4" },
+        { "the file, another in its place", Removal::FileThenAnother, 6, 6, "default",
+            "own/Recording 2.mp4" },
+        { "the folder, after the first fragment", Removal::Folder, 6, 6, "default", "default/Recording.mp4" },
+        { "the folder, then the finish, the keep folder missing", Removal::Folder, 6, 0, "missing/default",
+            "missing/default/Recording.mp4" },
+        { "the folder, with nowhere to keep it", Removal::Folder, 6, 6, "plain/default", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir other;
+        QDir(other.path()).mkdir(u"default"_s);
+        {
+            QFile plain(other.filePath(u"plain"_s));
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        }
+        WriterConfiguration config
+            = writerConfig(QStringLiteral(""), w, h, fps, true, VideoCodec::h264, 400'000);
+        config.keepFolder = other.filePath(QString::fromLatin1(c.keepFolder));
+        Recording rec(config);
+        const QString keptAs = QString::fromLatin1(c.keptAs ? c.keptAs : "");
+        const QString kept = !c.keptAs     ? QString()
+            : keptAs.startsWith(u"own/"_s) ? rec.dir.filePath(keptAs.sliced(4))
+                                           : other.filePath(keptAs);
+        std::mutex told;
+        std::vector<WriterError> failures;
+        rec.writer->setOnFailure([&](const WriterError& e) {
+            std::lock_guard lock(told);
+            failures.push_back(e);
+        });
+        auto failureCount = [&] {
+            std::lock_guard lock(told);
+            return failures.size();
+        };
+
+        record(*rec.writer, rec.clock, 0, 0, c.secondsBefore, fps, w, h, true);
+        auto fragments = [&] {
+            int n = 0;
+            for (const auto& box : topLevelBoxes(rec.path))
+                n += box.type == "moof";
+            return n;
+        };
+        if (c.secondsBefore > 5) {
+            ASSERT_TRUE(waitUntil([&] { return fragments() >= 1; }, 60000))
+                << "the first fragment is written";
+        } else {
+            ASSERT_EQ(fragments(), 0);
+        }
+        if (c.removal == Removal::Folder) {
+            ASSERT_TRUE(QDir(rec.dir.path()).removeRecursively());
+        } else {
+            ASSERT_TRUE(QFile::remove(rec.path));
+        }
+        if (c.removal == Removal::FileThenAnother) {
+            QFile another(rec.path);
+            ASSERT_TRUE(another.open(QIODevice::WriteOnly));
+            another.write("someone else's");
+        }
+        if (c.secondsAfter > 0) {
+            record(*rec.writer, rec.clock, 0, c.secondsBefore, c.secondsAfter, fps, w, h, true);
+            ASSERT_TRUE(waitUntil([&] { return failureCount() == 1; }, 60000)) << "told at the next fragment";
+            EXPECT_EQ(failures[0].kind(), WriterError::Kind::Removed);
+            EXPECT_EQ(failures[0].url(), kept);
+        }
+        const auto result = finishWriter(*rec.writer);
+        EXPECT_FALSE(result.path) << "not a plain success";
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind(), WriterError::Kind::Removed);
+        EXPECT_EQ(result.error->url(), kept);
+        EXPECT_LE(failureCount(), 1u);
+        if (c.secondsBefore < 5) {
+            EXPECT_EQ(failureCount(), 0u) << "what the finish finds, the finish tells";
+        }
+        if (c.removal == Removal::FileThenAnother) {
+            QFile another(rec.path);
+            ASSERT_TRUE(another.open(QIODevice::ReadOnly));
+            EXPECT_EQ(another.readAll(), "someone else's");
+        }
+        if (!c.keptAs) {
+            EXPECT_FALSE(QFileInfo::exists(rec.dir.path()));
+            EXPECT_TRUE(QFileInfo(other.filePath(u"plain"_s)).isFile());
+            continue;
+        }
+        EXPECT_EQ(rec.writer->outputURL(), kept);
+        // All that was recorded before the removal, and sound beside the pictures.
+        EXPECT_GE(decodedPictures(kept), c.secondsBefore * fps);
+        EXPECT_FALSE(firstStream(kept, u"a"_s).isEmpty());
+    }
 }
 
 TEST(WriterService, ADiskWithoutRoomFailsTheStart)

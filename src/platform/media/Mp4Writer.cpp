@@ -18,6 +18,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace bastovin::media {
@@ -308,7 +309,7 @@ void Mp4Writer::start(Lead lead)
         throw Error(Stage::Start, failure);
     }
     file_->markComplete();
-    headerSize_ = file_->completeSize();
+    headerSize_ = checkedSize_ = file_->completeSize();
     status_ = Status::Writing;
     // The warm-up runs on the encoder's thread, while the sources start: the first picture
     // waits for it there.
@@ -363,6 +364,33 @@ void Mp4Writer::tellProblem()
         settings_.onProblem();
 }
 
+// A file removed while it is written (by a clean-up, a sync client, a user in the file manager)
+// would take everything with it when it is closed; the save folder may have gone with it. Its
+// descriptor still holds it all, so it is given a name again at once.
+void Mp4Writer::checkNamed()
+{
+    checkedSize_ = file_->completeSize();
+    if (!file_->isRemoved())
+        return;
+    std::vector<std::string> folders { std::filesystem::path(file_->path()).parent_path().string() };
+    if (!settings_.keepFolder.empty())
+        folders.push_back(settings_.keepFolder);
+    const std::string kept = file_->keep(folders, settings_.otherName);
+    const Removal before = removal_.load();
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!kept.empty())
+            path_ = kept;
+        removal_ = kept.empty() ? Removal::Lost : Removal::Kept;
+    }
+    if (kept.empty())
+        qCWarning(lcWriter) << "the file was removed while it was written, and no folder takes it again";
+    else
+        qCWarning(lcWriter) << "the file was removed while it was written; it is kept as" << kept.c_str();
+    if (before == Removal::None)
+        tellProblem();
+}
+
 bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
 {
     std::lock_guard lock(muxMutex_);
@@ -371,7 +399,11 @@ bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
     av_packet_rescale_ts(packet, from, stream->time_base);
     packet->stream_index = stream->index;
     // Takes the packet's data; what the caller holds afterwards is blank.
-    return settleWrite(av_interleaved_write_frame(format_.get(), packet));
+    if (!settleWrite(av_interleaved_write_frame(format_.get(), packet)))
+        return false;
+    if (file_->completeSize() != checkedSize_)
+        checkNamed();
+    return true;
 }
 
 bool Mp4Writer::settleWrite(int r)
@@ -687,6 +719,8 @@ void Mp4Writer::finish(std::int64_t endTicks)
         if (status_ == Status::Writing)
             settleWrite(av_write_trailer(format_.get()));
         content = file_->completeSize() > headerSize_;
+        if (content)
+            checkNamed();
     }
     format_.reset();
     int r = file_->close();

@@ -35,11 +35,14 @@ struct VideoTrackSettings {
 
 struct Mp4WriterSettings {
     std::string path;
-    // The name the file takes when `path` names something already: the n-th other (n from 2)
-    // for a path; none: `path` only.
+    // The name the file takes when `path` names something already, and when the file is removed
+    // while it is written: the n-th other (n from 2) for a path; none: `path` only.
     OutputFile::OtherName otherName;
-    // Called on whichever thread met it, once the writer has failed, so that the owner hears of
-    // it before the next sample; must not block.
+    // Where a file removed while it is written is kept when its own folder is gone (made when
+    // missing); empty: only in its own folder.
+    std::string keepFolder;
+    // Called on whichever thread met it, once the writer has failed and once it has found its
+    // file removed, so that the owner hears of it before the next sample; must not block.
     std::function<void()> onProblem;
     VideoTrackSettings video;
     std::optional<AudioTrackSettings> audio;
@@ -71,7 +74,10 @@ struct Mp4WriterSettings {
 // under one lock, and the I/O error is checked after every write, so a full disk turns the
 // writer's status to failed instead of going unnoticed.
 //
-// The file never replaces anything: it is created at the first free name.
+// The file never replaces anything: it is created at the first free name. Whenever a fragment
+// reaches it, and at the finish, the writer makes sure it still has a name: a file removed
+// meanwhile (or whose folder was) is given one again, so what it holds is not lost when it is
+// closed.
 //
 // Times: video in ticks of 1/90000 s, audio in frames of the track's sample rate.
 class Mp4Writer {
@@ -147,8 +153,12 @@ public:
 
     Status status() const { return status_.load(); }
     std::string errorMessage() const;
-    // Where the file is: the name it was created at.
+    // Where the file is: the name it was created at, or where it was kept after it was removed.
     std::string path() const;
+    // Whether the file was found removed while it was written, and whether it was then kept
+    // (at path()) or could not be (it goes when it is closed).
+    enum class Removal { None, Kept, Lost };
+    Removal removal() const { return removal_.load(); }
     // Whether the file holds a whole fragment: pictures a player can open.
     bool hasContent() const;
 
@@ -166,6 +176,8 @@ private:
     bool addPoolFrame();
     void fail(const std::string& message);
     void tellProblem();
+    // With muxMutex_ held, after bytes reached the file: a file that lost its name gets one.
+    void checkNamed();
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
     // With muxMutex_ held, after the muxer wrote (`r`, its result): a write that failed cuts the
     // file back to its last whole box and fails the writer; one that did not marks the new end.
@@ -195,10 +207,12 @@ private:
     mutable std::mutex stateMutex_;
     std::string message_;
     std::string path_;
+    std::atomic<Removal> removal_ { Removal::None };
 
     mutable std::mutex muxMutex_;
-    // The file's size after its header.
+    // The file's size after its header, and when checkNamed last looked.
     std::int64_t headerSize_ = 0;
+    std::int64_t checkedSize_ = 0;
 
     // Encoder thread and its queue.
     std::vector<FramePtr> pool_;

@@ -6,16 +6,20 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace bastovin::media {
 
 namespace {
 
 constexpr int kBufferSize = 64 * 1024;
-// Names tried before giving up.
+constexpr std::size_t kCopyBufferSize = 1024 * 1024;
+// Names tried in one folder before it counts as full.
 constexpr int kMostNames = 10000;
 
 int openTruncating(const std::string& path)
@@ -26,7 +30,8 @@ int openTruncating(const std::string& path)
     return fd;
 }
 
-// A new file; -1 with errno set when something has the name or it cannot be made.
+// A new file, readable too, so that keep can copy from it; -1 with errno set when something has
+// the name or it cannot be made.
 int createExclusive(const std::string& path)
 {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -38,6 +43,49 @@ std::string nameAt(const std::string& path, const OutputFile::OtherName& otherNa
     if (n == 1)
         return path;
     return otherName ? otherName(path, n) : std::string();
+}
+
+// Copies the first `size` bytes of `from` to the same places of `to`: 0 or an errno.
+int copyBytes(int from, int to, std::int64_t size)
+{
+    off_t in = 0;
+    off_t out = 0;
+    while (in < size) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(size - in), 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return 0; // the file is shorter than what was written to it: cut by someone else
+        if (errno == EINTR)
+            continue;
+        // Not between these two file systems, or not on this kernel: byte by byte below.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+            break;
+        return errno;
+    }
+    std::vector<std::uint8_t> buffer;
+    while (in < size) {
+        if (buffer.empty())
+            buffer.resize(kCopyBufferSize);
+        const ssize_t n = ::pread(from, buffer.data(), std::min<std::size_t>(buffer.size(), size - in), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w
+                = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(n - done), in + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return errno;
+            done += w;
+        }
+        in += n;
+    }
+    return 0;
 }
 
 } // namespace
@@ -139,6 +187,77 @@ int OutputFile::reserve(std::int64_t bytes)
     if (r != 0)
         return AVERROR(r);
     return ::ftruncate(fd_, end_) == 0 ? 0 : AVERROR(errno);
+}
+
+bool OutputFile::isRemoved() const
+{
+    struct stat st { };
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
+}
+
+std::string OutputFile::keep(const std::vector<std::string>& folders, const OtherName& otherName)
+{
+    if (fd_ < 0)
+        return {};
+    const std::filesystem::path name = std::filesystem::path(path_).filename();
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        std::error_code ignored;
+        if (folders[i].empty())
+            continue;
+        if (i + 1 == folders.size())
+            std::filesystem::create_directories(folders[i], ignored);
+        if (!std::filesystem::is_directory(folders[i], ignored))
+            continue;
+        const std::string first = (std::filesystem::path(folders[i]) / name).string();
+        for (int n = 1; n <= kMostNames; ++n) {
+            const std::string candidate = nameAt(first, otherName, n);
+            if (candidate.empty())
+                break;
+            const int r = nameAgain(candidate);
+            if (r == 0) {
+                path_ = candidate;
+                return path_;
+            }
+            if (r != EEXIST)
+                break;
+        }
+    }
+    return {};
+}
+
+int OutputFile::nameAgain(const std::string& target)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return EEXIST;
+    // Linux links a file that has lost its last name back only when it was made for that
+    // (ENOENT otherwise), and never across file systems (EXDEV): then it is copied.
+    return copyTo(target);
+}
+
+int OutputFile::copyTo(const std::string& target)
+{
+    const int copy = createExclusive(target);
+    if (copy < 0)
+        return errno;
+    if (const int r = copyBytes(fd_, copy, end_); r != 0) {
+        // The copy goes again, while its name still holds it.
+        struct stat made { };
+        struct stat there { };
+        if (::fstat(copy, &made) == 0 && ::lstat(target.c_str(), &there) == 0 && made.st_dev == there.st_dev
+            && made.st_ino == there.st_ino)
+            ::unlink(target.c_str());
+        ::close(copy);
+        return r == EEXIST ? EIO : r;
+    }
+    ::close(fd_);
+    if (held_ >= 0)
+        ::close(held_);
+    fd_ = copy;
+    hold();
+    return 0;
 }
 
 void OutputFile::markComplete()

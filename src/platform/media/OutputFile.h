@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace bastovin::media {
 
@@ -35,6 +36,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     AVIOContext* io() const { return io_; }
+    // Where the file is: where it was created, or where keep put it.
     const std::string& path() const { return path_; }
     // Bytes written so far.
     std::int64_t size() const { return end_; }
@@ -59,10 +61,24 @@ public:
     void truncateToComplete();
     std::int64_t completeSize() const { return complete_; }
 
+    // Whether the open file has lost its last name: it, or its folder, was removed.
+    bool isRemoved() const;
+    // Gives the open file, removed from its folder, a name again: in the first of `folders`
+    // that is a folder (the last one is made when missing), under its own name or the first
+    // free other name; nothing there is replaced. Where the system can link the file back it
+    // does; else the file is copied there and written there from then on (a file made by
+    // createNew: the copy reads it through its descriptor, so the caller flushes the I/O
+    // context first). The path it has then, or empty when no folder took it.
+    std::string keep(const std::vector<std::string>& folders, const OtherName& otherName);
+
 private:
     OutputFile(std::string path, int fd, std::int64_t byteLimit);
     static int writePacket(void* opaque, std::uint8_t* buffer, int size);
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
+    // 0 once the file has the name `target`; EEXIST when something else has it; another errno
+    // when `target`'s folder cannot take the file.
+    int nameAgain(const std::string& target);
+    int copyTo(const std::string& target);
     void hold();
 
     std::string path_;
