@@ -4,6 +4,7 @@
 
 #include "common/AwaitTask.h"
 #include "common/Fixtures.h"
+#include "common/TestDesktop.h"
 #include "platform/SerialQueue.h"
 
 #include <atomic>
@@ -128,7 +129,7 @@ TEST(CameraService, MachineCamerasAreCaptureNodes)
         EXPECT_FALSE(d.name.empty());
     }
     if (!devices.empty())
-        GTEST_SKIP() << "this machine has a camera";
+        BASTOVIN_SKIP_UNLESS_KNOWN(test::testDesktopHasNoCamera(), "this machine has a camera");
     SerialQueue queue("camera-test");
     EXPECT_EQ(test::awaitError(service.start("/dev/v4l/by-id/usb-Gone-video-index0", queue)),
         "No camera was found.");
