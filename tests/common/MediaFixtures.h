@@ -33,14 +33,14 @@ struct SourceSpec {
 QString makeSource(const QString& path, const SourceSpec& spec);
 
 // A recording written by our own writer: 96 x 64 at 30 fps with sound, `seconds` long,
-// finished. Returns `path`, or "" when the writer failed.
+// finished. Returns `path`, or "" when the writer failed (the test then fails with its reason).
 QString writeOwnRecording(const QString& path, int seconds);
 
 // A recording written by our own writer the way a window that changes in bursts is recorded:
 // 64 x 36 at a nominal 30 fps with sound, two bursts of 6 pictures at 30 a second with a
 // still stretch between, each picture a flat grey that tells its number (numberOfGrey: 0 to
 // 11), its time a few milliseconds off the bursts' grid as a capture's is, 1 s long. The
-// pictures' times in seconds; none when the writer failed.
+// pictures' times in seconds; none when the writer failed (the test then fails with its reason).
 std::vector<double> writeBurstyRecording(const QString& path);
 
 // A copy of `from` cut off `bytesIntoLastFragment` bytes into the data of its fragment number

@@ -209,6 +209,20 @@ void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double
     }
     int ends = 0;
     QObject::connect(&player, &VideoPlayer::endOfMedia, [&] { ++ends; });
+    // How far each round got: the furthest position reported, and where playback stopped.
+    const double end = selection ? selection->second : model.duration();
+    double furthest = 0;
+    QObject rounds; // its end ends the connections before what they write to goes
+    QObject::connect(&player, &VideoPlayer::positionChanged, &rounds, [&](double seconds) {
+        furthest = std::max(furthest, seconds);
+    });
+    QObject::connect(&player, &VideoPlayer::playingChanged, &rounds, [&](bool playing) {
+        if (!playing)
+            furthest = std::max(furthest, player.position());
+    });
+    // Whether the round begun with `endsBefore` ends of playback played to the end: the back
+    // end's end came, or a position within a frame of it.
+    auto reachedTheEnd = [&](int endsBefore) { return ends > endsBefore || furthest >= end - kFrame - 1e-3; };
     auto* backEnd = player.findChild<QMediaPlayer*>();
     ASSERT_TRUE(backEnd);
     int reports = 0;
@@ -218,6 +232,7 @@ void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double
     model.appear();
     for (int round = 1; round <= 20; ++round) {
         const std::string name = "round " + std::to_string(round);
+        const int endsBefore = ends;
         watchdog.expect(name + ": playback starts");
         ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, kLimitMs)) << name;
         watchdog.expect(name + ": playback ends and waits at the start");
@@ -231,13 +246,17 @@ void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double
         watchdog.met();
         // One end of playback a round for the whole recording, none for a selection.
         EXPECT_LE(ends, selection ? 0 : 2 * round) << name;
+        EXPECT_TRUE(reachedTheEnd(endsBefore)) << name << " got to " << furthest << " s of " << end << " s";
+        furthest = start;
         player.play();
     }
     watchdog.expect("the last round ends");
+    const int endsBefore = ends;
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, kLimitMs));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !player.isPlaying() && std::abs(player.position() - start) < kFrame + 1e-3; }, kLimitMs));
     watchdog.met();
+    EXPECT_TRUE(reachedTheEnd(endsBefore)) << "the last round got to " << furthest << " s of " << end << " s";
 
     // Idle: two seconds with the back end silent and the program all but asleep (a player
     // that keeps seeking or decoding takes a good part of a core). Counted from when the back end
@@ -548,9 +567,11 @@ TEST(PlayerSheet, TheExportBarFollowsTheJob)
     play->click();
     EXPECT_EQ(played, dir.filePath(QStringLiteral("Clip trimmed.mp4")));
 
-    // Closing the sheet mid-export stops it, and its file goes.
+    // Closing the sheet mid-export stops it, and its file goes: closed once the file is begun.
     sheet.model().startExport(exportChoices()[5]);
     const QString dest = dir.filePath(QStringLiteral("Clip 2160p HEVC.mp4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.model().work() || QFileInfo(dest).size() > 0; }, 240'000));
+    ASSERT_TRUE(sheet.model().work()) << "no export was running when the sheet was to close";
     shown.dialog->close();
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.model().work(); }, kLimitMs));
