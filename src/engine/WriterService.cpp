@@ -90,11 +90,19 @@ AudioBuffer framesOf(const AudioBuffer& buffer, std::int64_t from, std::int64_t 
 // Tells the level meter, every interval, about the sound it still has to show.
 class WriterService::LevelClock {
 public:
-    LevelClock(DeliveryQueue queue, std::chrono::milliseconds interval, std::function<void()> tick)
-        : thread_([this, queue = std::move(queue), interval, tick = std::move(tick)] {
-            std::unique_lock lock(mutex_);
-            while (!wake_.wait_for(lock, interval, [&] { return stopping_; }))
-                queue.post(tick);
+    LevelClock(DeliveryQueue queue, std::chrono::milliseconds interval, std::function<void()> tick,
+        std::function<void()> onFailure)
+        : thread_([this, queue = std::move(queue), interval, tick = std::move(tick),
+                      onFailure = std::move(onFailure)] {
+            // Nothing may leave the thread: it would end the program.
+            try {
+                run(queue, interval, tick);
+            } catch (...) {
+                try {
+                    onFailure();
+                } catch (...) {
+                }
+            }
         })
     {
     }
@@ -109,6 +117,14 @@ public:
     }
 
 private:
+    void run(
+        const DeliveryQueue& queue, std::chrono::milliseconds interval, const std::function<void()>& tick)
+    {
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, interval, [&] { return stopping_; }))
+            queue.post(tick);
+    }
+
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
@@ -217,10 +233,14 @@ void WriterService::start(bool ahead)
         }
     }
     if (mixer_ && env_.levelInterval.count() > 0)
-        levelClock_ = std::make_unique<LevelClock>(*queue_, env_.levelInterval, [weak = weak_from_this()] {
-            if (auto self = weak.lock())
-                self->emitLevel();
-        });
+        levelClock_ = std::make_unique<LevelClock>(
+            *queue_, env_.levelInterval,
+            [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->emitLevel();
+            },
+            // The clock is joined before the rest of the writer goes.
+            [this] { reportFailure(QString::fromUtf8(writertext::writeFailed)); });
 }
 
 void WriterService::stopLevelClock()
@@ -336,9 +356,8 @@ void WriterService::checkWriterFailure()
 
 void WriterService::reportFailure(const QString& message)
 {
-    if (didFail_)
+    if (didFail_.exchange(true))
         return;
-    didFail_ = true;
     std::function<void(const WriterError&)> callback;
     {
         std::lock_guard lock(callbackMutex_);

@@ -97,7 +97,8 @@ public:
     // must not block: receivers hop to their own thread.
     void setOnLevel(std::function<void(float)> callback);
     void setOnPreview(std::function<void(const QImage&)> callback);
-    // Called at most once, when writing fails (also when one of the queue's jobs throws).
+    // Called at most once, when writing fails (also when one of the queue's jobs throws, or
+    // the level clock's thread fails: then on that thread).
     void setOnFailure(std::function<void(const WriterError&)> callback);
 
     // On `queue()`: one captured window frame (its ptsNs on the host clock).
@@ -196,13 +197,14 @@ private:
     std::condition_variable soundChanged_;
     bool soundComplete_ = false;
 
-    // Everything below is touched only on the queue (the level clock also by start).
+    // Everything below is touched only on the queue (the level clock also by start; didFail_
+    // also by the level clock's thread).
     std::optional<std::int64_t> t0_;
     std::vector<Pause> pauses_;
     std::optional<std::int64_t> endNs_;
     std::deque<std::pair<AudioBuffer, AudioSource>> earlySound_;
     bool isFinishing_ = false;
-    bool didFail_ = false;
+    std::atomic<bool> didFail_ { false };
     std::optional<std::int64_t> lastVideoTicks_;
     std::optional<std::int64_t> lastPreviewNs_;
     std::optional<std::int64_t> lastLevelNs_;

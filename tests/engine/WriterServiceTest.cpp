@@ -334,6 +334,33 @@ TEST(WriterService, AJobThatThrowsIsAFailureThatKeepsTheFile)
         << "the frames before the failure, none after it";
 }
 
+// The encoder's thread that finds no memory for a picture or a packet fails the recording with
+// a message instead of ending the program, and the file keeps its complete fragments.
+TEST(WriterService, AnEncoderWithoutMemoryFailsTheRecordingAndKeepsItsFragments)
+{
+    std::atomic<int> encoded { 0 };
+    WriterEnvironment env;
+    env.beforeEncode = [&] {
+        if (++encoded > 7 * 30)
+            throw std::bad_alloc();
+    };
+    Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30, true), env);
+    std::vector<QString> failures;
+    rec.writer->setOnFailure([&](const WriterError& e) { failures.push_back(e.message()); });
+    record(*rec.writer, rec.clock, 0, 0, 10, 30, 64, 64, true);
+    EXPECT_EQ(failures, std::vector<QString> { QStringLiteral("Cannot allocate memory") });
+
+    const auto result = finishWriter(*rec.writer);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), WriterError::Kind::Partial);
+    EXPECT_EQ(result.error->url(), rec.path);
+    EXPECT_EQ(result.error->message(), QStringLiteral("Cannot allocate memory"));
+    // The first fragment plays; nothing encoded after the failure is in the file.
+    const int pictures = decodedPictures(rec.path);
+    EXPECT_GE(pictures, 4 * 30);
+    EXPECT_LE(pictures, 7 * 30);
+}
+
 TEST(WriterService, FailedCreationLeavesNoFile)
 {
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -154,6 +155,7 @@ private:
     void allocatePool();
     bool addPoolFrame();
     void fail(const std::string& message);
+    void failFromEncoderThread(std::exception_ptr error) noexcept;
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
     void encoderLoop();
     int warmUpVideo(const AVFrame& black);

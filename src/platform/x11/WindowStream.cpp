@@ -10,6 +10,7 @@
 #include <QRect>
 #include <chrono>
 #include <cerrno>
+#include <new>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -47,9 +48,34 @@ void WindowStream::wake()
 void WindowStream::launch()
 {
     if (!thread_.joinable() && !stopping_) {
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] {
+            // Nothing may leave the thread: it would end the program. What ends it early (no
+            // memory for a picture) ends the stream, as a lost server does.
+            try {
+                run();
+            } catch (...) {
+                failFromThread(std::current_exception());
+            }
+        });
         // Named for profilers and `top -H`.
         pthread_setname_np(thread_.native_handle(), "bastovin-grab");
+    }
+}
+
+void WindowStream::failFromThread(std::exception_ptr error) noexcept
+{
+    try {
+        QString reason = QStringLiteral("The window's pictures could not be taken.");
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            reason = QStringLiteral("There was not enough memory for the window's pictures.");
+        } catch (...) {
+        }
+        if (onFailure_)
+            onFailure_(reason);
+    } catch (...) {
+        // Not even that could be told: the stream just ends.
     }
 }
 

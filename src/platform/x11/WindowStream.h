@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,7 @@ public:
 
 private:
     void run();
+    void failFromThread(std::exception_ptr error) noexcept;
     void wake();
     void launch(); // with mutex_ held
 
