@@ -87,7 +87,8 @@ AudioBuffer framesOf(const AudioBuffer& buffer, std::int64_t from, std::int64_t 
 
 } // namespace
 
-// Tells the level meter, every interval, about the sound it still has to show.
+// Tells the level meter, every interval, about the sound it still has to show. One tick waits
+// on the queue at most: a queue held up by the disk does not gather them.
 class WriterService::LevelClock {
 public:
     LevelClock(DeliveryQueue queue, std::chrono::milliseconds interval, std::function<void()> tick,
@@ -120,9 +121,14 @@ private:
     void run(
         const DeliveryQueue& queue, std::chrono::milliseconds interval, const std::function<void()>& tick)
     {
+        auto waiting = std::make_shared<std::atomic<bool>>(false);
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, interval, [&] { return stopping_; }))
-            queue.post(tick);
+            if (!waiting->exchange(true))
+                queue.post([waiting, tick] {
+                    waiting->store(false);
+                    tick();
+                });
     }
 
     std::mutex mutex_;
@@ -175,6 +181,7 @@ void WriterService::open()
     settings.byteLimit = env_.outputByteLimit;
     settings.encoderQueueCapacity = env_.encoderQueueCapacity;
     settings.beforeEncode = env_.beforeEncode;
+    settings.beforeWrite = env_.beforeWrite;
 
     // The compositor is made while the encoder opens and warms up (see start): each takes a
     // while, most of it fresh memory.
@@ -204,6 +211,12 @@ WriterService::~WriterService()
 
 void WriterService::start(bool ahead)
 {
+    // Sound keeps coming while the file's writes hold the queue up; past the bound the disk
+    // cannot keep up, and the recording stops with what it has.
+    queue_->limitSamples(kMostSoundWaitingBytes, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->reportFailure(QString::fromUtf8(writertext::diskTooSlow));
+    });
     if (!mp4_) {
         try {
             open();

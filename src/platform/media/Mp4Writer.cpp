@@ -104,6 +104,7 @@ Mp4Writer::Mp4Writer(Mp4WriterSettings settings)
     } catch (const MediaError& e) {
         throw Error(Stage::File, e.what());
     }
+    file_->setBeforeWrite(settings_.beforeWrite);
     try {
         AVFormatContext* context = nullptr;
         int r = avformat_alloc_output_context2(&context, nullptr, "mp4", nullptr);

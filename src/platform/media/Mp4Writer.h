@@ -49,6 +49,9 @@ struct Mp4WriterSettings {
     int framePoolReady = 3;
     // Runs on the encoder thread before each frame is encoded (lets tests hold the encoder).
     std::function<void()> beforeEncode;
+    // Runs before each write to the file, on the thread that writes (lets tests stall the disk);
+    // it must not throw.
+    std::function<void()> beforeWrite;
     // Runs on the encoder thread before the spare encoder of a start ahead is made (lets tests
     // make that warm-up fail).
     std::function<void()> beforeSpareWarmUp;

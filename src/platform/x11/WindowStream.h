@@ -11,6 +11,8 @@
 #include <thread>
 #include <xcb/xcb.h>
 
+class QImage;
+
 namespace bastovin::x11 {
 
 class Connection;
@@ -99,7 +101,8 @@ private:
     std::thread thread_;
 };
 
-// Fits a picture into `width` × `height` keeping its shape, centred on black; the copy is BGRA.
-WindowStream::Frame fitInto(const WindowStream::Frame& frame, int width, int height);
+// Fits a picture into `canvas` keeping its shape, centred on black; the copy is BGRA and holds
+// the canvas.
+WindowStream::Frame fitInto(const WindowStream::Frame& frame, std::shared_ptr<QImage> canvas);
 
 } // namespace bastovin::x11
