@@ -220,6 +220,16 @@ void AudioService::stopNow()
     shared_->stop();
 }
 
+std::int64_t AudioService::pieceNs() const
+{
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard lock(shared_->state);
+        session = shared_->session;
+    }
+    return session && session->stream ? session->stream->pieceNs() : 0;
+}
+
 // The blocking work for the thread pool. Made outside the coroutines: lambdas made inside a
 // coroutine body do not keep their captures safely with this compiler.
 QFuture<std::exception_ptr> AudioService::startWork(std::string deviceID, DeliveryQueue queue)
