@@ -520,37 +520,56 @@ TEST(CaptureService, ChangesThatFindEveryBufferTakenAreCountedAsSkipped)
 {
     // The receiver keeps every picture, as a writer that has fallen far behind would: once the
     // stream's buffers are all taken, the window's changes find none free and are skipped, and
-    // counted so.
-    FixtureWindow square(
-        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
-            QStringLiteral("200x200"), QStringLiteral("--pattern"), QStringLiteral("square") });
-    const auto window = findListed(square.id());
-    ASSERT_TRUE(window);
-    SerialQueue queue("capture-test");
-    std::mutex mutex;
-    std::vector<VideoFrame> kept;
-    CaptureService::Callbacks callbacks;
-    callbacks.video = [&](const VideoFrame& frame) {
-        std::lock_guard lock(mutex);
-        kept.push_back(frame);
+    // counted so. Pictures fitted into a size the stream has not followed yet (the window was
+    // resized, and the watch has not looked since) come from as few canvases as that, not from
+    // a fresh one each.
+    struct Case {
+        const char* name;
+        double side; // of the stream, in points; 0 for the window's own
     };
-    auto service = CaptureService::create();
-    service->setCallbacks(callbacks);
-    test::await(service->startWindowStream(targetFor(*window), 30, true, AudioMode::none, queue));
-    ASSERT_TRUE(waitUntil([&] { return service->frameCounts().skipped >= 3; }, 10000));
-    {
-        std::lock_guard lock(mutex);
-        kept.clear();
+    for (const Case c : { Case { "at the window's size", 0 }, Case { "fitted into another size", 120 } }) {
+        SCOPED_TRACE(c.name);
+        FixtureWindow square(
+            { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+                QStringLiteral("200x200"), QStringLiteral("--pattern"), QStringLiteral("square") });
+        const auto window = findListed(square.id());
+        ASSERT_TRUE(window);
+        SerialQueue queue("capture-test");
+        std::mutex mutex;
+        std::vector<VideoFrame> kept;
+        CaptureService::Callbacks callbacks;
+        callbacks.video = [&](const VideoFrame& frame) {
+            std::lock_guard lock(mutex);
+            kept.push_back(frame);
+        };
+        // The watch never looks: the stream keeps the size it was started with.
+        CaptureService::Options options;
+        options.watchInterval = std::chrono::hours(1);
+        auto service = CaptureService::create(options);
+        service->setCallbacks(callbacks);
+        CaptureService::Target target = targetFor(*window);
+        if (c.side > 0)
+            target.pointWidth = target.pointHeight = c.side;
+        test::await(service->startWindowStream(target, 30, true, AudioMode::none, queue));
+        ASSERT_TRUE(waitUntil([&] { return service->frameCounts().skipped >= 3; }, 10000));
+        {
+            std::lock_guard lock(mutex);
+            // The stream's six buffers.
+            EXPECT_LE(kept.size(), 6u);
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(kept.back().width, c.side > 0 ? int(c.side) : 200);
+            kept.clear();
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return !kept.empty();
+        })) << "pictures come again once buffers are free";
+        test::await(service->stop());
+        queue.sync([] {});
+        const CaptureService::FrameCounts counts = service->frameCounts();
+        EXPECT_GE(counts.skipped, 3);
+        EXPECT_EQ(counts.expected, counts.captured + counts.skipped);
     }
-    ASSERT_TRUE(waitUntil([&] {
-        std::lock_guard lock(mutex);
-        return !kept.empty();
-    })) << "pictures come again once buffers are free";
-    test::await(service->stop());
-    queue.sync([] {});
-    const CaptureService::FrameCounts counts = service->frameCounts();
-    EXPECT_GE(counts.skipped, 3);
-    EXPECT_EQ(counts.expected, counts.captured + counts.skipped);
 }
 
 TEST(CaptureService, PicturesAfterItsQueueClosedGoNowhere)

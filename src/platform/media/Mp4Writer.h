@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,9 @@ struct Mp4WriterSettings {
     int framePoolReady = 3;
     // Runs on the encoder thread before each frame is encoded (lets tests hold the encoder).
     std::function<void()> beforeEncode;
+    // Runs before each write to the file, on the thread that writes (lets tests stall the disk);
+    // it must not throw.
+    std::function<void()> beforeWrite;
     // Runs on the encoder thread before the spare encoder of a start ahead is made (lets tests
     // make that warm-up fail).
     std::function<void()> beforeSpareWarmUp;
@@ -154,6 +158,7 @@ private:
     void allocatePool();
     bool addPoolFrame();
     void fail(const std::string& message);
+    void failFromEncoderThread(std::exception_ptr error) noexcept;
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
     void encoderLoop();
     int warmUpVideo(const AVFrame& black);
