@@ -1,6 +1,7 @@
 #include "common/FifoRescue.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
+#include "common/Watchdog.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/InputFile.h"
 #include "platform/media/Mp4Fragments.h"
@@ -210,7 +211,8 @@ TEST(MediaInput, AFileCutShortReadsAsFarAsItsDataGoes)
 }
 
 // Box sizes, data offsets and sample counts near the ends of their ranges neither wrap nor
-// make the walker read without end: it believes nothing of them.
+// make the walker read without end: it believes nothing of them, and a run of samples alike
+// is counted at once however many it claims (a walk one sample at a time took hours).
 TEST(Mp4Extent, ImpossibleSizesAreNotBelieved)
 {
     auto be = [](std::uint64_t v, int bytes) {
@@ -240,17 +242,56 @@ TEST(Mp4Extent, ImpossibleSizesAreNotBelieved)
     const QByteArray moof2 = box("moof", box("traf", tfhd2 + box("tfdt", be(0, 4) + be(0, 4)) + wrapRun));
     const QByteArray last = be(1, 4) + QByteArray("mdat", 4) + be(0xFFFFFFFFFFFFFFFFull, 8) + QByteArray(100, 0);
 
+    // A tfhd whose defaults give every sample 1 tick and 10 bytes, and runs without a field per
+    // sample that claim four billion samples each, the data (35 bytes of it) cut short: the
+    // first three samples are there.
+    const QByteArray uniformTfhd = box("tfhd", be(0x020018, 4) + be(1, 4) + be(1, 4) + be(10, 4));
+    const QByteArray uniformRuns = box("trun", be(0x000001, 4) + be(0xFFFFFFFFu, 4) + be(0, 4))
+        + box("trun", be(0x000000, 4) + be(0xFFFFFFFFu, 4));
+    QByteArray uniformMoof = box("moof", box("traf", uniformTfhd + box("tfdt", be(0, 4) + be(0, 4)) + uniformRuns));
+    // The first run's data starts right after the moof, in the mdat.
+    const qsizetype runOffset = uniformMoof.indexOf(QByteArray("trun", 4)) + 4 + 8;
+    uniformMoof.replace(runOffset, 4, be(std::uint64_t(uniformMoof.size() + 8), 4));
+    const QByteArray cutData = be(1000, 4) + QByteArray("mdat", 4) + QByteArray(35, 0);
+
+    const struct {
+        const char* name;
+        QByteArray contents;
+        std::int64_t missing; // at most this many samples missing...
+        bool exactlyMissing; // ...or exactly
+        double presentVideo;
+    } cases[] = {
+        { "sizes and offsets at their ends", head + moof + moof2 + last, 2, false, 0.0 },
+        { "runs of four billion samples alike", head + uniformMoof + cutData, 2 * 0xFFFFFFFFll - 3, true, 3.0 / 30 },
+    };
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("crafted.mp4"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(head + moof + moof2 + last);
-    file.close();
-    const Mp4Extent extent = readMp4Extent(InputFile(local(path)));
-    EXPECT_TRUE(extent.cutShort);
-    EXPECT_LE(extent.missingSamples, 2);
-    ASSERT_TRUE(extent.presentVideo);
-    EXPECT_EQ(*extent.presentVideo, 0.0);
+    Watchdog watchdog(std::chrono::seconds(30));
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.contents);
+        file.close();
+        watchdog.expect(std::string(c.name) + ": the walk ends");
+        const Mp4Extent extent = readMp4Extent(InputFile(local(path)));
+        // What the library reads of a recording ends too: the file is refused or read.
+        watchdog.expect(std::string(c.name) + ": the library's reading ends");
+        try {
+            MediaInput input(local(path), {}, MediaInput::Probe::Header);
+            const MediaInfo info = describeMedia(input);
+            makeThumbnail(input, info.start, { 64, 36 });
+        } catch (const MediaError&) {
+        }
+        watchdog.met();
+        EXPECT_TRUE(extent.cutShort) << c.name;
+        if (c.exactlyMissing) {
+            EXPECT_EQ(extent.missingSamples, c.missing) << c.name;
+        } else {
+            EXPECT_LE(extent.missingSamples, c.missing) << c.name;
+        }
+        ASSERT_TRUE(extent.presentVideo) << c.name;
+        EXPECT_DOUBLE_EQ(*extent.presentVideo, c.presentVideo) << c.name;
+    }
 }
 
 // A FIFO named like a recording is refused at once: opening it for reading would wait for a

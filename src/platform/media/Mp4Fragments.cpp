@@ -2,6 +2,7 @@
 
 #include "platform/media/InputFile.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <map>
@@ -283,6 +284,16 @@ private:
             const std::size_t entry = 4 * std::size_t(__builtin_popcount(runFlags & 0xF00));
             if (!r.ok() || (entry > 0 && r.left() / entry < count))
                 return dataEnd; // a run longer than its box: nothing of it is believed
+            if (entry == 0) {
+                // No field per sample: the count alone (up to four billion, in a few bytes) says
+                // how many, so the run is added up at once rather than walked.
+                std::uint32_t whole = 0;
+                const std::optional<std::int64_t> end = uniformRun(count, defaults, video, at, whole);
+                if (!end)
+                    return dataEnd;
+                dataEnd = *end;
+                continue;
+            }
             for (std::uint32_t i = 0; i < count; ++i) {
                 const std::uint32_t duration = (runFlags & 0x100) ? r.u32() : defaults.duration;
                 const std::uint32_t size = (runFlags & 0x200) ? r.u32() : defaults.size;
@@ -307,6 +318,35 @@ private:
             dataEnd = at;
         }
         return dataEnd;
+    }
+
+    // A run of `count` samples alike, its data from `at` on: where its data ends (none when
+    // that does not fit in an offset), and in `present` how many of its first samples are all
+    // in the file (those before the first that is not).
+    std::optional<std::int64_t> uniformRun(
+        std::uint32_t count, const SampleDefaults& sample, bool video, std::int64_t at, std::uint32_t& present)
+    {
+        present = 0;
+        if (at >= 0 && at <= length_)
+            present = sample.size == 0
+                ? count
+                : std::uint32_t(std::min<std::uint64_t>(count, std::uint64_t(length_ - at) / sample.size));
+        missing_ += count - present;
+        if (video) {
+            // Pictures lean on the ones before them: none after a missing one decodes.
+            videoTime_ += std::uint64_t(present) * sample.duration;
+            if (present > 0 && !videoBroken_)
+                presentEnd_ = videoTime_;
+            if (present < count) {
+                videoBroken_ = true;
+                videoTime_ += std::uint64_t(count - present) * sample.duration;
+            }
+        }
+        std::int64_t bytes = 0;
+        std::int64_t end = 0;
+        if (__builtin_mul_overflow(std::int64_t(count), std::int64_t(sample.size), &bytes) || !add(at, bytes, end))
+            return std::nullopt;
+        return end;
     }
 
     std::int64_t length_;
