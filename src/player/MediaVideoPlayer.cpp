@@ -6,7 +6,6 @@
 #include "player/VideoSurface.h"
 
 #include <QAudioOutput>
-#include <QFile>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoSink>
@@ -25,7 +24,7 @@ qint64 milliseconds(double seconds)
 
 } // namespace
 
-MediaVideoPlayer::MediaVideoPlayer(const QString& path, Options options, QObject* parent)
+MediaVideoPlayer::MediaVideoPlayer(Options options, QObject* parent)
     : VideoPlayer(parent)
     , player_(new QMediaPlayer(this))
     , sink_(new QVideoSink(this))
@@ -58,19 +57,6 @@ MediaVideoPlayer::MediaVideoPlayer(const QString& path, Options options, QObject
         if (surface_)
             surface_->showFrame(frame);
     });
-    try {
-        // The back end gets the file we opened and checked ourselves, by its descriptor's name:
-        // a FIFO named like a recording is refused before anything waits on it, and a file
-        // renamed or replaced meanwhile is still the one that was chosen. (Handing the back end
-        // a QIODevice instead leaks its reader on every source.)
-        file_ = std::make_unique<media::InputFile>(QFile::encodeName(path).toStdString());
-        player_->setSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(file_->descriptor())));
-    } catch (const media::MediaError& error) {
-        // Said once someone listens.
-        QMetaObject::invokeMethod(
-            this, [this, text = QString::fromStdString(error.what())] { emit errorOccurred(text); },
-            Qt::QueuedConnection);
-    }
 }
 
 MediaVideoPlayer::~MediaVideoPlayer()
@@ -80,6 +66,20 @@ MediaVideoPlayer::~MediaVideoPlayer()
     player_->setSource(QUrl());
     if (surfaceOwned_ && surface_ && !surface_->parent())
         delete surface_.data();
+}
+
+void MediaVideoPlayer::open(PlayerSource source)
+{
+    if (!source.file)
+        return;
+    if (file_) {
+        player_->stop();
+        player_->setSource(QUrl());
+    }
+    file_ = std::move(source.file);
+    // The file that was read, by its descriptor's name: a file renamed or replaced meanwhile
+    // is still the one that was chosen.
+    player_->setSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(file_->descriptor())));
 }
 
 void MediaVideoPlayer::noteEnd()

@@ -16,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QLabel>
 #include <QMenu>
@@ -29,6 +32,8 @@
 #include <QVBoxLayout>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
 #include <sys/resource.h>
@@ -46,6 +51,7 @@ constexpr double kFrame = 1.0 / 30;
 class ScriptedPlayer : public VideoPlayer {
 public:
     using VideoPlayer::VideoPlayer;
+    void open(PlayerSource) override { }
     void play() override { setPlaying(true); }
     void pause() override { setPlaying(false); }
     void seek(double seconds) override
@@ -94,7 +100,7 @@ PlayerSheetModel::Environment tenSeconds()
 {
     PlayerSheetModel::Environment environment;
     environment.describe = [](const QString&) {
-        return QtFuture::makeReadyFuture(PlayerMedia { 10, 180, QStringLiteral("00:10"), {}, {} });
+        return QtFuture::makeReadyFuture(PlayerMedia { 10, 180, QStringLiteral("00:10"), {}, {}, {} });
     };
     environment.thumbnails = [](const QString&, double, std::stop_token) {
         return QtFuture::makeReadyFuture(QList<QImage>());
@@ -105,8 +111,8 @@ PlayerSheetModel::Environment tenSeconds()
 PlayerSheet::Environment silent(PlayerSheetModel::Environment model = {})
 {
     PlayerSheet::Environment environment;
-    environment.makePlayer = [](const QString& path, QObject* parent) -> VideoPlayer* {
-        return new MediaVideoPlayer(path, { .sound = false }, parent);
+    environment.makePlayer = [](QObject* parent) -> VideoPlayer* {
+        return new MediaVideoPlayer({ .sound = false }, parent);
     };
     environment.model = std::move(model);
     return environment;
@@ -139,7 +145,7 @@ TEST(PlayerPlayback, StopsAtTheSelectionsEndAndWaitsAtItsStart)
     QTemporaryDir dir;
     const QString path = makeSource(dir.filePath(QStringLiteral("clip.mp4")), {});
     ASSERT_FALSE(path.isEmpty());
-    MediaVideoPlayer player(path, { .sound = false });
+    MediaVideoPlayer player({ .sound = false });
     PlayerSheetModel model(path, &player, {});
     test::await(model.loadMedia());
     model.setStartT(1);
@@ -197,7 +203,7 @@ namespace {
 // player then idles: the back end reports nothing more and the program uses next to no CPU.
 void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double, double>> selection)
 {
-    MediaVideoPlayer player(path, { .sound = false });
+    MediaVideoPlayer player({ .sound = false });
     PlayerSheetModel model(path, &player, {});
     test::await(model.loadMedia());
     ASSERT_GT(model.duration(), 0);
@@ -301,7 +307,7 @@ TEST(PlayerPlayback, ARecordingCutShortPlaysItsCompletePart)
     const QString cut = cutInFragment(own, dir.filePath(QStringLiteral("cut.mp4")), 2, 3000);
     ASSERT_FALSE(cut.isEmpty());
     const QByteArray before = sha256(cut);
-    MediaVideoPlayer player(cut, { .sound = false });
+    MediaVideoPlayer player({ .sound = false });
     PlayerSheetModel model(cut, &player, {});
     test::await(model.loadMedia());
     const int pictures = decodedPictures(cut);
@@ -360,7 +366,7 @@ TEST(PlayerPlayback, FilesThatCannotBePlayedOpenAsErrors)
     for (const QString& path : { description, noPicture, garbage, fifo }) {
         const std::string name = QFileInfo(path).fileName().toStdString();
         watchdog.expect(name + ": opened");
-        MediaVideoPlayer player(path, { .sound = false });
+        MediaVideoPlayer player({ .sound = false });
         PlayerSheetModel model(path, &player, {});
         QSignalSpy played(&player, &VideoPlayer::playingChanged);
         model.appear();
@@ -403,6 +409,123 @@ TEST(PlayerSheet, AFileThatCannotBePlayedSaysSo)
                     ->text()
                     .startsWith(QStringLiteral("The file can't be read: ")));
     EXPECT_FALSE(sheet.findChild<QPushButton*>(QStringLiteral("export.menu"))->isEnabled());
+}
+
+namespace {
+
+// A web server on 127.0.0.1, on a thread of its own (a client on the main thread may wait for
+// its answer), that counts the connections made to it and closes each at once.
+class CountingServer {
+public:
+    CountingServer()
+    {
+        context_.moveToThread(&thread_);
+        thread_.start();
+        onServerThread([this] {
+            server_ = new QTcpServer(&context_);
+            QObject::connect(server_, &QTcpServer::newConnection, server_, [this] {
+                while (QTcpSocket* socket = server_->nextPendingConnection()) {
+                    ++connections_;
+                    socket->abort();
+                    socket->deleteLater();
+                }
+            });
+            if (server_->listen(QHostAddress::LocalHost))
+                port_ = server_->serverPort();
+        });
+    }
+    ~CountingServer()
+    {
+        onServerThread([this] {
+            delete server_;
+            context_.moveToThread(QCoreApplication::instance()->thread());
+        });
+        thread_.quit();
+        thread_.wait();
+    }
+
+    quint16 port() const { return port_; }
+    // Every connection made so far, also one that the server has not taken yet.
+    int connections()
+    {
+        onServerThread([this] { server_->waitForNewConnection(0); });
+        return connections_;
+    }
+
+private:
+    void onServerThread(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(&context_, work, Qt::BlockingQueuedConnection);
+    }
+
+    QThread thread_;
+    QObject context_;
+    QTcpServer* server_ = nullptr;
+    quint16 port_ = 0;
+    std::atomic<int> connections_ = 0;
+};
+
+} // namespace
+
+// Streaming playlists saved under a recording's name are refused by the MP4 reader before the
+// player's back end (which reads any format, and follows what a playlist lists) sees them: they
+// open as files that cannot be played, and nothing they list is fetched.
+TEST(PlayerSheet, APlaylistNamedLikeARecordingFetchesNothing)
+{
+    CountingServer server;
+    ASSERT_GT(server.port(), 0);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
+    const struct {
+        const char* name;
+        QString contents;
+    } cases[] = {
+        { "HLS playlist",
+            QStringLiteral("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                           "#EXTINF:10.0,\n%1segment0.ts\n#EXT-X-ENDLIST\n")
+                .arg(address) },
+        { "DASH manifest",
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                           "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+                           "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\" "
+                           "mediaPresentationDuration=\"PT10S\" minBufferTime=\"PT1S\">\n"
+                           "<Period><AdaptationSet mimeType=\"video/mp4\">"
+                           "<Representation id=\"1\" bandwidth=\"100000\" width=\"320\" height=\"180\" "
+                           "codecs=\"avc1.42c00d\"><BaseURL>%1video.mp4</BaseURL></Representation>"
+                           "</AdaptationSet></Period></MPD>\n")
+                .arg(address) },
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString playlist = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
+        QFile file(playlist);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.contents.toUtf8());
+        file.close();
+
+        ShownSheet shown(playlist, silent());
+        PlayerSheet& sheet = *shown.sheet;
+        auto* problem = sheet.findChild<QWidget*>(QStringLiteral("player.problem"));
+        auto* backEnd = sheet.findChild<QMediaPlayer*>();
+        ASSERT_TRUE(problem && backEnd);
+        // Shown as a file that cannot be played, and the back end done with whatever it was
+        // given (it opens a source before its call returns, and says so in its status).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return problem->isVisible(); }, kLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return backEnd->mediaStatus() != QMediaPlayer::LoadingMedia
+                    && backEnd->mediaStatus() != QMediaPlayer::BufferingMedia;
+            },
+            kLimitMs));
+        bool drained = false;
+        QTimer::singleShot(0, [&] { drained = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, kLimitMs));
+        EXPECT_TRUE(sheet.findChild<QLabel*>(QStringLiteral("player.problem.detail"))
+                        ->text()
+                        .startsWith(QStringLiteral("The file can't be read: ")));
+        EXPECT_EQ(backEnd->mediaStatus(), QMediaPlayer::NoMedia);
+        EXPECT_EQ(server.connections(), 0);
+    }
 }
 
 TEST(TrimTimeline, HandlesAreDraggedInTheTimelinesSpace)
