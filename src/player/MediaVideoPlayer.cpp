@@ -3,6 +3,7 @@
 #include "platform/media/InputFile.h"
 #include "platform/media/MediaPtr.h"
 #include "platform/media/TimeRange.h"
+#include "platform/media/WholeSamplesDevice.h"
 #include "player/VideoSurface.h"
 
 #include <QAudioOutput>
@@ -61,7 +62,7 @@ MediaVideoPlayer::MediaVideoPlayer(Options options, QObject* parent)
 
 MediaVideoPlayer::~MediaVideoPlayer()
 {
-    // The back end lets go of the file before our descriptor of it goes.
+    // The back end lets go of the file (and of the view of it) before they go.
     player_->stop();
     player_->setSource(QUrl());
     if (surfaceOwned_ && surface_ && !surface_->parent())
@@ -75,11 +76,24 @@ void MediaVideoPlayer::open(PlayerSource source)
     if (file_) {
         player_->stop();
         player_->setSource(QUrl());
+        view_.reset();
     }
     file_ = std::move(source.file);
-    // The file that was read, by its descriptor's name: a file renamed or replaced meanwhile
-    // is still the one that was chosen.
-    player_->setSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(file_->descriptor())));
+    if (source.extent.cutShort && source.extent.typedAsMp4) {
+        // A fragmented file cut short lists samples its data never reached, which the back
+        // end takes at their word: its length is the whole fragment's, and with the sound of
+        // that fragment all missing it waits at the start for ever. It reads a view of the
+        // file that lists only the samples present. The back end reads a device without the
+        // limits it puts on a file (what a playlist lists may be fetched from anywhere): only
+        // a file it can take for nothing but MP4 is given that way. (The back end of Qt 6.4
+        // also loses its reader of a device, some 32 KB, each time.)
+        view_ = std::make_unique<media::WholeSamplesDevice>(file_, source.extent);
+        player_->setSourceDevice(view_.get());
+    } else {
+        // The file that was read, by its descriptor's name: a file renamed or replaced
+        // meanwhile is still the one that was chosen.
+        player_->setSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(file_->descriptor())));
+    }
 }
 
 void MediaVideoPlayer::noteEnd()

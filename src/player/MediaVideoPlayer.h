@@ -11,6 +11,7 @@ class InputFile;
 }
 
 class QAudioOutput;
+class QIODevice;
 class QMediaPlayer;
 class QVideoSink;
 
@@ -20,7 +21,8 @@ class VideoSurface;
 
 // The sheet's player on Qt Multimedia (its FFmpeg back end, chosen in main): pictures through a
 // QVideoSink into a VideoSurface, sound to the default output. The back end reads only the
-// regular file it is given, opened already, which this player holds while it lives.
+// regular file it is given, opened already (of a recording cut short, a view of it), which this
+// player holds while it lives.
 class MediaVideoPlayer : public VideoPlayer {
     Q_OBJECT
 public:
@@ -57,6 +59,8 @@ private:
     void leaveEnd();
 
     std::shared_ptr<const media::InputFile> file_;
+    // What the back end reads of a recording cut short, in place of the file.
+    std::unique_ptr<QIODevice> view_;
     QMediaPlayer* player_;
     QAudioOutput* audio_ = nullptr;
     QVideoSink* sink_;

@@ -8,9 +8,11 @@
 #include "platform/media/PictureSampler.h"
 #include "platform/media/Scaler.h"
 #include "platform/media/Thumbnail.h"
+#include "platform/media/WholeSamplesDevice.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QJsonArray>
@@ -207,6 +209,79 @@ TEST(MediaInput, AFileCutShortReadsAsFarAsItsDataGoes)
             EXPECT_GE(lastPicture, info.duration - 1.0 / 30 - 1e-6) << c.name;
         }
         EXPECT_EQ(sha256(cut), before) << c.name;
+    }
+}
+
+// What a player's back end is given of a recording interrupted mid-fragment: a view that lists
+// only the samples whose data is there, so that a reader which believes every sample listed
+// (ffprobe does) finds each whole and the end where the data ends, with the length the
+// description gives. A track left without any sample is hidden. A finished recording is
+// viewed as it is, and the file keeps every byte.
+TEST(WholeSamplesDevice, AViewOfARecordingCutShortListsOnlyItsWholeSamples)
+{
+    QTemporaryDir dir;
+    const QString own = writeOwnRecording(dir.filePath(QStringLiteral("own.mp4")), 8);
+    ASSERT_FALSE(own.isEmpty());
+    // A fragment every 5 s, its pictures before its sound.
+    const struct {
+        const char* name;
+        int fragment; // cut this many bytes into the data of this fragment...
+        qint64 bytesIntoData;
+        double share; // ...or keep this share of the bytes
+        bool sound;
+    } cases[] = {
+        { "in the pictures of its first fragment", 1, 1500, 0, false },
+        { "in the pictures of its second fragment", 2, 1500, 0, true },
+        { "in the sound of its first fragment", 0, 0, 0.6, true },
+        { "finished", 0, 0, 1, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cut = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
+        if (c.fragment > 0) {
+            ASSERT_FALSE(cutInFragment(own, cut, c.fragment, c.bytesIntoData).isEmpty());
+        } else {
+            ASSERT_TRUE(QFile::copy(own, cut));
+            ASSERT_TRUE(QFile(cut).resize(qint64(double(QFileInfo(own).size()) * c.share)));
+        }
+        const QByteArray before = sha256(cut);
+        const auto file = std::make_shared<const InputFile>(local(cut));
+        const MediaInput input(file);
+        const MediaInfo info = describeMedia(input);
+        EXPECT_TRUE(input.extent().typedAsMp4);
+        EXPECT_EQ(info.cutShort, c.share != 1);
+
+        // Read in pieces that split the changed words, and at once: the same bytes.
+        WholeSamplesDevice view(file, input.extent());
+        ASSERT_TRUE(view.isOpen());
+        EXPECT_FALSE(view.isWritable());
+        QByteArray pieces;
+        while (!view.atEnd())
+            pieces += view.read(1021);
+        ASSERT_TRUE(view.seek(0));
+        const QByteArray bytes = view.readAll();
+        EXPECT_EQ(pieces, bytes);
+        if (c.share == 1) {
+            QFile whole(cut);
+            ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+            EXPECT_EQ(bytes, whole.readAll());
+        }
+        const QString seen = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(" as viewed.mp4"));
+        QFile copy(seen);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(bytes);
+        copy.close();
+
+        const int pictures = int(std::lround(info.duration * 30));
+        const QJsonArray streams = ffprobe(seen,
+            { QStringLiteral("-count_packets"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets") })[QLatin1String("streams")]
+                                       .toArray();
+        ASSERT_EQ(streams.size(), 1);
+        EXPECT_EQ(streams[0].toObject()[QLatin1String("nb_read_packets")].toString().toInt(), pictures);
+        EXPECT_EQ(decodedPictures(seen), pictures);
+        EXPECT_EQ(!firstStream(seen, QStringLiteral("a")).isEmpty(), c.sound);
+        EXPECT_EQ(sha256(cut), before);
     }
 }
 

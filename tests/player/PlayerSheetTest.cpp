@@ -5,6 +5,7 @@
 #include "common/MediaProbe.h"
 #include "common/Watchdog.h"
 #include "exports/ExportError.h"
+#include "platform/media/MediaInfo.h"
 #include "player/ExportBar.h"
 #include "player/MediaVideoPlayer.h"
 #include "player/TrimTimeline.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -32,12 +34,15 @@
 #include <QVBoxLayout>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <qcoro/qcorofuture.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace bastovin;
 using namespace bastovin::test;
@@ -328,6 +333,134 @@ TEST(PlayerPlayback, ARecordingCutShortPlaysItsCompletePart)
     EXPECT_GT(lastShown / 1e6, 5.0);
     EXPECT_LE(lastShown / 1e6, model.duration());
     EXPECT_EQ(sha256(cut), before);
+}
+
+namespace {
+
+struct ThreadTime {
+    std::string name;
+    double seconds = 0;
+};
+
+// The CPU time each of the program's threads has used so far, by its id.
+std::map<std::string, ThreadTime> threadTimes()
+{
+    std::map<std::string, ThreadTime> times;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": utime and stime are the 14th and 15th fields.
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        times[task.toStdString()] = { line.mid(open + 1, close - open - 1).toStdString(),
+            (fields[11].toDouble() + fields[12].toDouble()) / tick };
+    }
+    return times;
+}
+
+// The CPU time the program's threads used between two looks, and which used the most.
+std::pair<double, std::string> usedBetween(
+    const std::map<std::string, ThreadTime>& before, const std::map<std::string, ThreadTime>& after)
+{
+    double total = 0;
+    std::vector<std::pair<double, std::string>> busy;
+    for (const auto& [id, time] : after) {
+        const auto earlier = before.find(id);
+        const double used = time.seconds - (earlier != before.end() ? earlier->second.seconds : 0);
+        total += used;
+        busy.emplace_back(used, time.name + " " + id);
+    }
+    std::sort(busy.rbegin(), busy.rend());
+    std::string busiest;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, busy.size()); ++i)
+        busiest += busy[i].second + ": " + std::to_string(busy[i].first) + " s; ";
+    return { total, busiest };
+}
+
+} // namespace
+
+// A recording interrupted mid-fragment, as a crash, a power cut or a full disk leaves it, plays
+// what is whole of it: the length the library lists, playback that moves and reaches the end,
+// then rest. (The back end once took the length the cut fragment lists, and for a cut in the
+// pictures of the first fragment stood still at the start, waiting for sound that never came.)
+// The file keeps every byte.
+TEST(PlayerPlayback, AnInterruptedRecordingPlaysItsCompletePartAndThenRests)
+{
+    QTemporaryDir dir;
+    const QString own = writeOwnRecording(dir.filePath(QStringLiteral("own.mp4")), 8);
+    ASSERT_FALSE(own.isEmpty());
+    // Our recordings hold a fragment every 5 s, its pictures before its sound.
+    const struct {
+        const char* name;
+        int fragment; // cut this many bytes into the data of this fragment...
+        qint64 bytesIntoData;
+        double share; // ...or keep this share of the bytes
+    } cases[] = {
+        { "in the pictures of its second fragment", 2, 1500, 0 },
+        { "at 60 % of its bytes", 0, 0, 0.6 },
+        { "in the pictures of its first fragment", 1, 1500, 0 },
+    };
+    for (const auto& c : cases) {
+        const QString cut = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
+        if (c.fragment > 0) {
+            ASSERT_FALSE(cutInFragment(own, cut, c.fragment, c.bytesIntoData).isEmpty()) << c.name;
+        } else {
+            ASSERT_TRUE(QFile::copy(own, cut));
+            ASSERT_TRUE(QFile(cut).resize(qint64(double(QFileInfo(own).size()) * c.share)));
+        }
+        SCOPED_TRACE(c.name);
+        const QByteArray before = sha256(cut);
+        const media::MediaInfo listed = media::probeMedia(QFile::encodeName(cut).toStdString());
+        ASSERT_TRUE(listed.cutShort);
+        ASSERT_GT(listed.duration, 0);
+
+        // With sound, as the program plays: the sound's clock leads, and a sound track that
+        // never delivers a sample held playback at its start.
+        MediaVideoPlayer player({ .sound = true });
+        PlayerSheetModel model(cut, &player, {});
+        test::await(model.loadMedia());
+        ASSERT_TRUE(model.playbackError().isEmpty()) << model.playbackError().toStdString();
+        EXPECT_DOUBLE_EQ(model.duration(), listed.duration);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.duration() > 0; }, kLimitMs));
+        EXPECT_NEAR(player.duration(), listed.duration, 2 * kFrame) << "the player's own length";
+
+        Watchdog watchdog(std::chrono::seconds(120));
+        watchdog.expect(std::string(c.name) + ": playback moves");
+        model.appear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying() && player.position() >= kFrame; }, kLimitMs));
+        watchdog.expect(std::string(c.name) + ": playback reaches the end and waits at the start");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying() && player.position() < kFrame; }, kLimitMs));
+        watchdog.met();
+
+        // At rest: the back end paused away from the end, and what the player posted itself
+        // has run.
+        auto* backEnd = player.findChild<QMediaPlayer*>();
+        ASSERT_TRUE(backEnd);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return backEnd->playbackState() == QMediaPlayer::PausedState
+                    && backEnd->mediaStatus() != QMediaPlayer::EndOfMedia;
+            },
+            kLimitMs));
+        bool drained = false;
+        QTimer::singleShot(0, [&] { drained = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, kLimitMs));
+        const auto start = threadTimes();
+        QElapsedTimer idle;
+        idle.start();
+        QTest::qWait(3000); // the time measured, not a wait for anything
+        const auto [used, busiest] = usedBetween(start, threadTimes());
+        EXPECT_LT(used, 1.0) << used << " s of CPU in " << idle.elapsed() << " ms; " << busiest;
+        model.disappear();
+        EXPECT_EQ(sha256(cut), before);
+    }
 }
 
 // A file that cannot be played opens as an error: no description, no timeline, no export, and
