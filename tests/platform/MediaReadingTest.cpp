@@ -29,6 +29,16 @@ std::string local(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// A file of the folder holding `contents`; "" when it cannot be written.
+QString writtenFile(const QTemporaryDir& dir, const char* name, const QByteArray& contents)
+{
+    const QString path = dir.filePath(QString::fromUtf8(name) + QStringLiteral(".mp4"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        return {};
+    return path;
+}
+
 } // namespace
 
 // Our own recordings start their sound 0.021 s before the first picture (the AAC encoder's
@@ -126,11 +136,8 @@ TEST(MediaInfo, RefusesWhatIsNotAnMp4File)
         { "concat list", "ffconcat version 1.0\nfile '" + QFile::encodeName(secret) + "'\n" },
     };
     for (const auto& c : cases) {
-        const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.contents);
-        file.close();
+        const QString path = writtenFile(dir, c.name, c.contents);
+        ASSERT_FALSE(path.isEmpty()) << c.name;
         EXPECT_THROW(probeMedia(local(path)), MediaError) << c.name;
     }
     EXPECT_THROW(probeMedia(local(dir.filePath(QStringLiteral("missing.mp4")))), MediaError);
@@ -222,34 +229,19 @@ TEST(WholeSamplesDevice, AViewOfARecordingCutShortListsOnlyItsWholeSamples)
     QTemporaryDir dir;
     const QString own = writeOwnRecording(dir.filePath(QStringLiteral("own.mp4")), 8);
     ASSERT_FALSE(own.isEmpty());
-    // A fragment every 5 s, its pictures before its sound.
-    const struct {
-        const char* name;
-        int fragment; // cut this many bytes into the data of this fragment...
-        qint64 bytesIntoData;
-        double share; // ...or keep this share of the bytes
-        bool sound;
-    } cases[] = {
-        { "in the pictures of its first fragment", 1, 1500, 0, false },
-        { "in the pictures of its second fragment", 2, 1500, 0, true },
-        { "in the sound of its first fragment", 0, 0, 0.6, true },
-        { "finished", 0, 0, 1, true },
-    };
-    for (const auto& c : cases) {
+    std::vector<Interruption> cases = interruptionsOfOwnRecording();
+    cases.push_back({ "finished", 0, 0, 1, true });
+    for (const Interruption& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString cut = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
-        if (c.fragment > 0) {
-            ASSERT_FALSE(cutInFragment(own, cut, c.fragment, c.bytesIntoData).isEmpty());
-        } else {
-            ASSERT_TRUE(QFile::copy(own, cut));
-            ASSERT_TRUE(QFile(cut).resize(qint64(double(QFileInfo(own).size()) * c.share)));
-        }
+        const QString cut = interruptedCopy(own, dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4")), c);
+        ASSERT_FALSE(cut.isEmpty());
         const QByteArray before = sha256(cut);
         const auto file = std::make_shared<const InputFile>(local(cut));
         const MediaInput input(file);
         const MediaInfo info = describeMedia(input);
+        const bool finished = c.fragment == 0 && c.share == 1;
         EXPECT_TRUE(input.extent().typedAsMp4);
-        EXPECT_EQ(info.cutShort, c.share != 1);
+        EXPECT_EQ(info.cutShort, !finished);
 
         // Read in pieces that split the changed words, and at once: the same bytes.
         WholeSamplesDevice view(file, input.extent());
@@ -261,7 +253,7 @@ TEST(WholeSamplesDevice, AViewOfARecordingCutShortListsOnlyItsWholeSamples)
         ASSERT_TRUE(view.seek(0));
         const QByteArray bytes = view.readAll();
         EXPECT_EQ(pieces, bytes);
-        if (c.share == 1) {
+        if (finished) {
             QFile whole(cut);
             ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
             EXPECT_EQ(bytes, whole.readAll());
@@ -280,7 +272,7 @@ TEST(WholeSamplesDevice, AViewOfARecordingCutShortListsOnlyItsWholeSamples)
         ASSERT_EQ(streams.size(), 1);
         EXPECT_EQ(streams[0].toObject()[QLatin1String("nb_read_packets")].toString().toInt(), pictures);
         EXPECT_EQ(decodedPictures(seen), pictures);
-        EXPECT_EQ(!firstStream(seen, QStringLiteral("a")).isEmpty(), c.sound);
+        EXPECT_EQ(!firstStream(seen, QStringLiteral("a")).isEmpty(), c.soundLeft);
         EXPECT_EQ(sha256(cut), before);
     }
 }
@@ -342,11 +334,8 @@ TEST(Mp4Extent, ImpossibleSizesAreNotBelieved)
     QTemporaryDir dir;
     Watchdog watchdog(std::chrono::seconds(30));
     for (const auto& c : cases) {
-        const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.contents);
-        file.close();
+        const QString path = writtenFile(dir, c.name, c.contents);
+        ASSERT_FALSE(path.isEmpty()) << c.name;
         watchdog.expect(std::string(c.name) + ": the walk ends");
         const Mp4Extent extent = readMp4Extent(InputFile(local(path)));
         // What the library reads of a recording ends too: the file is refused or read.

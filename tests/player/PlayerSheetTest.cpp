@@ -202,6 +202,21 @@ TEST(PlayerPlayback, TheStopRuleHoldsWithTheEditorHiddenWhileThePlayheadStays)
 
 namespace {
 
+// Waits until the back end rests, paused away from the end, and what the player posted itself
+// has run: from then on, a player at rest does nothing.
+void waitUntilAtRest(QMediaPlayer& backEnd)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return backEnd.playbackState() == QMediaPlayer::PausedState
+                && backEnd.mediaStatus() != QMediaPlayer::EndOfMedia;
+        },
+        kLimitMs));
+    bool drained = false;
+    QTimer::singleShot(0, [&] { drained = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, kLimitMs));
+}
+
 // Plays the recording (or the selection from `start` to `end`) to its end 20 times with the real
 // back end. After each end the player waits at the start and the event loop answers within 2 s;
 // a loop that stops answering ends the test through the watchdog instead of hanging it. The
@@ -251,17 +266,8 @@ void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double
     watchdog.met();
 
     // Idle: two seconds with the back end silent and the program all but asleep (a player
-    // that keeps seeking or decoding takes a good part of a core). Counted from when the back end
-    // rests, paused away from the end, and what the player posted itself has run.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return backEnd->playbackState() == QMediaPlayer::PausedState
-                && backEnd->mediaStatus() != QMediaPlayer::EndOfMedia;
-        },
-        kLimitMs));
-    bool drained = false;
-    QTimer::singleShot(0, [&] { drained = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, kLimitMs));
+    // that keeps seeking or decoding takes a good part of a core), counted from when it rests.
+    ASSERT_NO_FATAL_FAILURE(waitUntilAtRest(*backEnd));
     const int before = reports;
     rusage used {};
     ::getrusage(RUSAGE_SELF, &used);
@@ -396,26 +402,10 @@ TEST(PlayerPlayback, AnInterruptedRecordingPlaysItsCompletePartAndThenRests)
     QTemporaryDir dir;
     const QString own = writeOwnRecording(dir.filePath(QStringLiteral("own.mp4")), 8);
     ASSERT_FALSE(own.isEmpty());
-    // Our recordings hold a fragment every 5 s, its pictures before its sound.
-    const struct {
-        const char* name;
-        int fragment; // cut this many bytes into the data of this fragment...
-        qint64 bytesIntoData;
-        double share; // ...or keep this share of the bytes
-    } cases[] = {
-        { "in the pictures of its second fragment", 2, 1500, 0 },
-        { "at 60 % of its bytes", 0, 0, 0.6 },
-        { "in the pictures of its first fragment", 1, 1500, 0 },
-    };
-    for (const auto& c : cases) {
-        const QString cut = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
-        if (c.fragment > 0) {
-            ASSERT_FALSE(cutInFragment(own, cut, c.fragment, c.bytesIntoData).isEmpty()) << c.name;
-        } else {
-            ASSERT_TRUE(QFile::copy(own, cut));
-            ASSERT_TRUE(QFile(cut).resize(qint64(double(QFileInfo(own).size()) * c.share)));
-        }
+    for (const Interruption& c : interruptionsOfOwnRecording()) {
         SCOPED_TRACE(c.name);
+        const QString cut = interruptedCopy(own, dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4")), c);
+        ASSERT_FALSE(cut.isEmpty());
         const QByteArray before = sha256(cut);
         const media::MediaInfo listed = media::probeMedia(QFile::encodeName(cut).toStdString());
         ASSERT_TRUE(listed.cutShort);
@@ -439,19 +429,9 @@ TEST(PlayerPlayback, AnInterruptedRecordingPlaysItsCompletePartAndThenRests)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying() && player.position() < kFrame; }, kLimitMs));
         watchdog.met();
 
-        // At rest: the back end paused away from the end, and what the player posted itself
-        // has run.
         auto* backEnd = player.findChild<QMediaPlayer*>();
         ASSERT_TRUE(backEnd);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return backEnd->playbackState() == QMediaPlayer::PausedState
-                    && backEnd->mediaStatus() != QMediaPlayer::EndOfMedia;
-            },
-            kLimitMs));
-        bool drained = false;
-        QTimer::singleShot(0, [&] { drained = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, kLimitMs));
+        ASSERT_NO_FATAL_FAILURE(waitUntilAtRest(*backEnd));
         const auto start = threadTimes();
         QElapsedTimer idle;
         idle.start();
