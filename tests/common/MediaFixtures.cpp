@@ -241,6 +241,28 @@ QString cutInFragment(const QString& from, const QString& to, int fragment, qint
     return {};
 }
 
+std::vector<Interruption> interruptionsOfOwnRecording()
+{
+    return {
+        { "in the pictures of its second fragment", 2, 1500, 1, true },
+        { "at 60 % of its bytes", 0, 0, 0.6, true },
+        { "in the pictures of its first fragment", 1, 1500, 1, false },
+    };
+}
+
+QString interruptedCopy(const QString& from, const QString& to, const Interruption& interruption)
+{
+    if (interruption.fragment > 0)
+        return cutInFragment(from, to, interruption.fragment, interruption.bytesIntoData);
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return {};
+    QFile copy(to);
+    if (!copy.resize(qint64(double(copy.size()) * interruption.share)))
+        return {};
+    return to;
+}
+
 int numberOfGrey(double luma)
 {
     return int(std::lround((luma - 16) / 4)) % 50;

@@ -47,6 +47,26 @@ std::vector<double> writeBurstyRecording(const QString& path);
 // `fragment` (1 for the first), as a recorder killed while writing leaves it.
 QString cutInFragment(const QString& from, const QString& to, int fragment, qint64 bytesIntoData);
 
+// A way a recording is interrupted (a crash, a power cut, a full disk): cut `bytesIntoData`
+// bytes into the data of its fragment number `fragment`, or, with no fragment, after `share`
+// of its bytes.
+struct Interruption {
+    const char* name;
+    int fragment = 0;
+    qint64 bytesIntoData = 0;
+    double share = 1;
+    // Some of its sound is left whole.
+    bool soundLeft = true;
+};
+
+// How an 8 s recording of writeOwnRecording's (a fragment every 5 s, its pictures before its
+// sound) is interrupted: in the pictures of its second fragment, at 60 % of its bytes (in the
+// sound of its first fragment), and in the pictures of its first fragment (no sound left).
+std::vector<Interruption> interruptionsOfOwnRecording();
+
+// A copy of `from` interrupted so; "" when it cannot be made.
+QString interruptedCopy(const QString& from, const QString& to, const Interruption& interruption);
+
 // Runs `ffmpeg -nostdin -v error -y ARGS`; false (with the reason logged) when it fails.
 bool ffmpeg(const QStringList& args);
 
