@@ -6,6 +6,7 @@
 #include "engine/RecordingGeometry.h"
 #include "platform/DetachedWork.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -16,8 +17,10 @@ namespace bastovin {
 
 namespace {
 
-// How long a stop waits for the sound that belongs before it.
+// How long a stop waits for the sound that belongs before it, beyond the length of the
+// microphone's pieces; and at most, however long those are.
 constexpr std::chrono::milliseconds kSoundAtStop { 500 };
+constexpr std::chrono::milliseconds kMostSoundAtStop { 4000 };
 // How long a session let go of mid-recording waits for its file to be finished.
 constexpr std::chrono::seconds kReleaseFinishLimit { 15 };
 
@@ -243,8 +246,9 @@ void RecordingSession::Parts::stopSources()
 }
 
 // The pictures stop and the recording ends there; the sound sources run on until what they
-// captured before that moment has reached the writer, or half a second has passed: a source
-// that hands over its sound in long pieces leaves silence for what it still held.
+// captured before that moment has reached the writer. The wait covers the microphone's next
+// piece: a source with a latency of its own hands over seconds at a time, and the sound of the
+// last moments comes only with it.
 void RecordingSession::Parts::endSound()
 {
     if (!writer || ended || soundEnded)
@@ -253,7 +257,9 @@ void RecordingSession::Parts::endSound()
     if (capture)
         capture->stopPicturesNow();
     writer->endAt(environment.writer.hostNow());
-    writer->waitForSound(kSoundAtStop);
+    const std::chrono::nanoseconds piece(microphone ? microphone->pieceNs() : 0);
+    writer->waitForSound(std::min<std::chrono::milliseconds>(
+        kMostSoundAtStop, kSoundAtStop + std::chrono::ceil<std::chrono::milliseconds>(piece)));
 }
 
 void RecordingSession::Parts::stopSourcesLocked()

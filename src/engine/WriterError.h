@@ -15,6 +15,7 @@ inline constexpr const char* writeFailed = "Writing to the file failed.";
 inline constexpr const char* notFinalized = "The file could not be finalized.";
 inline constexpr const char* alreadyFinishing = "Already finishing.";
 inline constexpr const char* removed = "The file was removed while it was written.";
+inline constexpr const char* diskTooSlow = "The disk is too slow to keep up with the recording.";
 } // namespace writertext
 
 // Why a recording's file could not be written as asked. what() is the description the

@@ -87,14 +87,23 @@ AudioBuffer framesOf(const AudioBuffer& buffer, std::int64_t from, std::int64_t 
 
 } // namespace
 
-// Tells the level meter, every interval, about the sound it still has to show.
+// Tells the level meter, every interval, about the sound it still has to show. One tick waits
+// on the queue at most: a queue held up by the disk does not gather them.
 class WriterService::LevelClock {
 public:
-    LevelClock(DeliveryQueue queue, std::chrono::milliseconds interval, std::function<void()> tick)
-        : thread_([this, queue = std::move(queue), interval, tick = std::move(tick)] {
-            std::unique_lock lock(mutex_);
-            while (!wake_.wait_for(lock, interval, [&] { return stopping_; }))
-                queue.post(tick);
+    LevelClock(DeliveryQueue queue, std::chrono::milliseconds interval, std::function<void()> tick,
+        std::function<void()> onFailure)
+        : thread_([this, queue = std::move(queue), interval, tick = std::move(tick),
+                      onFailure = std::move(onFailure)] {
+            // Nothing may leave the thread: it would end the program.
+            try {
+                run(queue, interval, tick);
+            } catch (...) {
+                try {
+                    onFailure();
+                } catch (...) {
+                }
+            }
         })
     {
     }
@@ -109,6 +118,19 @@ public:
     }
 
 private:
+    void run(
+        const DeliveryQueue& queue, std::chrono::milliseconds interval, const std::function<void()>& tick)
+    {
+        auto waiting = std::make_shared<std::atomic<bool>>(false);
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, interval, [&] { return stopping_; }))
+            if (!waiting->exchange(true))
+                queue.post([waiting, tick] {
+                    waiting->store(false);
+                    tick();
+                });
+    }
+
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
@@ -175,6 +197,7 @@ void WriterService::open()
     settings.extraMuxerOptions = env_.extraMuxerOptions;
     settings.encoderQueueCapacity = env_.encoderQueueCapacity;
     settings.beforeEncode = env_.beforeEncode;
+    settings.beforeWrite = env_.beforeWrite;
 
     // The compositor is made while the encoder opens and warms up (see start): each takes a
     // while, most of it fresh memory.
@@ -205,6 +228,12 @@ WriterService::~WriterService()
 
 void WriterService::start(bool ahead)
 {
+    // Sound keeps coming while the file's writes hold the queue up; past the bound the disk
+    // cannot keep up, and the recording stops with what it has.
+    queue_->limitSamples(kMostSoundWaitingBytes, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->reportFailure(QString::fromUtf8(writertext::diskTooSlow));
+    });
     if (!mp4_) {
         try {
             open();
@@ -234,10 +263,14 @@ void WriterService::start(bool ahead)
         }
     }
     if (mixer_ && env_.levelInterval.count() > 0)
-        levelClock_ = std::make_unique<LevelClock>(*queue_, env_.levelInterval, [weak = weak_from_this()] {
-            if (auto self = weak.lock())
-                self->emitLevel();
-        });
+        levelClock_ = std::make_unique<LevelClock>(
+            *queue_, env_.levelInterval,
+            [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->emitLevel();
+            },
+            // The clock is joined before the rest of the writer goes.
+            [this] { reportFailure(QString::fromUtf8(writertext::writeFailed)); });
 }
 
 void WriterService::stopLevelClock()
@@ -394,9 +427,8 @@ void WriterService::reportFailure(const QString& message)
 
 void WriterService::reportFailure(const WriterError& error)
 {
-    if (didFail_)
+    if (didFail_.exchange(true))
         return;
-    didFail_ = true;
     std::function<void(const WriterError&)> callback;
     {
         std::lock_guard lock(callbackMutex_);

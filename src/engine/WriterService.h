@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <future>
@@ -48,6 +49,9 @@ struct WriterEnvironment {
     int encoderQueueCapacity = 6;
     // Runs on the encoder thread before each frame is encoded.
     std::function<void()> beforeEncode;
+    // Runs before each write to the file, on the thread that writes (lets tests stall the disk);
+    // it must not throw.
+    std::function<void()> beforeWrite;
     // The encoder preset (empty: the writer's choice) and the cores it may use (0: all).
     std::string videoPreset;
     int encoderCores = 0;
@@ -75,6 +79,10 @@ class WriterService : public std::enable_shared_from_this<WriterService> {
 public:
     using Configuration = WriterConfiguration;
 
+    // Sound that may wait on the queue while the file's writes hold it up: some twenty seconds
+    // of an application's sound and a microphone. A disk slower than that stops the recording.
+    static constexpr std::size_t kMostSoundWaitingBytes = 16 * 1024 * 1024;
+
     using Environment = WriterEnvironment;
 
     // Creates the file and its tracks; when something has the file's name already, the file
@@ -95,6 +103,8 @@ public:
     // the encoder's warm-up may take more of.
     void start(bool ahead = false);
 
+    // Sources post their sound as samples (DeliveryQueue::postSample): what the queue holds of
+    // it is bounded, and the first piece refused fails the recording (see setOnFailure).
     SerialQueue& queue() { return *queue_; }
     // Where the file is: the configuration's path until the file is made, then the name it took,
     // or where it was kept after it was removed. Any thread.
@@ -104,9 +114,10 @@ public:
     // must not block: receivers hop to their own thread.
     void setOnLevel(std::function<void(float)> callback);
     void setOnPreview(std::function<void(const QImage&)> callback);
-    // Called at most once, when writing fails (also when one of the queue's jobs throws), or
-    // when the file was found removed (kind Removed); as soon as the writer meets it, not with
-    // the next sample.
+    // Called at most once: when writing fails (also when one of the queue's jobs throws, when
+    // the level clock's thread fails, or when the sound waiting on the queue reaches its bound),
+    // or when the file was found removed (kind Removed); as soon as the writer meets it, not with
+    // the next sample, on the thread that met it.
     void setOnFailure(std::function<void(const WriterError&)> callback);
 
     // On `queue()`: one captured window frame (its ptsNs on the host clock).
@@ -213,13 +224,14 @@ private:
     std::condition_variable soundChanged_;
     bool soundComplete_ = false;
 
-    // Everything below is touched only on the queue (the level clock also by start).
+    // Everything below is touched only on the queue (the level clock also by start; didFail_
+    // also by the level clock's thread and by a source that finds the queue full of sound).
     std::optional<std::int64_t> t0_;
     std::vector<Pause> pauses_;
     std::optional<std::int64_t> endNs_;
     std::deque<std::pair<AudioBuffer, AudioSource>> earlySound_;
     bool isFinishing_ = false;
-    bool didFail_ = false;
+    std::atomic<bool> didFail_ { false };
     std::optional<std::int64_t> lastVideoTicks_;
     std::optional<std::int64_t> lastPreviewNs_;
     std::optional<std::int64_t> lastLevelNs_;

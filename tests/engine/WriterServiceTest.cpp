@@ -336,6 +336,118 @@ TEST(WriterService, AJobThatThrowsIsAFailureThatKeepsTheFile)
         << "the frames before the failure, none after it";
 }
 
+// The encoder's thread that finds no memory for a picture or a packet fails the recording with
+// a message instead of ending the program, and the file keeps its complete fragments.
+TEST(WriterService, AnEncoderWithoutMemoryFailsTheRecordingAndKeepsItsFragments)
+{
+    std::atomic<int> encoded { 0 };
+    WriterEnvironment env;
+    env.beforeEncode = [&] {
+        if (++encoded > 7 * 30)
+            throw std::bad_alloc();
+    };
+    Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30, true), env);
+    std::vector<QString> failures;
+    rec.writer->setOnFailure([&](const WriterError& e) { failures.push_back(e.message()); });
+    record(*rec.writer, rec.clock, 0, 0, 10, 30, 64, 64, true);
+    EXPECT_EQ(failures, std::vector<QString> { QStringLiteral("Cannot allocate memory") });
+
+    const auto result = finishWriter(*rec.writer);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), WriterError::Kind::Partial);
+    EXPECT_EQ(result.error->url(), rec.path);
+    EXPECT_EQ(result.error->message(), QStringLiteral("Cannot allocate memory"));
+    // The first fragment plays; nothing encoded after the failure is in the file.
+    const int pictures = decodedPictures(rec.path);
+    EXPECT_GE(pictures, 4 * 30);
+    EXPECT_LE(pictures, 7 * 30);
+}
+
+// While the file's writes are held up (a disk that stalls), the sound that keeps coming waits on
+// the queue only up to its bound and the level clock's ticks do not gather: the piece too many
+// stops the recording at once with a message, and once the disk answers the file is finished
+// with what it had.
+TEST(WriterService, ADiskThatStallsBoundsWhatWaitsAndStopsTheRecording)
+{
+    std::mutex gate;
+    std::unique_lock closed(gate, std::defer_lock);
+    std::atomic<bool> stallNext { false };
+    std::promise<void> stalled;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Recording.mp4"));
+    ManualClock clock, throttle;
+    WriterEnvironment env;
+    env.hostNow = clock.fn();
+    env.throttleNow = throttle.fn();
+    env.levelInterval = std::chrono::milliseconds(1);
+    env.beforeWrite = [&] {
+        if (stallNext.exchange(false)) {
+            stalled.set_value();
+            std::lock_guard pass(gate);
+        }
+    };
+    auto writer = WriterService::create(writerConfig(path, 64, 64, 30, true), env);
+    writer->start();
+    std::mutex failuresMutex;
+    std::vector<QString> failures;
+    writer->setOnFailure([&](const WriterError& e) {
+        std::lock_guard lock(failuresMutex);
+        failures.push_back(e.message());
+    });
+    record(*writer, clock, 0, 0, 6, 30, 64, 64, true);
+
+    // As the sources deliver: pictures as they come, sound as samples.
+    const DeliveryQueue delivery = writer->queue();
+    std::int64_t soundAt = 6 * kSec;
+    auto deliverSound = [&] {
+        const AudioBuffer piece
+            = soundBuffer(4800, soundAt, [](std::int64_t k) { return 0.2f * float(k % 2); });
+        soundAt += kSec / 10;
+        return delivery.postSample(
+            [w = writer.get(), piece] { w->appendAudio(piece, AudioSource::App); }, piece.bytes.size());
+    };
+    // The next write stalls: the muxer writes a fragment at a time, the next one some four
+    // seconds of media on.
+    closed.lock();
+    stallNext = true;
+    for (int i = 180; i < 600; ++i) {
+        const std::int64_t pts = std::int64_t(i) * kSec / 30;
+        clock.set(pts);
+        delivery.post([w = writer.get(), i, pts] { w->appendVideo(noiseFrame(64, 64, unsigned(i), pts)); });
+        if (i % 3 == 0) {
+            ASSERT_TRUE(deliverSound());
+        }
+    }
+    ASSERT_EQ(stalled.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "no write came";
+
+    // The queue is held up now: sound piles up to its bound, no further.
+    const std::size_t bound = WriterService::kMostSoundWaitingBytes;
+    bool refused = false;
+    for (std::size_t offered = 0; offered < 3 * bound && !refused; offered += 4800 * 8)
+        refused = !deliverSound();
+    EXPECT_TRUE(refused);
+    EXPECT_LE(writer->queue().sampleBytesWaiting(), bound);
+    {
+        std::lock_guard lock(failuresMutex);
+        EXPECT_EQ(failures,
+            std::vector<QString> { QStringLiteral("The disk is too slow to keep up with the recording.") })
+            << "told at once, while the disk still stalls";
+    }
+    const std::size_t waiting = writer->queue().waiting();
+    waitUntil([] { return false; }, 300);
+    EXPECT_LE(writer->queue().waiting(), waiting + 1) << "the level clock's ticks gather";
+
+    closed.unlock();
+    const auto result = finishWriter(*writer);
+    ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
+    {
+        std::lock_guard lock(failuresMutex);
+        EXPECT_EQ(failures.size(), 1u);
+    }
+    EXPECT_GE(decodedPictures(path), 6 * 30);
+}
+
 TEST(WriterService, FailedCreationLeavesNoFile)
 {
     QTemporaryDir dir;

@@ -20,6 +20,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 
 namespace bastovin::media {
 
@@ -104,6 +105,7 @@ Mp4Writer::Mp4Writer(Mp4WriterSettings settings)
     } catch (const MediaError& e) {
         throw Error(Stage::File, e.what());
     }
+    file_->setBeforeWrite(settings_.beforeWrite);
     try {
         AVFormatContext* context = nullptr;
         int r = avformat_alloc_output_context2(&context, nullptr, "mp4", nullptr);
@@ -317,13 +319,19 @@ void Mp4Writer::start(Lead lead)
     // pictures would wait longer for it than they wait for memory without it.
     const bool spare = lead == Lead::Ahead && settings_.video.encoding == VideoEncoding::Hevc;
     encoder_ = std::thread([this, black = std::move(black), spare]() mutable {
-        if (const int warmed = warmUpVideo(*black); warmed < 0)
-            fail(errorText(warmed));
-        else if (spare)
-            warmUpSpare(*black);
-        black.reset();
-        wakeWaiters();
-        encoderLoop();
+        // Nothing may leave the thread: it would end the program. What ends it early (no memory
+        // for a picture or a packet) fails the file, which keeps its complete fragments.
+        try {
+            if (const int warmed = warmUpVideo(*black); warmed < 0)
+                fail(errorText(warmed));
+            else if (spare)
+                warmUpSpare(*black);
+            black.reset();
+            wakeWaiters();
+            encoderLoop();
+        } catch (...) {
+            failFromEncoderThread(std::current_exception());
+        }
     });
 }
 
@@ -389,6 +397,26 @@ void Mp4Writer::checkNamed()
         qCWarning(lcWriter) << "the file was removed while it was written; it is kept as" << kept.c_str();
     if (before == Removal::None)
         tellProblem();
+}
+
+void Mp4Writer::failFromEncoderThread(std::exception_ptr error) noexcept
+{
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            fail(errorText(AVERROR(ENOMEM)));
+        } catch (const std::exception& e) {
+            fail(e.what());
+        } catch (...) {
+            fail(errorText(AVERROR_UNKNOWN));
+        }
+    } catch (...) {
+        // Not even the message could be had: the status alone tells.
+        Status expected = Status::Writing;
+        status_.compare_exchange_strong(expected, Status::Failed);
+        jobsChanged_.notify_all();
+    }
 }
 
 bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)

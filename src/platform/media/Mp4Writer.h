@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,9 @@ struct Mp4WriterSettings {
     int framePoolReady = 3;
     // Runs on the encoder thread before each frame is encoded (lets tests hold the encoder).
     std::function<void()> beforeEncode;
+    // Runs before each write to the file, on the thread that writes (lets tests stall the disk);
+    // it must not throw.
+    std::function<void()> beforeWrite;
     // Runs on the encoder thread before the spare encoder of a start ahead is made (lets tests
     // make that warm-up fail).
     std::function<void()> beforeSpareWarmUp;
@@ -178,6 +182,7 @@ private:
     void tellProblem();
     // With muxMutex_ held, after bytes reached the file: a file that lost its name gets one.
     void checkNamed();
+    void failFromEncoderThread(std::exception_ptr error) noexcept;
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
     // With muxMutex_ held, after the muxer wrote (`r`, its result): a write that failed cuts the
     // file back to its last whole box and fails the writer; one that did not marks the new end.

@@ -274,6 +274,8 @@ void OutputFile::truncateToComplete()
 int OutputFile::writePacket(void* opaque, std::uint8_t* buffer, int size)
 {
     auto* self = static_cast<OutputFile*>(opaque);
+    if (self->beforeWrite_)
+        self->beforeWrite_();
     std::int64_t allowed = size;
     if (self->byteLimit_ >= 0)
         allowed = std::clamp<std::int64_t>(self->byteLimit_ - self->position_, 0, size);

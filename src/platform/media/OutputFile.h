@@ -35,6 +35,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Runs before each write, on the writing thread (lets tests stall the disk); must not throw.
+    void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
+
     AVIOContext* io() const { return io_; }
     // Where the file is: where it was created, or where keep put it.
     const std::string& path() const { return path_; }
@@ -91,6 +94,7 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     AVIOContext* io_ = nullptr;
+    std::function<void()> beforeWrite_;
 };
 
 } // namespace bastovin::media
