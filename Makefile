@@ -1,5 +1,6 @@
 # The two commands of the README, plus the benchmarks.
-#   make run    install what is missing, build, start Bastovin on this desktop
+#   make run    install what is missing, build the program (and only what it links), start it
+#               on this desktop
 #   make test   install what is missing, build with sanitizers, run every test on a private desktop
 #   make test-stress  the same under load: twice as many tests at once as there are cores,
 #                     each run again until it fails, three times in all
@@ -26,7 +27,10 @@ build-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan
 
-run: build
+# The program alone: the tests, benchmarks and their fixtures are for `make test` and `make bench`.
+run: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target bastovin
 	./build/bin/bastovin
 
 test: build-asan

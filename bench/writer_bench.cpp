@@ -480,6 +480,8 @@ int main(int argc, char** argv)
 
     Result a, b;
     for (int run = 0; run < o.runs; ++run) {
+        // The writer takes another name rather than replace a file: the last run's goes first.
+        QFile::remove(ours);
         Result x = runOurs(o, frames, total, ours);
         Result y = runPeer(o, raw, total, peer);
         if (!x.ok || !y.ok) {
@@ -492,8 +494,10 @@ int main(int argc, char** argv)
             b = y;
     }
     Result rt;
-    if (o.realtime)
+    if (o.realtime) {
+        QFile::remove(dir + QStringLiteral("/ours-realtime.mp4"));
         rt = runOursRealtime(o, frames, total, dir + QStringLiteral("/ours-realtime.mp4"));
+    }
     a.bitrate = videoBitrate(ours);
     b.bitrate = videoBitrate(peer);
     // A styled recording is not the source picture: only the peer's can be compared with it.

@@ -72,8 +72,8 @@ QCoro::Task<> heldExport(std::stop_token stop, std::shared_ptr<QPromise<void>> r
 QWidget* sheet(bool exporting)
 {
     PlayerSheet::Environment environment;
-    environment.makePlayer = [](const QString& path, QObject* parent) -> VideoPlayer* {
-        return new MediaVideoPlayer(path, { .sound = false }, parent);
+    environment.makePlayer = [](QObject* parent) -> VideoPlayer* {
+        return new MediaVideoPlayer({ .sound = false }, parent);
     };
     if (exporting) {
         environment.model.exporter = [](ExportChoice, QString, media::TimeRange, ExportFile, std::stop_token stop,

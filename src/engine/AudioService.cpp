@@ -144,10 +144,13 @@ void AudioService::Shared::start(const std::string& deviceID, const DeliveryQueu
         AudioBuffer buffer = AudioBuffer::copyOfFloats(data, bytes, rate, channels, firstFrameNs);
         if (buffer.frames <= 0)
             return;
-        queue.post([weakShared, weakSession, buffer = std::move(buffer)] {
-            if (auto shared = weakShared.lock())
-                shared->deliver(weakSession, buffer);
-        });
+        const std::size_t size = buffer.bytes.size();
+        queue.postSample(
+            [weakShared, weakSession, buffer = std::move(buffer)] {
+                if (auto shared = weakShared.lock())
+                    shared->deliver(weakSession, buffer);
+            },
+            size);
     };
     // Told on the delivery queue, behind the sound that came before the end; the stream and
     // the connection may each see it.
@@ -215,6 +218,16 @@ void AudioService::startNow(const std::string& deviceID, DeliveryQueue queue)
 void AudioService::stopNow()
 {
     shared_->stop();
+}
+
+std::int64_t AudioService::pieceNs() const
+{
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard lock(shared_->state);
+        session = shared_->session;
+    }
+    return session && session->stream ? session->stream->pieceNs() : 0;
 }
 
 // The blocking work for the thread pool. Made outside the coroutines: lambdas made inside a

@@ -74,6 +74,12 @@ public:
     void startNow(const std::string& deviceID, DeliveryQueue queue);
     void stopNow();
 
+    // How long the pieces are that the running microphone hands over, in nanoseconds: the small
+    // ones asked for, or what the sound server took instead (a source with a fixed latency of
+    // its own, such as a virtual one, posts seconds at a time). 0 when none runs. Off the main
+    // thread: it asks the sound server's loop.
+    std::int64_t pieceNs() const;
+
     // Called on the delivery queue with each buffer. Stays set across stop and start.
     void setOnSample(SampleCallback callback);
     // Called on the delivery queue, at most once per start. Stays set across stop and start.

@@ -141,11 +141,16 @@ struct CaptureService::SoundOutlet {
     // Each job with the end of the sound it carries (0 for a report).
     std::deque<std::pair<std::int64_t, std::function<void()>>> held;
 
-    void post(std::function<void()> job, std::int64_t soundEndNs = 0)
+    // A report, or sound (of `soundBytes`, ending at `soundEndNs`), which the queue may refuse
+    // when it holds too much of it already.
+    void post(std::function<void()> job, std::int64_t soundEndNs = 0, std::size_t soundBytes = 0)
     {
         std::lock_guard lock(mutex);
         if (queue) {
-            queue->post(std::move(job));
+            if (soundBytes > 0)
+                queue->postSample(std::move(job), soundBytes);
+            else
+                queue->post(std::move(job));
             return;
         }
         held.emplace_back(soundEndNs, std::move(job));
@@ -615,12 +620,13 @@ std::shared_ptr<CaptureService::SoundStream> CaptureService::makeSoundStream(
         if (!to)
             return;
         const std::int64_t end = buffer.ptsNs + buffer.frames * 1'000'000'000 / kSampleRate;
+        const std::size_t bytes = buffer.bytes.size();
         to->post(
             [weak, id, buffer = std::move(buffer)] {
                 if (auto self = weak.lock())
                     self->route(id, buffer);
             },
-            end);
+            end, bytes);
     };
 
     if (!system) {

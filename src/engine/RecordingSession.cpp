@@ -6,6 +6,7 @@
 #include "engine/RecordingGeometry.h"
 #include "platform/DetachedWork.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -16,8 +17,10 @@ namespace bastovin {
 
 namespace {
 
-// How long a stop waits for the sound that belongs before it.
+// How long a stop waits for the sound that belongs before it, beyond the length of the
+// microphone's pieces; and at most, however long those are.
 constexpr std::chrono::milliseconds kSoundAtStop { 500 };
+constexpr std::chrono::milliseconds kMostSoundAtStop { 4000 };
 // How long a session let go of mid-recording waits for its file to be finished.
 constexpr std::chrono::seconds kReleaseFinishLimit { 15 };
 
@@ -58,6 +61,15 @@ struct RecordingSession::Parts {
 
     std::atomic<bool> firstFrame { false };
 
+    // The writer whose file the session names, once it has made one; read from any thread.
+    std::mutex namingMutex;
+    std::shared_ptr<WriterService> naming;
+    void nameBy(std::shared_ptr<WriterService> made)
+    {
+        std::lock_guard lock(namingMutex);
+        naming = std::move(made);
+    }
+
     void prepare();
     void start();
     void stopSources();
@@ -96,6 +108,7 @@ void RecordingSession::Parts::makeWriterAndStream(std::exception_ptr* streamFail
         writer.reset();
         throw;
     }
+    nameBy(writer);
     installWriterCallbacks();
 }
 
@@ -128,6 +141,7 @@ void RecordingSession::Parts::prepare()
             writer->cancel();
             writer->queue().sync([] {});
             writer.reset();
+            nameBy(nullptr);
         }
     }
 }
@@ -232,8 +246,9 @@ void RecordingSession::Parts::stopSources()
 }
 
 // The pictures stop and the recording ends there; the sound sources run on until what they
-// captured before that moment has reached the writer, or half a second has passed: a source
-// that hands over its sound in long pieces leaves silence for what it still held.
+// captured before that moment has reached the writer. The wait covers the microphone's next
+// piece: a source with a latency of its own hands over seconds at a time, and the sound of the
+// last moments comes only with it.
 void RecordingSession::Parts::endSound()
 {
     if (!writer || ended || soundEnded)
@@ -242,7 +257,9 @@ void RecordingSession::Parts::endSound()
     if (capture)
         capture->stopPicturesNow();
     writer->endAt(environment.writer.hostNow());
-    writer->waitForSound(kSoundAtStop);
+    const std::chrono::nanoseconds piece(microphone ? microphone->pieceNs() : 0);
+    writer->waitForSound(std::min<std::chrono::milliseconds>(
+        kMostSoundAtStop, kSoundAtStop + std::chrono::ceil<std::chrono::milliseconds>(piece)));
 }
 
 void RecordingSession::Parts::stopSourcesLocked()
@@ -377,6 +394,16 @@ std::int64_t RecordingSession::droppedFrames() const
 const WriterConfiguration& RecordingSession::configuration() const
 {
     return parts_->config;
+}
+
+QString RecordingSession::outputURL() const
+{
+    std::shared_ptr<WriterService> writer;
+    {
+        std::lock_guard lock(parts_->namingMutex);
+        writer = parts_->naming;
+    }
+    return writer ? writer->outputURL() : parts_->config.outputURL;
 }
 
 const std::shared_ptr<InteractionTracker>& RecordingSession::tracker() const

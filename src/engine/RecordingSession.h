@@ -150,6 +150,9 @@ public:
 
     // The configuration the writer was made with.
     const WriterConfiguration& configuration() const;
+    // Where the file is: the configuration's path until the writer has made the file, then the
+    // name it took, or where it was kept after it was removed. Any thread.
+    QString outputURL() const;
     // The tracker the overlays come from, or none.
     const std::shared_ptr<InteractionTracker>& tracker() const;
 

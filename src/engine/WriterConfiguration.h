@@ -23,8 +23,12 @@ struct WebcamPlacement {
 
 // Everything one recording's writer needs to know, filled in by the recording start.
 struct WriterConfiguration {
-    // The MP4 to write, an absolute path; a file already there is replaced.
+    // The MP4 to write, an absolute path. Nothing already there is replaced: the file then takes
+    // the next free name ("… 2.mp4").
     QString outputURL;
+    // Where the file is kept when it is removed while it is written and its own folder has gone
+    // too (made when missing); empty: only in its own folder, made again.
+    QString keepFolder;
     VideoCodec codec = VideoCodec::h264;
     // Output geometry in pixels; `layout.canvas` is the size of every output frame.
     FrameLayout layout;

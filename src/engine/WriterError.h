@@ -14,6 +14,8 @@ inline constexpr const char* cannotStart = "Couldn't start writing the file.";
 inline constexpr const char* writeFailed = "Writing to the file failed.";
 inline constexpr const char* notFinalized = "The file could not be finalized.";
 inline constexpr const char* alreadyFinishing = "Already finishing.";
+inline constexpr const char* removed = "The file was removed while it was written.";
+inline constexpr const char* diskTooSlow = "The disk is too slow to keep up with the recording.";
 } // namespace writertext
 
 // Why a recording's file could not be written as asked. what() is the description the
@@ -23,7 +25,9 @@ public:
     enum class Kind {
         Failed, // nothing usable; the message says why
         Partial, // the file at url() keeps what was written before the failure
-        NoFrames // no video frame ever arrived; no file was written
+        NoFrames, // no video frame ever arrived; no file was written
+        Removed // the file was removed while it was written: what it held is at url(), or,
+                // when url() is empty, no folder could take it and it is gone
     };
 
     static WriterError failed(const QString& message) { return { Kind::Failed, message, {} }; }
@@ -32,6 +36,10 @@ public:
         return { Kind::Partial, message, url };
     }
     static WriterError noFrames() { return { Kind::NoFrames, QString::fromUtf8(writertext::noFrames), {} }; }
+    static WriterError removed(const QString& keptAt)
+    {
+        return { Kind::Removed, QString::fromUtf8(writertext::removed), keptAt };
+    }
 
     Kind kind() const { return kind_; }
     const QString& message() const { return message_; }

@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "engine/FrameCompositor.h"
+#include "model/SaveFolder.h"
 #include "platform/media/Mp4Writer.h"
 
 extern "C" {
@@ -15,7 +16,6 @@ extern "C" {
 #include <filesystem>
 #include <future>
 #include <qcoro/qcorofuture.h>
-#include <unistd.h>
 
 namespace bastovin {
 
@@ -87,14 +87,23 @@ AudioBuffer framesOf(const AudioBuffer& buffer, std::int64_t from, std::int64_t 
 
 } // namespace
 
-// Tells the level meter, every interval, about the sound it still has to show.
+// Tells the level meter, every interval, about the sound it still has to show. One tick waits
+// on the queue at most: a queue held up by the disk does not gather them.
 class WriterService::LevelClock {
 public:
-    LevelClock(DeliveryQueue queue, std::chrono::milliseconds interval, std::function<void()> tick)
-        : thread_([this, queue = std::move(queue), interval, tick = std::move(tick)] {
-            std::unique_lock lock(mutex_);
-            while (!wake_.wait_for(lock, interval, [&] { return stopping_; }))
-                queue.post(tick);
+    LevelClock(DeliveryQueue queue, std::chrono::milliseconds interval, std::function<void()> tick,
+        std::function<void()> onFailure)
+        : thread_([this, queue = std::move(queue), interval, tick = std::move(tick),
+                      onFailure = std::move(onFailure)] {
+            // Nothing may leave the thread: it would end the program.
+            try {
+                run(queue, interval, tick);
+            } catch (...) {
+                try {
+                    onFailure();
+                } catch (...) {
+                }
+            }
         })
     {
     }
@@ -109,6 +118,19 @@ public:
     }
 
 private:
+    void run(
+        const DeliveryQueue& queue, std::chrono::milliseconds interval, const std::function<void()>& tick)
+    {
+        auto waiting = std::make_shared<std::atomic<bool>>(false);
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, interval, [&] { return stopping_; }))
+            if (!waiting->exchange(true))
+                queue.post([waiting, tick] {
+                    waiting->store(false);
+                    tick();
+                });
+    }
+
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
@@ -128,6 +150,7 @@ std::shared_ptr<WriterService> WriterService::createUnopened(Configuration confi
 WriterService::WriterService(Configuration config, Environment environment, bool openNow)
     : config_(std::move(config))
     , env_(std::move(environment))
+    , outputURL_(config_.outputURL)
 {
     // A job that throws is a write that failed: the recording keeps what it has and stops.
     queue_ = std::make_unique<SerialQueue>(
@@ -141,11 +164,25 @@ void WriterService::open()
     const std::string path = config_.outputURL.toStdString();
     if (!std::filesystem::path(path).is_absolute())
         throw WriterError::failed(QString::fromStdString(media::errorText(AVERROR(EINVAL))));
-    // Whatever is at the path goes; a symbolic link is replaced, never followed.
-    ::unlink(path.c_str());
 
     media::Mp4WriterSettings settings;
+    // Whatever has the name stays as it is (a file, a link, which is not followed): the recording
+    // takes the next free name.
     settings.path = path;
+    settings.otherName = [](const std::string& taken, int n) {
+        return SaveFolder::numberedPath(QString::fromStdString(taken), n).toStdString();
+    };
+    settings.keepFolder = config_.keepFolder.toStdString();
+    // The owner hears of a failure, or of the file removed, at once: a window that does not
+    // change sends no sample that would find it. It comes from the encoder's thread, which runs
+    // until the writer is gone (the queue may be gone first, or run on without it: its last
+    // owner can let go of it from one of its jobs).
+    settings.onProblem = [queue = DeliveryQueue(*queue_), this] {
+        queue.post([weak = weak_from_this()] {
+            if (const auto self = weak.lock())
+                self->writerProblem();
+        });
+    };
     settings.video.encoding
         = config_.codec == VideoCodec::hevc ? media::VideoEncoding::Hevc : media::VideoEncoding::H264;
     settings.video.width = canvasSide(config_.layout.canvas.w);
@@ -157,8 +194,10 @@ void WriterService::open()
     if (config_.hasAudio)
         settings.audio = media::AudioTrackSettings {};
     settings.byteLimit = env_.outputByteLimit;
+    settings.extraMuxerOptions = env_.extraMuxerOptions;
     settings.encoderQueueCapacity = env_.encoderQueueCapacity;
     settings.beforeEncode = env_.beforeEncode;
+    settings.beforeWrite = env_.beforeWrite;
 
     // The compositor is made while the encoder opens and warms up (see start): each takes a
     // while, most of it fresh memory.
@@ -176,6 +215,7 @@ void WriterService::open()
             throw WriterError::failed(QString::fromStdString(e.what()));
         }
     }
+    setOutputURL(QString::fromStdString(mp4_->path()));
     if (config_.hasAudio)
         mixer_ = std::make_unique<AudioMixer>(14400, 4800);
 }
@@ -188,6 +228,12 @@ WriterService::~WriterService()
 
 void WriterService::start(bool ahead)
 {
+    // Sound keeps coming while the file's writes hold the queue up; past the bound the disk
+    // cannot keep up, and the recording stops with what it has.
+    queue_->limitSamples(kMostSoundWaitingBytes, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->reportFailure(QString::fromUtf8(writertext::diskTooSlow));
+    });
     if (!mp4_) {
         try {
             open();
@@ -217,15 +263,31 @@ void WriterService::start(bool ahead)
         }
     }
     if (mixer_ && env_.levelInterval.count() > 0)
-        levelClock_ = std::make_unique<LevelClock>(*queue_, env_.levelInterval, [weak = weak_from_this()] {
-            if (auto self = weak.lock())
-                self->emitLevel();
-        });
+        levelClock_ = std::make_unique<LevelClock>(
+            *queue_, env_.levelInterval,
+            [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->emitLevel();
+            },
+            // The clock is joined before the rest of the writer goes.
+            [this] { reportFailure(QString::fromUtf8(writertext::writeFailed)); });
 }
 
 void WriterService::stopLevelClock()
 {
     levelClock_.reset();
+}
+
+QString WriterService::outputURL() const
+{
+    std::lock_guard lock(pathMutex_);
+    return outputURL_;
+}
+
+void WriterService::setOutputURL(const QString& path)
+{
+    std::lock_guard lock(pathMutex_);
+    outputURL_ = path;
 }
 
 void WriterService::setOnLevel(std::function<void(float)> callback)
@@ -328,24 +390,52 @@ void WriterService::waitUntilReadyForVideo()
 
 void WriterService::checkWriterFailure()
 {
-    if (didFail_ || mp4_->status() != media::Mp4Writer::Status::Failed)
+    if (didFail_)
+        return;
+    // A file removed stops the recording even though it is still written: what it holds was
+    // moved, and its folder may be gone.
+    if (mp4_->removal() != media::Mp4Writer::Removal::None) {
+        reportFailure(removedError());
+        return;
+    }
+    if (mp4_->status() != media::Mp4Writer::Status::Failed)
         return;
     const QString message = QString::fromStdString(mp4_->errorMessage());
     reportFailure(message.isEmpty() ? QString::fromUtf8(writertext::writeFailed) : message);
 }
 
+void WriterService::writerProblem()
+{
+    // What goes wrong during the finish is the finish's to report.
+    if (!isFinishing_)
+        checkWriterFailure();
+}
+
+WriterError WriterService::removedError()
+{
+    if (mp4_->removal() != media::Mp4Writer::Removal::Kept)
+        return WriterError::removed({});
+    const QString kept = QString::fromStdString(mp4_->path());
+    setOutputURL(kept);
+    return WriterError::removed(kept);
+}
+
 void WriterService::reportFailure(const QString& message)
 {
-    if (didFail_)
+    reportFailure(WriterError::failed(message));
+}
+
+void WriterService::reportFailure(const WriterError& error)
+{
+    if (didFail_.exchange(true))
         return;
-    didFail_ = true;
     std::function<void(const WriterError&)> callback;
     {
         std::lock_guard lock(callbackMutex_);
         callback = onFailure_;
     }
     if (callback)
-        callback(WriterError::failed(message));
+        callback(error);
 }
 
 void WriterService::emitPreview(const AVFrame* canvas)
@@ -604,12 +694,6 @@ std::future<void> WriterService::finishOrCancel()
     return future;
 }
 
-void WriterService::removeFile() const
-{
-    std::error_code ignored;
-    std::filesystem::remove(config_.outputURL.toStdString(), ignored);
-}
-
 QString WriterService::finishOnQueue()
 {
     using Status = media::Mp4Writer::Status;
@@ -634,14 +718,16 @@ QString WriterService::finishOnQueue()
             end = std::max(end, av_rescale_rnd(soundEnd, kTicks, AudioMixer::kSampleRate, AV_ROUND_UP));
         }
         mp4_->finish(end);
+        if (mp4_->removal() != media::Mp4Writer::Removal::None)
+            throw removedError();
         if (mp4_->status() == Status::Completed)
-            return config_.outputURL;
+            return outputURL();
         QString message = QString::fromStdString(mp4_->errorMessage());
         if (message.isEmpty())
             message = QString::fromUtf8(writertext::notFinalized);
-        if (mp4_->fileSize() >= 1)
-            throw WriterError::partial(config_.outputURL, message);
-        removeFile();
+        // Without a whole fragment the writer has removed the file.
+        if (mp4_->hasContent())
+            throw WriterError::partial(outputURL(), message);
         throw WriterError::failed(message);
     }
 
@@ -649,14 +735,16 @@ QString WriterService::finishOnQueue()
     // failure to report, never "no frames".
     if (t0_ || mp4_->status() == Status::Failed) {
         mp4_->finish(0);
+        if (mp4_->removal() != media::Mp4Writer::Removal::None)
+            throw removedError();
         QString message = QString::fromStdString(mp4_->errorMessage());
         if (message.isEmpty())
             message = QString::fromUtf8(writertext::writeFailed);
-        if (mp4_->fileSize() < 1) {
-            removeFile();
+        // A failure before the first fragment leaves nothing a player opens: the writer has
+        // removed the file.
+        if (!mp4_->hasContent())
             throw WriterError::failed(message);
-        }
-        throw WriterError::partial(config_.outputURL, message);
+        throw WriterError::partial(outputURL(), message);
     }
 
     mp4_->cancel();

@@ -15,12 +15,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 #include <qcoro/qcorotask.h>
@@ -40,10 +42,16 @@ struct WriterEnvironment {
     ClockNs throttleNow = hostclock::nowNs;
     // A size cap on the file, as a full disk would impose it; negative for none.
     std::int64_t outputByteLimit = -1;
+    // More options for the muxer, after the writer's own (a muxer that writes its header at the
+    // start, for tests of a file without its first fragment).
+    std::vector<std::pair<std::string, std::string>> extraMuxerOptions;
     // Frames that may wait for the encoder thread.
     int encoderQueueCapacity = 6;
     // Runs on the encoder thread before each frame is encoded.
     std::function<void()> beforeEncode;
+    // Runs before each write to the file, on the thread that writes (lets tests stall the disk);
+    // it must not throw.
+    std::function<void()> beforeWrite;
     // The encoder preset (empty: the writer's choice) and the cores it may use (0: all).
     std::string videoPreset;
     int encoderCores = 0;
@@ -71,10 +79,15 @@ class WriterService : public std::enable_shared_from_this<WriterService> {
 public:
     using Configuration = WriterConfiguration;
 
+    // Sound that may wait on the queue while the file's writes hold it up: some twenty seconds
+    // of an application's sound and a microphone. A disk slower than that stops the recording.
+    static constexpr std::size_t kMostSoundWaitingBytes = 16 * 1024 * 1024;
+
     using Environment = WriterEnvironment;
 
-    // Creates the file and its tracks; a file already at the path is replaced. Throws
-    // WriterError; a failure leaves no file behind.
+    // Creates the file and its tracks; when something has the file's name already, the file
+    // takes the next free one (outputURL tells which). Throws WriterError; a failure leaves no
+    // file behind.
     static std::shared_ptr<WriterService> create(Configuration config, Environment environment = {});
     // The same, with only its queue made: the file and the encoder are opened by start, while
     // the caller sets up the sources that deliver to the queue (nothing may arrive before the
@@ -90,14 +103,21 @@ public:
     // the encoder's warm-up may take more of.
     void start(bool ahead = false);
 
+    // Sources post their sound as samples (DeliveryQueue::postSample): what the queue holds of
+    // it is bounded, and the first piece refused fails the recording (see setOnFailure).
     SerialQueue& queue() { return *queue_; }
-    const QString& outputURL() const { return config_.outputURL; }
+    // Where the file is: the configuration's path until the file is made, then the name it took,
+    // or where it was kept after it was removed. Any thread.
+    QString outputURL() const;
 
     // Set once, right after start and before any sample arrives; called on `queue()`. They
     // must not block: receivers hop to their own thread.
     void setOnLevel(std::function<void(float)> callback);
     void setOnPreview(std::function<void(const QImage&)> callback);
-    // Called at most once, when writing fails (also when one of the queue's jobs throws).
+    // Called at most once: when writing fails (also when one of the queue's jobs throws, when
+    // the level clock's thread fails, or when the sound waiting on the queue reaches its bound),
+    // or when the file was found removed (kind Removed); as soon as the writer meets it, not with
+    // the next sample, on the thread that met it.
     void setOnFailure(std::function<void(const WriterError&)> callback);
 
     // On `queue()`: one captured window frame (its ptsNs on the host clock).
@@ -125,8 +145,10 @@ public:
     // recording's start failed after the writer started; after finish it does nothing.
     void cancel();
     // Ends the file. Gives its path, or throws WriterError: partial when the file keeps what
-    // was written before a failure, failed when nothing usable is left, noFrames when no
-    // frame ever arrived (then there is no file). A second call fails with "Already finishing.".
+    // was written before a failure, failed when nothing usable is left (then there is no file),
+    // noFrames when no frame ever arrived (no file either), removed when the file was removed
+    // while it was written (kept elsewhere, or lost). A second call fails with "Already
+    // finishing.".
     QCoro::Task<QString> finish();
     // For an owner that lets go without a finish: a file with pictures is finished (or kept as
     // far as it was written when finishing fails), one without is removed. Posted like the
@@ -168,18 +190,24 @@ private:
     void mix(const AudioBuffer& buffer, AudioSource source);
     void checkSoundComplete();
     void checkWriterFailure();
+    // What the writer's encoder thread or a write told of, on the queue.
+    void writerProblem();
+    WriterError removedError();
     // Once: stops taking samples and tells the owner.
     void reportFailure(const QString& message);
+    void reportFailure(const WriterError& error);
     void drainAudio(bool final);
     void emitLevel();
     void emitPreview(const AVFrame* canvas);
     void appendSound(const AudioBuffer& buffer, AudioSource source);
     QString finishOnQueue();
     void stopLevelClock();
-    void removeFile() const;
+    void setOutputURL(const QString& path);
 
     Configuration config_;
     Environment env_;
+    mutable std::mutex pathMutex_;
+    QString outputURL_;
     std::unique_ptr<media::Mp4Writer> mp4_;
     std::unique_ptr<AudioMixer> mixer_;
     std::unique_ptr<FrameCompositor> compositor_;
@@ -196,13 +224,14 @@ private:
     std::condition_variable soundChanged_;
     bool soundComplete_ = false;
 
-    // Everything below is touched only on the queue (the level clock also by start).
+    // Everything below is touched only on the queue (the level clock also by start; didFail_
+    // also by the level clock's thread and by a source that finds the queue full of sound).
     std::optional<std::int64_t> t0_;
     std::vector<Pause> pauses_;
     std::optional<std::int64_t> endNs_;
     std::deque<std::pair<AudioBuffer, AudioSource>> earlySound_;
     bool isFinishing_ = false;
-    bool didFail_ = false;
+    std::atomic<bool> didFail_ { false };
     std::optional<std::int64_t> lastVideoTicks_;
     std::optional<std::int64_t> lastPreviewNs_;
     std::optional<std::int64_t> lastLevelNs_;

@@ -64,9 +64,15 @@ public:
     virtual bool draw(std::int64_t at, AVRational timeBase, std::uint8_t* rgbx) = 0;
 };
 
+// The GIF export's threads beside the frame loop's: one quantises each picture, the other
+// codes and writes it.
+enum class GifStage { Quantize, Write };
+// Runs on a stage's thread before it takes each picture (lets tests make a stage fail).
+using GifStageHook = std::function<void(GifStage)>;
+
 // The GIF export's frame loop over any picture source; `range` already cut to the recording.
 void writeGIF(GifFrameSource& frames, media::TimeRange range, int fps, const ExportTarget& dest,
-    const media::ExportControl& control);
+    const media::ExportControl& control, const GifStageHook& beforeStage = {});
 
 // Pictures of a range at `fps` a second: at most 30 s of it, at least one picture.
 std::int64_t gifFrameCount(media::TimeRange range, int fps);

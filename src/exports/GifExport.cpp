@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -98,11 +99,12 @@ private:
 // its own, while the caller draws the next. The file is the same as addFrame's, byte for byte.
 class GifPipeline {
 public:
-    explicit GifPipeline(GIFEncoder& encoder)
+    GifPipeline(GIFEncoder& encoder, const GifStageHook& beforeStage)
         : encoder_(encoder)
+        , beforeStage_(beforeStage)
     {
-        quantizer_ = std::thread([this] { quantize(); });
-        writer_ = std::thread([this] { write(); });
+        quantizer_ = std::thread([this] { runStage([this] { quantize(); }); });
+        writer_ = std::thread([this] { runStage([this] { write(); }); });
     }
     ~GifPipeline()
     {
@@ -142,10 +144,22 @@ public:
     }
 
 private:
+    // Nothing may leave a stage's thread: it would end the program. What a stage throws (no
+    // memory for a picture's tables) fails the export like a failed write.
+    template <typename Stage> void runStage(Stage stage)
+    {
+        try {
+            stage();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
     void quantize()
     {
         const std::size_t n = std::size_t(encoder_.width()) * std::size_t(encoder_.height());
         while (auto frame = drawn_.pop()) {
+            if (beforeStage_)
+                beforeStage_(GifStage::Quantize);
             frame->palette.resize(768);
             frame->indices.resize(n);
             GIFEncoder::quantize(frame->pixels.data(), n, frame->palette.data(), frame->indices.data());
@@ -157,6 +171,8 @@ private:
     void write()
     {
         while (auto frame = quantized_.pop()) {
+            if (beforeStage_)
+                beforeStage_(GifStage::Write);
             encoder_.addQuantizedFrame(
                 frame->palette.data(), frame->indices.data(), frame->indices.size(), frame->delay);
             if (encoder_.writeFailed()) {
@@ -193,6 +209,7 @@ private:
     }
 
     GIFEncoder& encoder_;
+    GifStageHook beforeStage_;
     Handover drawn_;
     Handover quantized_;
     std::mutex spareMutex_;
@@ -220,7 +237,7 @@ int gifDelay(std::int64_t index, int fps, std::int64_t shown)
 }
 
 void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const ExportTarget& dest,
-    const media::ExportControl& control)
+    const media::ExportControl& control, const GifStageHook& beforeStage)
 {
     const std::int64_t count = gifFrameCount(range, fps);
     const media::PictureSize size = frames.size();
@@ -248,7 +265,7 @@ void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const ExportTarg
                     encoder = GIFEncoder::create(held(target), size.width, size.height, 0, control.byteLimit);
                     if (!encoder)
                         throw ExportError::unavailable();
-                    pipeline.emplace(*encoder);
+                    pipeline.emplace(*encoder, beforeStage);
                 }
                 next->delay = gifDelay(i, fps, shown);
                 shown += next->delay;
@@ -270,7 +287,11 @@ void writeGIF(GifFrameSource& frames, TimeRange range, int fps, const ExportTarg
         if (encoder)
             encoder->close();
         target.remove();
-        throw;
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw ExportError::failed(QString::fromStdString(media::errorText(AVERROR(ENOMEM))));
+        }
     }
     if (!encoder) {
         target.remove();

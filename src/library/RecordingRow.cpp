@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QtMath>
 #include <utility>
@@ -507,7 +508,8 @@ bool RecordingRow::event(QEvent* event)
         } else if (layout.name.contains(help->pos())) {
             const QString name = recordingName(item_.url);
             if (QFontMetricsF(nameFont()).horizontalAdvance(name) > layout.name.width()) {
-                text = name;
+                // A tool tip takes markup when the text looks like it: the name is shown as it is.
+                text = Qt::convertFromPlainText(name, Qt::WhiteSpaceNormal);
                 area = layout.name;
             }
         }

@@ -147,12 +147,19 @@ QString SaveFolder::nextRecordingPath(const QString& folder, const QDateTime& da
 {
     // Two recordings can start in the same clock second (a quick restart, the repeated hour
     // when daylight saving ends): the later one must not replace the earlier file.
-    const QDir dir(folder);
-    QString name = outputFileName(date);
-    const QString stem = name.chopped(4);
-    for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n)
-        name = stem + QStringLiteral(" %1.mp4").arg(n);
-    return dir.filePath(name);
+    const QString first = QDir(folder).filePath(outputFileName(date));
+    QString path = first;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = numberedPath(first, n);
+    return path;
+}
+
+QString SaveFolder::numberedPath(const QString& path, int n)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const qsizetype at = dot > slash + 1 ? dot : path.size();
+    return path.first(at) + QStringLiteral(" %1").arg(n) + path.sliced(at);
 }
 
 } // namespace bastovin

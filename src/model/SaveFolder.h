@@ -63,6 +63,9 @@ public:
     // The path for a recording started at `date` in `folder` that names no existing file:
     // a name already taken gets " 2", " 3", … before ".mp4".
     static QString nextRecordingPath(const QString& folder, const QDateTime& date);
+    // The n-th name (n from 2) a recording takes when `path` names something already:
+    // "Recording 2025-03-05 14.07.09 2.mp4", then " 3", and so on.
+    static QString numberedPath(const QString& path, int n);
 
     // "~" for the home folder itself, "~/rest" below it, the path unchanged otherwise.
     static QString abbreviateWithTilde(const QString& path, const QString& home);

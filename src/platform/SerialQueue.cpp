@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <future>
 #include <pthread.h>
+#include <utility>
 
 namespace bastovin {
 
@@ -42,10 +43,43 @@ bool SerialQueue::post(State& state, std::function<void()>&& job)
             ++state.refused;
             return false;
         }
-        state.jobs.push_back(std::move(job));
+        state.jobs.push_back({ std::move(job), 0 });
     }
     state.wake.notify_one();
     return true;
+}
+
+bool SerialQueue::postSample(State& state, std::function<void()>&& job, std::size_t bytes)
+{
+    std::function<void()> overrun;
+    bool queued = false;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.stopping) {
+            ++state.refused;
+            return false;
+        }
+        // One sample always fits when none waits, whatever its size.
+        if (state.sampleBytes == 0 || state.sampleBytes + bytes <= state.sampleLimit) {
+            state.jobs.push_back({ std::move(job), bytes });
+            state.sampleBytes += bytes;
+            queued = true;
+        } else {
+            overrun = std::exchange(state.onOverrun, nullptr);
+        }
+    }
+    if (queued)
+        state.wake.notify_one();
+    else if (overrun)
+        overrun();
+    return queued;
+}
+
+void SerialQueue::limitSamples(std::size_t bytes, std::function<void()> onOverrun)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->sampleLimit = bytes;
+    state_->onOverrun = std::move(onOverrun);
 }
 
 void SerialQueue::post(std::function<void()> job)
@@ -79,6 +113,12 @@ std::size_t SerialQueue::waiting() const
     return state_->jobs.size();
 }
 
+std::size_t SerialQueue::sampleBytesWaiting() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->sampleBytes;
+}
+
 void SerialQueue::run(const std::shared_ptr<State>& state)
 {
     for (;;) {
@@ -88,7 +128,8 @@ void SerialQueue::run(const std::shared_ptr<State>& state)
             state->wake.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
             if (state->jobs.empty())
                 return;
-            job = std::move(state->jobs.front());
+            job = std::move(state->jobs.front().run);
+            state->sampleBytes -= state->jobs.front().sampleBytes;
             state->jobs.pop_front();
         }
         // An exception leaving the thread would end the process.
@@ -122,6 +163,11 @@ void SerialQueue::jobFailed(const State& state, std::exception_ptr error)
 bool DeliveryQueue::post(std::function<void()> job) const
 {
     return state_ && SerialQueue::post(*state_, std::move(job));
+}
+
+bool DeliveryQueue::postSample(std::function<void()> job, std::size_t bytes) const
+{
+    return state_ && SerialQueue::postSample(*state_, std::move(job), bytes);
 }
 
 bool DeliveryQueue::isClosed() const

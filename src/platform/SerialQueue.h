@@ -40,27 +40,42 @@ public:
     // closed queue it does nothing.
     void sync(const std::function<void()>& job);
 
+    // Bounds the samples (see DeliveryQueue::postSample) that may wait at once to `bytes` of
+    // them; the first one refused calls `onOverrun`, on the thread that posted it. Set once,
+    // before anything posts samples.
+    void limitSamples(std::size_t bytes, std::function<void()> onOverrun);
+
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
     // Jobs posted and not yet begun: what waits behind a busy job.
     std::size_t waiting() const;
+    // The bytes of the samples among them.
+    std::size_t sampleBytesWaiting() const;
     const std::string& name() const { return name_; }
 
 private:
     friend class DeliveryQueue;
 
+    struct Job {
+        std::function<void()> run;
+        std::size_t sampleBytes = 0; // 0 for anything but a sample
+    };
     // Held by the thread and by every DeliveryQueue too, so the queue may be destroyed from one
     // of its own jobs, and a source may post after it is gone.
     struct State {
         std::mutex mutex;
         std::condition_variable wake;
-        std::deque<std::function<void()>> jobs;
+        std::deque<Job> jobs;
         bool stopping = false;
         std::uint64_t refused = 0;
         JobFailure onJobFailed; // set once, before the thread starts
         std::string name;
+        std::size_t sampleBytes = 0; // of the samples waiting
+        std::size_t sampleLimit = SIZE_MAX;
+        std::function<void()> onOverrun; // taken by the first sample refused
     };
     static void run(const std::shared_ptr<State>& state);
     static bool post(State& state, std::function<void()>&& job);
+    static bool postSample(State& state, std::function<void()>&& job, std::size_t bytes);
     static void jobFailed(const State& state, std::exception_ptr error);
 
     std::string name_;
@@ -85,6 +100,10 @@ public:
 
     // Queues the job; false, and the job dropped, once the queue has closed.
     bool post(std::function<void()> job) const;
+    // Queues a job that carries a sample of `bytes` (sound, which comes whether or not the
+    // queue keeps up); false, and the job dropped, once the queue has closed or while its
+    // owner's limit of waiting samples would be passed (a queue held up by a stalled disk).
+    bool postSample(std::function<void()> job, std::size_t bytes) const;
     bool isClosed() const;
     // Posts refused since the queue closed: what sources tried to deliver too late.
     std::uint64_t refusedPosts() const;

@@ -3,10 +3,10 @@
 #include "platform/media/InputFile.h"
 #include "platform/media/MediaPtr.h"
 #include "platform/media/TimeRange.h"
+#include "platform/media/WholeSamplesDevice.h"
 #include "player/VideoSurface.h"
 
 #include <QAudioOutput>
-#include <QFile>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoSink>
@@ -25,7 +25,7 @@ qint64 milliseconds(double seconds)
 
 } // namespace
 
-MediaVideoPlayer::MediaVideoPlayer(const QString& path, Options options, QObject* parent)
+MediaVideoPlayer::MediaVideoPlayer(Options options, QObject* parent)
     : VideoPlayer(parent)
     , player_(new QMediaPlayer(this))
     , sink_(new QVideoSink(this))
@@ -58,28 +58,42 @@ MediaVideoPlayer::MediaVideoPlayer(const QString& path, Options options, QObject
         if (surface_)
             surface_->showFrame(frame);
     });
-    try {
-        // The back end gets the file we opened and checked ourselves, by its descriptor's name:
-        // a FIFO named like a recording is refused before anything waits on it, and a file
-        // renamed or replaced meanwhile is still the one that was chosen. (Handing the back end
-        // a QIODevice instead leaks its reader on every source.)
-        file_ = std::make_unique<media::InputFile>(QFile::encodeName(path).toStdString());
-        player_->setSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(file_->descriptor())));
-    } catch (const media::MediaError& error) {
-        // Said once someone listens.
-        QMetaObject::invokeMethod(
-            this, [this, text = QString::fromStdString(error.what())] { emit errorOccurred(text); },
-            Qt::QueuedConnection);
-    }
 }
 
 MediaVideoPlayer::~MediaVideoPlayer()
 {
-    // The back end lets go of the file before our descriptor of it goes.
+    // The back end lets go of the file (and of the view of it) before they go.
     player_->stop();
     player_->setSource(QUrl());
     if (surfaceOwned_ && surface_ && !surface_->parent())
         delete surface_.data();
+}
+
+void MediaVideoPlayer::open(PlayerSource source)
+{
+    if (!source.file)
+        return;
+    if (file_) {
+        player_->stop();
+        player_->setSource(QUrl());
+        view_.reset();
+    }
+    file_ = std::move(source.file);
+    if (source.extent.cutShort && source.extent.typedAsMp4) {
+        // A fragmented file cut short lists samples its data never reached, which the back
+        // end takes at their word: its length is the whole fragment's, and with the sound of
+        // that fragment all missing it waits at the start for ever. It reads a view of the
+        // file that lists only the samples present. The back end reads a device without the
+        // limits it puts on a file (what a playlist lists may be fetched from anywhere): only
+        // a file it can take for nothing but MP4 is given that way. (The back end of Qt 6.4
+        // also loses its reader of a device, some 32 KB, each time.)
+        view_ = std::make_unique<media::WholeSamplesDevice>(file_, source.extent);
+        player_->setSourceDevice(view_.get());
+    } else {
+        // The file that was read, by its descriptor's name: a file renamed or replaced
+        // meanwhile is still the one that was chosen.
+        player_->setSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(file_->descriptor())));
+    }
 }
 
 void MediaVideoPlayer::noteEnd()

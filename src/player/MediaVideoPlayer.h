@@ -3,7 +3,6 @@
 #include "player/VideoPlayer.h"
 
 #include <QPointer>
-#include <QString>
 #include <memory>
 #include <optional>
 
@@ -12,6 +11,7 @@ class InputFile;
 }
 
 class QAudioOutput;
+class QIODevice;
 class QMediaPlayer;
 class QVideoSink;
 
@@ -20,8 +20,9 @@ namespace bastovin {
 class VideoSurface;
 
 // The sheet's player on Qt Multimedia (its FFmpeg back end, chosen in main): pictures through a
-// QVideoSink into a VideoSurface, sound to the default output. The back end reads only a
-// regular file, which this player opened (without waiting) and holds while it lives.
+// QVideoSink into a VideoSurface, sound to the default output. The back end reads only the
+// regular file it is given, opened already (of a recording cut short, a view of it), which this
+// player holds while it lives.
 class MediaVideoPlayer : public VideoPlayer {
     Q_OBJECT
 public:
@@ -30,13 +31,14 @@ public:
         bool sound = true;
     };
 
-    MediaVideoPlayer(const QString& path, Options options, QObject* parent = nullptr);
-    explicit MediaVideoPlayer(const QString& path, QObject* parent = nullptr)
-        : MediaVideoPlayer(path, Options {}, parent)
+    explicit MediaVideoPlayer(Options options, QObject* parent = nullptr);
+    explicit MediaVideoPlayer(QObject* parent = nullptr)
+        : MediaVideoPlayer(Options {}, parent)
     {
     }
     ~MediaVideoPlayer() override;
 
+    void open(PlayerSource source) override;
     void play() override;
     void pause() override;
     void seek(double seconds) override;
@@ -56,7 +58,9 @@ private:
     bool stoppedAtEnd() const;
     void leaveEnd();
 
-    std::unique_ptr<media::InputFile> file_;
+    std::shared_ptr<const media::InputFile> file_;
+    // What the back end reads of a recording cut short, in place of the file.
+    std::unique_ptr<QIODevice> view_;
     QMediaPlayer* player_;
     QAudioOutput* audio_ = nullptr;
     QVideoSink* sink_;

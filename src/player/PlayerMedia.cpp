@@ -1,6 +1,7 @@
 #include "player/PlayerMedia.h"
 
 #include "model/Formatting.h"
+#include "platform/media/InputFile.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/MediaInput.h"
 #include "platform/media/Thumbnail.h"
@@ -27,8 +28,15 @@ PlayerMedia describePlayerMedia(const QString& path)
 {
     PlayerMedia media;
     media::MediaInfo info;
+    PlayerSource source;
     try {
-        info = media::probeMedia(local(path));
+        // The player gets this very file, and only once the reader that reads nothing but MP4
+        // has taken it: the player's back end tries every format it knows (a playlist saved
+        // as ".mp4" would have it fetch what the playlist lists).
+        source.file = std::make_shared<const media::InputFile>(local(path));
+        const media::MediaInput input(source.file);
+        info = media::describeMedia(input);
+        source.extent = input.extent();
     } catch (const std::exception& e) {
         media.problem = QString::fromUtf16(playerTexts::cannotRead) + QString::fromUtf8(e.what()) + u'.';
         return media;
@@ -55,6 +63,7 @@ PlayerMedia describePlayerMedia(const QString& path)
     if (file.exists())
         parts << formatByteCount(file.size());
     media.info = parts.join(QString::fromUtf16(playerTexts::infoSeparator));
+    media.source = std::move(source);
     return media;
 }
 

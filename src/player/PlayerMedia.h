@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/VideoPlayer.h"
+
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -23,6 +25,8 @@ struct PlayerMedia {
     // Why the file cannot be played (it cannot be read, or its video holds no picture); ""
     // when it can. The other fields are then left empty.
     QString problem;
+    // What the player is given: only a file that was read as an MP4 recording, with a picture.
+    PlayerSource source;
 };
 
 // Reads the recording's description; never fails. Runs on any thread.

@@ -77,9 +77,7 @@ PlayerSheet::Environment completed(PlayerSheet::Environment environment)
     if (!environment.copyFile)
         environment.copyFile = &copyFileToClipboard;
     if (!environment.makePlayer)
-        environment.makePlayer = [](const QString& path, QObject* parent) -> VideoPlayer* {
-            return new MediaVideoPlayer(path, parent);
-        };
+        environment.makePlayer = [](QObject* parent) -> VideoPlayer* { return new MediaVideoPlayer(parent); };
     return environment;
 }
 
@@ -88,7 +86,7 @@ PlayerSheet::Environment completed(PlayerSheet::Environment environment)
 PlayerSheet::PlayerSheet(const QString& path, Environment environment, QWidget* parent)
     : QWidget(parent)
     , environment_(completed(std::move(environment)))
-    , player_(environment_.makePlayer(path, this))
+    , player_(environment_.makePlayer(this))
     , model_(new PlayerSheetModel(path, player_, environment_.model, this))
 {
     setObjectName(QStringLiteral("player.sheet"));

@@ -30,7 +30,7 @@ public:
         std::function<void(const QString& path)> openExternally;
         std::function<void(const QString& path)> copyFile;
         // Makes the player; the real one plays sound through the default output.
-        std::function<VideoPlayer*(const QString& path, QObject* parent)> makePlayer;
+        std::function<VideoPlayer*(QObject* parent)> makePlayer;
         PlayerSheetModel::Environment model;
     };
 

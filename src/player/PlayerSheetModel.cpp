@@ -84,7 +84,7 @@ QCoro::Task<> PlayerSheetModel::loadMedia()
 {
     QPointer<PlayerSheetModel> self(this);
     const std::stop_token stop = loading_.get_token();
-    const PlayerMedia media = co_await environment_.describe(path_);
+    PlayerMedia media = co_await environment_.describe(path_);
     if (!self || stop.stop_requested())
         co_return;
     if (!media.problem.isEmpty()) {
@@ -93,6 +93,9 @@ QCoro::Task<> PlayerSheetModel::loadMedia()
     }
     mediaStart_ = media.start;
     playable_ = true;
+    // The player is given the file only now that it was read as a recording.
+    if (player_)
+        player_->open(std::move(media.source));
     playWhenReady();
     if (media.duration > 0) {
         setDuration(media.duration);

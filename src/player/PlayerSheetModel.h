@@ -31,8 +31,9 @@ struct ExportWork {
 // The state of one player sheet, shared by its header, the trim editor and the export bar: the
 // recording's description and pictures, the selection and the playhead, and the one export
 // that may run. Keeps playback inside the selection: reaching its end (or the file's) pauses
-// and waits at its start. Playback starts once the description says the file can be played; a
-// file that cannot be played (unreadable, no picture, or the player failed) shows why instead.
+// and waits at its start. The player is given the file, and playback starts, once the
+// description says the file can be played; a file that cannot be played (unreadable, no
+// picture, or the player failed) shows why instead.
 // The player is called back only on the next pass of the event loop after one of its signals,
 // never from inside it.
 class PlayerSheetModel : public QObject {

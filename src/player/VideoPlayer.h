@@ -1,10 +1,25 @@
 #pragma once
 
+#include "platform/media/Mp4Fragments.h"
+
 #include <QObject>
+#include <memory>
 
 class QWidget;
 
 namespace bastovin {
+
+namespace media {
+class InputFile;
+}
+
+// A recording for a player, given only once the sheet's own reader (MP4 alone) has read it:
+// the file that reader read, opened once for both, so what plays is what was accepted; and
+// what the reader found of a fragmented file cut short.
+struct PlayerSource {
+    std::shared_ptr<const media::InputFile> file;
+    media::Mp4Extent extent;
+};
 
 // What the player sheet needs of a video player, so the playing part can be replaced without
 // touching the sheet. Times are seconds of the file's own time line, like an export's range.
@@ -13,6 +28,8 @@ class VideoPlayer : public QObject {
 public:
     using QObject::QObject;
 
+    // The recording to play; until it is given the player has none.
+    virtual void open(PlayerSource source) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     // Lands on the picture at that time, not the keyframe before it.

@@ -1,7 +1,6 @@
 #include "setup/RecordingPage.h"
 
 #include "model/NeighbourServices.h"
-#include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/ShowInFolder.h"
 #include "setup/RefreshAction.h"
@@ -127,9 +126,10 @@ RecordingPage::RecordingPage(
         [this] { refreshPermissionBanner(true); });
     connect(&permissions, &PermissionService::captureDeniedChanged, this,
         [this] { refreshPermissionBanner(true); });
-    connect(&settings_, &SettingsStore::changed, this, [this](const QString& key) {
-        // The newly chosen category gets its pictures; the first showing needs no reload.
-        if (key == keys::windowCategory && shown_)
+    connect(&recorder_.catalogue(), &RecorderWindows::shownCategoryChanged, this, [this] {
+        // A newly shown category gets its pictures, the one a visit's first listing falls back
+        // to included; the change at the start of a visit needs none, its listing takes them.
+        if (shown_)
             detach(recorder_.catalogue().loadThumbnails());
     });
 
@@ -202,9 +202,11 @@ void RecordingPage::showEvent(QShowEvent* event)
     // A window coming back from being minimised is no new visit.
     if (event->spontaneous() || shown_)
         return;
+    // Before the page counts as shown: the stored category it goes back to is pictured by the
+    // visit's own listing.
+    windowStep_->beginVisit();
     shown_ = true;
     ++visit_;
-    windowStep_->beginVisit();
     refreshActions();
     // The first visit lists the windows once the page has been painted (see the constructor).
     if (painted_)

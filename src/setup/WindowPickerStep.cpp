@@ -81,12 +81,7 @@ WindowPickerStep::WindowPickerStep(RecorderViewModel& recorder, SettingsStore& s
     });
     connect(&recorder_.catalogue(), &RecorderWindows::selectedWindowIDChanged, this, &WindowPickerStep::refreshSelection);
     connect(&recorder_, &RecorderViewModel::stateChanged, this, &WindowPickerStep::refreshDimming);
-    connect(&settings_, &SettingsStore::changed, this, [this](const QString& key) {
-        if (key == keys::windowCategory) {
-            showingAll_ = false;
-            rebuild();
-        }
-    });
+    connect(&recorder_.catalogue(), &RecorderWindows::shownCategoryChanged, this, &WindowPickerStep::rebuild);
     connect(search_, &ui::SearchField::textChanged, this, &WindowPickerStep::rebuild);
     rebuild();
 }
@@ -185,34 +180,26 @@ void WindowPickerStep::setSearchText(const QString& text)
 
 AppCategory WindowPickerStep::shownCategory() const
 {
-    return showingAll_ ? AppCategory::all : chosenCategory();
+    return recorder_.catalogue().shownCategory();
 }
 
 void WindowPickerStep::beginVisit()
 {
-    if (!showingAll_)
-        return;
-    showingAll_ = false;
-    rebuild();
+    recorder_.catalogue().setShowingAll(false);
 }
 
 void WindowPickerStep::listed()
 {
     const AppCategory chosen = chosenCategory();
-    const bool showAll = chosen != AppCategory::all && recorder_.catalogue().windowCount(chosen) == 0;
-    if (showAll == showingAll_)
-        return;
-    showingAll_ = showAll;
-    rebuild();
+    recorder_.catalogue().setShowingAll(
+        chosen != AppCategory::all && recorder_.catalogue().windowCount(chosen) == 0);
 }
 
 void WindowPickerStep::choose(AppCategory category)
 {
-    // Choosing the stored category again still ends the fallback to All.
-    const bool wasShowingAll = std::exchange(showingAll_, false);
     settings_.set(keys::windowCategory, rawValue(category));
-    if (wasShowingAll)
-        rebuild();
+    // Choosing the stored category again changes no setting and still ends the showing of All.
+    recorder_.catalogue().setShowingAll(false);
 }
 
 void WindowPickerStep::rebuild()
@@ -287,6 +274,10 @@ void WindowPickerStep::refreshChips(AppCategory chosen)
         chip->setSelected(entry.selected);
         chip->show();
     }
+    // A hidden chip is still read out by a screen reader: it is never the selected one.
+    for (ui::CategoryChip* chip : chips_)
+        if (chip->isHidden())
+            chip->setSelected(false);
 }
 
 WindowCard* WindowPickerStep::cardFor(const CaptureWindow& window)

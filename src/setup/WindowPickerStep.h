@@ -42,8 +42,8 @@ public:
 
     // The stored choice of category.
     AppCategory chosenCategory() const;
-    // The category on show: the stored choice, or All for the rest of a visit whose first listing
-    // had no windows of the stored one (the stored choice stays).
+    // The category on show (the recorder's): the stored choice, or All for the rest of a visit
+    // whose first listing had no windows of the stored one (the stored choice stays).
     AppCategory shownCategory() const;
     // The page is shown anew; `listed` once its first listing has arrived.
     void beginVisit();
@@ -80,7 +80,6 @@ private:
 
     RecorderViewModel& recorder_;
     SettingsStore& settings_;
-    bool showingAll_ = false; // the stored category had no windows at this visit's first listing
 
     ui::SearchField* search_ = nullptr;
     std::array<ui::CategoryChip*, 8> chips_ {};

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QStandardPaths>
 
 namespace bastovin::ui {
@@ -42,10 +44,46 @@ QIcon namedIcon(const QString& name)
     return {};
 }
 
-// A picture that does not draw is no icon.
-QIcon usable(QIcon icon)
+// The smallest size the program draws an application's icon at.
+constexpr int kSmallestIconSize = 16;
+// Coverage below a quarter is the edge smoothing of something too small to see, not a drawing.
+constexpr int kVisibleAlpha = 64;
+
+bool drawsSomething(const QPixmap& pixmap)
 {
-    return icon.isNull() || icon.pixmap(QSize(16, 16)).isNull() ? QIcon() : icon;
+    if (pixmap.isNull())
+        return false;
+    if (!pixmap.hasAlphaChannel())
+        return true;
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) >= kVisibleAlpha)
+                return true;
+    }
+    return false;
+}
+
+bool drawsAtSmallestSize(const QIcon& icon)
+{
+    return drawsSomething(icon.pixmap(QSize(kSmallestIconSize, kSmallestIconSize)));
+}
+
+// A picture that does not draw is no icon. A scalable picture can come out empty at a small size
+// (its text shrinks to nothing), while the theme has fixed-size pictures of the same icon beside
+// it: those that draw stand in for it, scaled as needed.
+QIcon usable(const QIcon& icon)
+{
+    if (icon.isNull())
+        return {};
+    if (drawsAtSmallestSize(icon))
+        return icon;
+    QIcon pictures;
+    for (const QSize& size : icon.availableSizes())
+        if (const QPixmap pixmap = icon.pixmap(size); drawsSomething(pixmap))
+            pictures.addPixmap(pixmap);
+    return drawsAtSmallestSize(pictures) ? pictures : QIcon();
 }
 
 QIcon iconFromValue(const QString& value)

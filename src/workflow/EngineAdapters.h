@@ -42,7 +42,7 @@ public:
     QCoro::Task<QString> finish() override { return session_.finish(); }
     bool hasStarted() override { return session_.hasStarted(); }
     std::int64_t droppedFrames() const override { return session_.droppedFrames(); }
-    QString outputURL() const override { return session_.configuration().outputURL; }
+    QString outputURL() const override { return session_.outputURL(); }
 
 private:
     RecordingSession session_;

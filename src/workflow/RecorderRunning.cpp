@@ -105,7 +105,10 @@ void RecorderViewModel::connectSession(const std::shared_ptr<IRecordingSession>&
                 setAudioLevel(level);
         });
     };
-    callbacks.failure = [stopFor](const WriterError& error) { stopFor(texts::writerFailedReason(error.description())); };
+    callbacks.failure = [stopFor](const WriterError& error) {
+        stopFor(error.kind() == WriterError::Kind::Removed ? texts::fileRemovedReason
+                                                           : texts::writerFailedReason(error.description()));
+    };
     callbacks.captureStopped = [stopFor](std::optional<PlatformError> error) {
         stopFor(texts::captureStoppedReason(error ? std::optional<QString>(error->message()) : std::nullopt));
     };

@@ -152,13 +152,14 @@ std::optional<RecorderViewModel::NewSession> RecorderViewModel::makeRecordingSes
     if (const auto warning = seams_->saveFolder->lastWarning())
         setNotice(Notice::make(Notice::Kind::warning, texts::defaultFolderTitle, *warning));
 
-    // The writer replaces whatever is at its path: a name no file has yet.
+    // A name no file has yet (should one come meanwhile, the writer takes the next free name).
     const QDateTime date = seams_->currentDate ? seams_->currentDate() : QDateTime::currentDateTime();
     const QImage picture = options.style.enabled && options.style.background == BackgroundPreset::image && seams_->backgroundPicture
         ? seams_->backgroundPicture(options.style.imageVersion)
         : QImage();
     WriterConfiguration config
         = writerConfiguration(options, window, SaveFolder::nextRecordingPath(*folder, date), picture);
+    config.keepFolder = seams_->saveFolder->defaultFolder();
     const qint64 bitrate = config.videoBitrate + (config.hasAudio ? kAudioBitrate : 0);
     RecordingSources sources = RecordingSources::forOptions(options, window);
     sources.earlySound = std::move(early);

@@ -9,6 +9,7 @@
 #include "workflow/RecorderSeams.h"
 #include "workflow/RecorderWindows.h"
 #include "model/Formatting.h"
+#include "model/SaveFolder.h"
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "workflow/Detach.h"
@@ -122,21 +123,28 @@ void RecorderViewModel::didFinishWriting(const QString& path, std::int64_t dropp
 
 void RecorderViewModel::didFailWriting(const WriterError& error)
 {
-    if (error.kind() == WriterError::Kind::Partial) {
-        // The writer kept what it had: the file is the user's, though not all of it.
+    const bool removed = error.kind() == WriterError::Kind::Removed;
+    if (error.kind() == WriterError::Kind::Partial || (removed && !error.url().isEmpty())) {
+        // The writer kept what it had: the file is the user's, though not all of it, or not where
+        // it was.
         setLastRecording(error.url());
         const qint64 size = fileSizeOf(error.url());
         setFileSize(size);
-        setNotice(Notice::make(Notice::Kind::warning, texts::stoppedEarlyTitle,
-            texts::stoppedEarlyMessage(stopReason_, error.message(), formatByteCount(size)) + deviceLossNote(),
-            error.url()));
+        const QString shown = seams_->saveFolder ? seams_->saveFolder->shown(error.url()) : error.url();
+        const QString message = removed
+            ? texts::fileKeptMessage(stopReason_, shown, formatByteCount(size))
+            : texts::stoppedEarlyMessage(stopReason_, error.message(), formatByteCount(size));
+        setNotice(
+            Notice::make(Notice::Kind::warning, removed ? texts::fileKeptTitle : texts::stoppedEarlyTitle,
+                message + deviceLossNote(), error.url()));
         if (onRecordingFinished_)
             onRecordingFinished_();
         return;
     }
     qCInfo(workflowLog) << "the recording could not be finished:" << error.description();
-    setNotice(Notice::make(
-        Notice::Kind::error, texts::finishFailedTitle, texts::finishFailedMessage(stopReason_, error.description())));
+    setNotice(Notice::make(Notice::Kind::error, texts::finishFailedTitle,
+        removed ? texts::fileLostMessage(stopReason_)
+                : texts::finishFailedMessage(stopReason_, error.description())));
 }
 
 QCoro::Task<> RecorderViewModel::notifyRecordingSaved(QPointer<RecorderViewModel> model,

@@ -39,6 +39,13 @@ RecorderWindows::RecorderWindows(RecorderSeams& seams, RecorderViewModel& record
     : seams_(seams)
     , recorder_(recorder)
 {
+    refreshShownCategory();
+    connect(seams_.settings, &SettingsStore::changed, this, [this](const QString& key) {
+        if (key != keys::windowCategory)
+            return;
+        showingAll_ = false;
+        refreshShownCategory();
+    });
 }
 
 RecorderWindows::~RecorderWindows()
@@ -74,6 +81,20 @@ void RecorderWindows::setIsLoadingWindows(bool loading)
 void RecorderWindows::setMicrophones(const Microphones& microphones)
 {
     setObserved(this, microphones_, microphones, &RecorderWindows::microphonesChanged);
+}
+
+void RecorderWindows::setShowingAll(bool showingAll)
+{
+    showingAll_ = showingAll;
+    refreshShownCategory();
+}
+
+void RecorderWindows::refreshShownCategory()
+{
+    const AppCategory shown = showingAll_
+        ? AppCategory::all
+        : seams_.settings->choice<AppCategory>(QLatin1String(keys::windowCategory));
+    setObserved(this, shownCategory_, shown, &RecorderWindows::shownCategoryChanged);
 }
 
 void RecorderWindows::storeThumbnail(quint32 windowID, const QImage& image)
@@ -232,6 +253,7 @@ void RecorderWindows::selectWindow(const CaptureWindow& window)
     if (!recorder_.state().is(Kind::idle))
         return;
     setSelectedWindowID(window.id);
+    pictureChosen(window);
     recorder_.tabs().windowChosen(window, false);
 }
 
@@ -240,6 +262,7 @@ void RecorderWindows::pickWindow(const CaptureWindow& window)
     if (!recorder_.state().is(Kind::idle))
         return;
     setSelectedWindowID(window.id);
+    pictureChosen(window);
     recorder_.tabs().windowChosen(window, true);
     setStep(isBrowserWindow(window) ? Step::tab : Step::options);
 }
@@ -276,20 +299,29 @@ QCoro::Task<> RecorderWindows::takeThumbnail(
         model->storeThumbnail(window.id, image);
 }
 
+void RecorderWindows::pictureChosen(const CaptureWindow& window)
+{
+    if (!thumbnails_.contains(window.id))
+        detach(takeThumbnail(this, seams_.windowSource, window));
+}
+
 QCoro::Task<> RecorderWindows::loadThumbnails()
 {
     QPointer<RecorderWindows> self(this);
     auto source = seams_.windowSource;
-    const auto category = seams_.settings->choice<AppCategory>(QLatin1String(keys::windowCategory));
 
     std::vector<CaptureWindow> candidates;
-    for (const CaptureWindow& window : windowsInCategory(category)) {
+    for (const CaptureWindow& window : windowsInCategory(shownCategory_)) {
         if (qsizetype(candidates.size()) == kThumbnailWindows)
             break;
         if (window.isOnScreen)
             candidates.push_back(window);
     }
-    if (const auto selected = selectedWindow(); selected && !selected->isOnScreen)
+    // The chosen window's picture is the record step's preview, so it is taken in whatever
+    // category, on screen or not.
+    if (const auto selected = selectedWindow(); selected
+        && std::none_of(candidates.cbegin(), candidates.cend(),
+            [&](const CaptureWindow& window) { return window.id == selected->id; }))
         candidates.push_back(*selected);
 
     // Batches one after the other; within a batch each picture is stored as soon as it comes.

@@ -45,6 +45,7 @@ private:
     Q_PROPERTY(bool isLoadingWindows READ isLoadingWindows NOTIFY isLoadingWindowsChanged)
     Q_PROPERTY(Microphones microphones READ microphones NOTIFY microphonesChanged)
     Q_PROPERTY(Step step READ step NOTIFY stepChanged)
+    Q_PROPERTY(AppCategory shownCategory READ shownCategory NOTIFY shownCategoryChanged)
 
 public:
     // `seams` and the recorder outlive the catalogue.
@@ -58,6 +59,9 @@ public:
     bool isLoadingWindows() const { return isLoadingWindows_; }
     const Microphones& microphones() const { return microphones_; }
     Step step() const { return step_; }
+    // The category the window picker shows, whose windows get pictures: the stored
+    // "windowCategory", or All while the picker shows every window in its place.
+    AppCategory shownCategory() const { return shownCategory_; }
 
     // ---- Derived ----
     // The listed window with the selected id.
@@ -80,9 +84,12 @@ public:
     void selectWindow(const CaptureWindow& window);
     // Chooses a window and moves to the next step (idle only).
     void pickWindow(const CaptureWindow& window);
-    // Thumbnails, 520 pixels wide, for the first 36 shown windows of the picker's category and
-    // the chosen window when it is not shown: at most 6 at a time, each stored as it arrives.
+    // Thumbnails, 520 pixels wide, for the first 36 on-screen windows of the shown category and
+    // the chosen window wherever it is: at most 6 at a time, each stored as it arrives.
     QCoro::Task<> loadThumbnails();
+    // The picker shows All in place of the stored category, or no longer does. The stored
+    // choice stays as it is; a new stored choice ends the showing of All too.
+    void setShowingAll(bool showingAll);
     // A refresh every 60 s while idle on the window step with the program active, and one when
     // the program becomes active more than 10 s after the last. Until stopLiveUpdates.
     void startLiveUpdates();
@@ -107,6 +114,7 @@ signals:
     void isLoadingWindowsChanged(bool loading);
     void microphonesChanged();
     void stepChanged(RecorderStep step);
+    void shownCategoryChanged(AppCategory category);
 
 private:
     friend struct RecorderTestAccess;
@@ -118,6 +126,9 @@ private:
     void setIsLoadingWindows(bool loading);
     void setMicrophones(const Microphones& microphones);
     void pruneThumbnails();
+    void refreshShownCategory();
+    // A chosen window without a picture gets one at once, for the record step's preview.
+    void pictureChosen(const CaptureWindow& window);
     // Posted work of the live updates.
     QCoro::Task<> livePass(QPointer<QTimer> timer);
     void applicationBecameActive();
@@ -133,6 +144,8 @@ private:
     bool isLoadingWindows_ = false;
     Microphones microphones_;
     Step step_ = Step::window;
+    bool showingAll_ = false;
+    AppCategory shownCategory_ = AppCategory::browsers;
 
     QPointer<QTimer> liveTimer_;
     QMetaObject::Connection activeObserver_;

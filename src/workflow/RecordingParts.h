@@ -53,7 +53,8 @@ public:
     virtual bool hasStarted() = 0;
     // Frames the recording lacks because the machine could not keep up; read after finish.
     virtual std::int64_t droppedFrames() const = 0;
-    // The file being written.
+    // Where the file being written is (the writer may have taken another free name, or kept the
+    // file elsewhere after it was removed).
     virtual QString outputURL() const = 0;
 };
 

@@ -79,6 +79,7 @@ inline QString diskAlmostFullReason(const QString& freeBytes)
 {
     return QStringLiteral("The disk is almost full (") + freeBytes + QStringLiteral(" left).");
 }
+inline const QString fileRemovedReason = QStringLiteral("The recording's file was removed while recording.");
 
 // ---- Notices of the stop ----
 inline const QString savedTitle = QStringLiteral("Recording saved");
@@ -116,6 +117,24 @@ inline const QString finishFailedTitle = QStringLiteral("Couldn't finish the rec
 inline QString finishFailedMessage(const std::optional<QString>& reason, const QString& description)
 {
     return (reason ? *reason + QLatin1Char(' ') : QString()) + description;
+}
+// The file was removed while recording: put back (`path` as the user reads it), or lost. The
+// stop's reason leads when it was another one.
+inline QString fileRemovedMessage(const std::optional<QString>& reason)
+{
+    return (reason && *reason != fileRemovedReason ? *reason + QLatin1Char(' ') : QString())
+        + fileRemovedReason;
+}
+inline const QString fileKeptTitle = QStringLiteral("Recording restored");
+inline QString fileKeptMessage(const std::optional<QString>& reason, const QString& path, const QString& size)
+{
+    return fileRemovedMessage(reason) + QStringLiteral(" What was recorded was kept as ") + path
+        + QStringLiteral(" (") + size + QStringLiteral(").");
+}
+inline QString fileLostMessage(const std::optional<QString>& reason)
+{
+    return fileRemovedMessage(reason)
+        + QStringLiteral(" It couldn't be put back in the save folder or the default folder, so it is lost.");
 }
 
 // The saved-recording notification; its body is name · duration · size.

@@ -176,6 +176,32 @@ class Events:
             self._listener.deregister(kind)
 
 
+def application_of(pid):
+    """The node of the program with that process id in the accessibility tree, once it is there."""
+    def found():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in children(desktop):
+            try:
+                if app.get_process_id() == pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    return wait_until(found, START_LIMIT, "the program in the accessibility tree")
+
+
+def end(process):
+    """Asks the program to quit, as the desktop's session end does, and waits for it to have ended."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Program:
     """Bastovin with its control surface and a home of its own, with accessibility on. It runs on
     the test desktop's session bus, as a user's copy does, which is how it finds the
@@ -233,28 +259,10 @@ class Program:
 
     def application(self):
         """The program's node in the accessibility tree, once it is there."""
-        pid = self._process.pid
-
-        def found():
-            desktop = pyatspi.Registry.getDesktop(0)
-            for app in children(desktop):
-                try:
-                    if app.get_process_id() == pid:
-                        return app
-                except Exception:
-                    continue
-            return None
-
-        return wait_until(found, START_LIMIT, "the program in the accessibility tree")
+        return application_of(self._process.pid)
 
     def close(self):
-        if self._process.poll() is None:
-            self._process.terminate()
-            try:
-                self._process.wait(60)
-            except subprocess.TimeoutExpired:
-                self._process.kill()
-                self._process.wait()
+        end(self._process)
         shutil.rmtree(self._folder, ignore_errors=True)
 
 

@@ -93,7 +93,9 @@ class ScreenReader(unittest.TestCase):
         self.window("Reader media", "--size", "300x200", "--pos", "40,40", "--class", "vlc,org.videolan.vlc")
         program = self.start({"windowCategory": "all"})
         app = program.application()
-        chip = reader.find(app, name="Video & Media")
+        # The section of that category has a heading of the same name, which may be on screen first.
+        chip = reader.find_where(app, lambda n: n.name == "Video & Media" and n.getRoleName() != "label",
+                                 "the category's chip")
         self.assertIn(chip.getRoleName(), ("check box", "toggle button", "push button"))
 
     def test_a_window_that_comes_up_during_a_recording_is_announced(self):

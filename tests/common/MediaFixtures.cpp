@@ -12,11 +12,19 @@ extern "C" {
 #include <QProcess>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace bastovin::test {
 
 namespace {
 Q_LOGGING_CATEGORY(lcMediaFixtures, "bastovin.test.media")
+
+// Tells the test why our writer could not make its recording; the caller's check of the empty
+// result then stops the test.
+void writerFailed(const std::string& why)
+{
+    ADD_FAILURE() << "our writer failed: " << why;
+}
 }
 
 QString makeSource(const QString& path, const SourceSpec& spec)
@@ -143,21 +151,28 @@ QString writeOwnRecording(const QString& path, int seconds)
         writer.start();
         std::vector<float> sound(1600 * 2);
         for (int i = 0; i < seconds * fps; ++i) {
-            if (!writer.waitUntilReadyForVideo())
+            AVFrame* canvas = writer.waitUntilReadyForVideo() ? writer.takeVideoFrame() : nullptr;
+            if (!canvas) {
+                writerFailed(writer.errorMessage());
                 return {};
-            AVFrame* canvas = writer.takeVideoFrame();
+            }
             for (int y = 0; y < h; ++y)
                 std::memset(canvas->data[0] + y * canvas->linesize[0], 16 + (i * 7 + y) % 200, size_t(w));
-            if (!writer.appendVideo(canvas, std::int64_t(i) * Mp4Writer::kVideoTicksPerSecond / fps))
+            if (!writer.appendVideo(canvas, std::int64_t(i) * Mp4Writer::kVideoTicksPerSecond / fps)) {
+                writerFailed(writer.errorMessage());
                 return {};
+            }
             for (size_t k = 0; k < sound.size(); ++k)
                 sound[k] = float(0.2 * std::sin(double(i * 1600 + std::int64_t(k / 2)) * 0.05));
             writer.appendAudio(std::int64_t(i) * 1600, sound.data(), 1600);
         }
         writer.finish(std::int64_t(seconds) * Mp4Writer::kVideoTicksPerSecond);
-        if (writer.status() != Mp4Writer::Status::Completed)
+        if (writer.status() != Mp4Writer::Status::Completed) {
+            writerFailed(writer.errorMessage());
             return {};
-    } catch (const std::exception&) {
+        }
+    } catch (const std::exception& e) {
+        writerFailed(e.what());
         return {};
     }
     return path;
@@ -180,23 +195,30 @@ std::vector<double> writeBurstyRecording(const QString& path)
             // Bursts start at 0 and 0.516 s: the second nowhere near a 1/30 s grid from 0.
             const int burst = n / 6;
             const double t = burst * 0.516 + (n % 6) / 30.0 + jitterMs[n % 6] / 1000.0;
-            if (!writer.waitUntilReadyForVideo())
+            AVFrame* canvas = writer.waitUntilReadyForVideo() ? writer.takeVideoFrame() : nullptr;
+            if (!canvas) {
+                writerFailed(writer.errorMessage());
                 return {};
-            AVFrame* canvas = writer.takeVideoFrame();
+            }
             for (int y = 0; y < h; ++y)
                 std::memset(canvas->data[0] + y * canvas->linesize[0], 16 + 4 * n, size_t(w));
             for (int p = 1; p < 3; ++p)
                 for (int y = 0; y < h / 2; ++y)
                     std::memset(canvas->data[p] + y * canvas->linesize[p], 128, size_t(w / 2));
-            if (!writer.appendVideo(canvas, std::llround(t * Mp4Writer::kVideoTicksPerSecond)))
+            if (!writer.appendVideo(canvas, std::llround(t * Mp4Writer::kVideoTicksPerSecond))) {
+                writerFailed(writer.errorMessage());
                 return {};
+            }
             times.push_back(t);
         }
         writer.appendAudio(48000, nullptr, 0);
         writer.finish(Mp4Writer::kVideoTicksPerSecond);
-        if (writer.status() != Mp4Writer::Status::Completed)
+        if (writer.status() != Mp4Writer::Status::Completed) {
+            writerFailed(writer.errorMessage());
             return {};
-    } catch (const std::exception&) {
+        }
+    } catch (const std::exception& e) {
+        writerFailed(e.what());
         return {};
     }
     return times;
@@ -217,6 +239,28 @@ QString cutInFragment(const QString& from, const QString& to, int fragment, qint
         }
     }
     return {};
+}
+
+std::vector<Interruption> interruptionsOfOwnRecording()
+{
+    return {
+        { "in the pictures of its second fragment", 2, 1500, 1, true },
+        { "at 60 % of its bytes", 0, 0, 0.6, true },
+        { "in the pictures of its first fragment", 1, 1500, 1, false },
+    };
+}
+
+QString interruptedCopy(const QString& from, const QString& to, const Interruption& interruption)
+{
+    if (interruption.fragment > 0)
+        return cutInFragment(from, to, interruption.fragment, interruption.bytesIntoData);
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return {};
+    QFile copy(to);
+    if (!copy.resize(qint64(double(copy.size()) * interruption.share)))
+        return {};
+    return to;
 }
 
 int numberOfGrey(double luma)

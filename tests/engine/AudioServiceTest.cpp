@@ -10,11 +10,11 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace bastovin {
@@ -38,6 +38,8 @@ public:
     AudioService::SampleCallback callback(SerialQueue& queue)
     {
         return [this, &queue](const AudioBuffer& buffer) {
+            if (stopped_)
+                ADD_FAILURE() << "sound came after the microphone's stop returned";
             holdIfAsked();
             std::lock_guard lock(mutex_);
             offQueue_ = offQueue_ || !queue.isCurrent();
@@ -79,6 +81,8 @@ public:
         pieces_.clear();
         left_.clear();
     }
+    // From now on, for as long as the recorder lives, sound fails the test.
+    void refuseMore() { stopped_ = true; }
 
     // The next delivery keeps the receiving queue busy until release(); whatever the
     // microphone sends meanwhile waits behind it.
@@ -119,6 +123,7 @@ private:
     bool holding_ = false;
     bool released_ = false;
 
+    std::atomic<bool> stopped_ { false };
     std::mutex mutex_;
     std::vector<Piece> pieces_;
     std::vector<float> left_;
@@ -225,14 +230,23 @@ TEST(AudioService, SoundQueuedBehindABusyReceiverIsDroppedAtStop)
         ASSERT_TRUE(recorder.waitUntilHolding());
         // More sound arrives behind the held delivery.
         ASSERT_TRUE(test::waitUntil([&] { return queue.waiting() > 0; }, 20000));
-        if (stopFirst)
+        if (stopFirst) {
             service.stopNow();
+            recorder.refuseMore();
+        }
         recorder.release();
         queue.sync([] {});
         if (stopFirst) {
-            std::this_thread::sleep_for(300ms);
-            queue.sync([] {});
             EXPECT_EQ(recorder.pieces().size(), 1u) << "sound delivered after the stop";
+            // Meanwhile another microphone hands over a tenth of a second on the same queue:
+            // time in which the stopped one would have handed over more, had it gone on.
+            Recorder other;
+            AudioService witness;
+            witness.setOnSample(other.callback(queue));
+            ASSERT_EQ(test::awaitError(witness.start("", queue)), "");
+            EXPECT_TRUE(other.waitForFrames(4800));
+            witness.stopNow();
+            queue.sync([] {});
         } else {
             EXPECT_TRUE(recorder.waitForFrames(2 * 4800)) << "sound stopped after a busy spell";
         }

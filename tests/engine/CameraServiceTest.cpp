@@ -4,6 +4,7 @@
 
 #include "common/AwaitTask.h"
 #include "common/Fixtures.h"
+#include "common/TestDesktop.h"
 #include "platform/SerialQueue.h"
 
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 using namespace bastovin;
 using namespace std::chrono_literals;
@@ -32,6 +32,8 @@ public:
     CameraService::FrameCallback callback(SerialQueue& queue)
     {
         return [this, &queue](const VideoFrame& frame) {
+            if (stopped_)
+                ADD_FAILURE() << "a picture came after the camera's stop returned";
             EXPECT_TRUE(queue.isCurrent());
             const std::uint8_t* p = frame.row(frame.height / 2) + (frame.width / 2) * 4;
             std::lock_guard lock(mutex_);
@@ -56,8 +58,11 @@ public:
         std::lock_guard lock(mutex_);
         pictures_.clear();
     }
+    // From now on, for as long as the receiver lives, a picture fails the test.
+    void refuseMore() { stopped_ = true; }
 
 private:
+    std::atomic<bool> stopped_ { false };
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Picture> pictures_;
@@ -124,7 +129,7 @@ TEST(CameraService, MachineCamerasAreCaptureNodes)
         EXPECT_FALSE(d.name.empty());
     }
     if (!devices.empty())
-        GTEST_SKIP() << "this machine has a camera";
+        BASTOVIN_SKIP_UNLESS_KNOWN(test::testDesktopHasNoCamera(), "this machine has a camera");
     SerialQueue queue("camera-test");
     EXPECT_EQ(test::awaitError(service.start("/dev/v4l/by-id/usb-Gone-video-index0", queue)),
         "No camera was found.");
@@ -253,11 +258,16 @@ TEST(CameraService, RestartReplacesTheCameraAndStopEndsDelivery)
         EXPECT_EQ(p.r, 0) << "a picture of the replaced camera";
 
     test::awaitTask(service.stop());
+    receiver.refuseMore();
+    // Meanwhile another camera hands over three pictures on the same queue: time in which the
+    // stopped one would have handed over more, had it gone on.
+    Receiver other;
+    CameraService witness(lavfiBackend({ { "green", solid("green", "320x240"), solid("green", "320x240") } }));
+    witness.setOnFrame(other.callback(queue));
+    ASSERT_EQ(test::awaitError(witness.start("", queue)), "");
+    ASSERT_GE(other.waitFor(3).size(), 3u);
+    witness.stopNow();
     queue.sync([] {});
-    receiver.clear();
-    std::this_thread::sleep_for(200ms);
-    queue.sync([] {});
-    EXPECT_TRUE(receiver.pictures().empty());
 }
 
 TEST(CameraService, ACameraThatStopsSendingIsReportedOnceAndAStoppedOneNever)

@@ -15,6 +15,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <deque>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <qcoro/qcorotask.h>
@@ -87,10 +88,9 @@ TEST(CaptureService, StreamsAWindowAtItsRateAndFollowsItsSize)
     });
 
     test::await(service->stop());
-    queue.sync([] {}); // frames posted before the stop have been routed (and dropped)
-    const std::size_t atStop = frameCount(received);
-    waitUntil([] { return false; }, 300);
-    EXPECT_EQ(frameCount(received), atStop) << "nothing arrives after the stop";
+    received.over = true; // nothing arrives after the stop
+    queue.sync([] {}); // frames posted before the stop are routed (and dropped)
+    witnessPictures(*window, queue, 5);
     EXPECT_TRUE(received.with([](Received& r) { return r.stops.empty(); }));
 }
 
@@ -458,23 +458,25 @@ TEST(CaptureService, SoundFailuresStopNothingLeftRunning)
             "System audio isn't available: there is no sound output to record." },
     };
     SerialQueue queue("capture-test");
+    // Every case's capture lives to the end, refusing anything once its start failed: the
+    // window's stream was stopped again.
+    std::deque<Received> received;
+    std::vector<std::shared_ptr<CaptureService>> services;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScopedEnvironment server("PULSE_SERVER", c.server);
-        Received received;
-        auto service = CaptureService::create();
-        service->setCallbacks(received.callbacks());
+        Received& delivered = received.emplace_back();
+        const auto& service = services.emplace_back(CaptureService::create());
+        service->setCallbacks(delivered.callbacks());
         try {
             test::await(service->startWindowStream(targetFor(*window), 30, true, c.mode, queue));
             ADD_FAILURE() << "the start succeeded";
         } catch (const CaptureError& error) {
             EXPECT_EQ(error.message().toStdString(), c.text);
         }
-        queue.sync([] {});
-        const std::size_t atFailure = frameCount(received);
-        waitUntil([] { return false; }, 300);
-        EXPECT_EQ(frameCount(received), atFailure) << "the window's stream was stopped again";
+        delivered.over = true;
     }
+    witnessPictures(*window, queue, 5);
 }
 
 TEST(CaptureService, AStreamEndingOnItsOwnIsReportedOnceAndOnlyWhenNotStopping)
@@ -484,28 +486,32 @@ TEST(CaptureService, AStreamEndingOnItsOwnIsReportedOnceAndOnlyWhenNotStopping)
     const auto window = findListed(still.id());
     ASSERT_TRUE(window);
     SerialQueue queue("capture-test");
-    for (const bool stopFirst : { false, true }) {
+    // Both captures live to the end: the one stopped first refuses anything while the other's
+    // server is killed and its end noticed. A second report of an end fails too (Received).
+    std::deque<Received> received;
+    std::vector<std::shared_ptr<CaptureService>> services;
+    for (const bool stopFirst : { true, false }) {
         SCOPED_TRACE(stopFirst ? "stopped first" : "server ends first");
         test::PrivateSoundServer server({ QStringLiteral("module-null-sink sink_name=out") });
         test::ScopedEnvironment address("PULSE_SERVER", server.address().toUtf8());
-        Received received;
-        auto service = CaptureService::create();
-        service->setCallbacks(received.callbacks());
+        Received& delivered = received.emplace_back();
+        const auto& service = services.emplace_back(CaptureService::create());
+        service->setCallbacks(delivered.callbacks());
         test::await(service->startWindowStream(targetFor(*window), 10, true, AudioMode::system, queue));
-        if (stopFirst)
-            test::await(service->stop());
-        server.kill();
-        auto stops = [&] { return received.with([](Received& r) { return r.stops; }); };
         if (stopFirst) {
-            EXPECT_FALSE(waitUntil([&] { return !stops().empty(); }, 500));
-        } else {
+            test::await(service->stop());
+            delivered.over = true;
+        }
+        server.kill();
+        auto stops = [&] { return delivered.with([](Received& r) { return r.stops; }); };
+        if (!stopFirst) {
             ASSERT_TRUE(waitUntil([&] { return !stops().empty(); }));
-            waitUntil([] { return false; }, 300);
             ASSERT_EQ(stops().size(), 1u);
             ASSERT_TRUE(stops()[0]);
             EXPECT_TRUE(stops()[0]->message().startsWith(QLatin1String("The system sound stopped")))
                 << stops()[0]->message().toStdString();
             test::await(service->stop());
+            delivered.over = true;
         }
     }
 }
@@ -514,37 +520,56 @@ TEST(CaptureService, ChangesThatFindEveryBufferTakenAreCountedAsSkipped)
 {
     // The receiver keeps every picture, as a writer that has fallen far behind would: once the
     // stream's buffers are all taken, the window's changes find none free and are skipped, and
-    // counted so.
-    FixtureWindow square(
-        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
-            QStringLiteral("200x200"), QStringLiteral("--pattern"), QStringLiteral("square") });
-    const auto window = findListed(square.id());
-    ASSERT_TRUE(window);
-    SerialQueue queue("capture-test");
-    std::mutex mutex;
-    std::vector<VideoFrame> kept;
-    CaptureService::Callbacks callbacks;
-    callbacks.video = [&](const VideoFrame& frame) {
-        std::lock_guard lock(mutex);
-        kept.push_back(frame);
+    // counted so. Pictures fitted into a size the stream has not followed yet (the window was
+    // resized, and the watch has not looked since) come from as few canvases as that, not from
+    // a fresh one each.
+    struct Case {
+        const char* name;
+        double side; // of the stream, in points; 0 for the window's own
     };
-    auto service = CaptureService::create();
-    service->setCallbacks(callbacks);
-    test::await(service->startWindowStream(targetFor(*window), 30, true, AudioMode::none, queue));
-    ASSERT_TRUE(waitUntil([&] { return service->frameCounts().skipped >= 3; }, 10000));
-    {
-        std::lock_guard lock(mutex);
-        kept.clear();
+    for (const Case c : { Case { "at the window's size", 0 }, Case { "fitted into another size", 120 } }) {
+        SCOPED_TRACE(c.name);
+        FixtureWindow square(
+            { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+                QStringLiteral("200x200"), QStringLiteral("--pattern"), QStringLiteral("square") });
+        const auto window = findListed(square.id());
+        ASSERT_TRUE(window);
+        SerialQueue queue("capture-test");
+        std::mutex mutex;
+        std::vector<VideoFrame> kept;
+        CaptureService::Callbacks callbacks;
+        callbacks.video = [&](const VideoFrame& frame) {
+            std::lock_guard lock(mutex);
+            kept.push_back(frame);
+        };
+        // The watch never looks: the stream keeps the size it was started with.
+        CaptureService::Options options;
+        options.watchInterval = std::chrono::hours(1);
+        auto service = CaptureService::create(options);
+        service->setCallbacks(callbacks);
+        CaptureService::Target target = targetFor(*window);
+        if (c.side > 0)
+            target.pointWidth = target.pointHeight = c.side;
+        test::await(service->startWindowStream(target, 30, true, AudioMode::none, queue));
+        ASSERT_TRUE(waitUntil([&] { return service->frameCounts().skipped >= 3; }, 10000));
+        {
+            std::lock_guard lock(mutex);
+            // The stream's six buffers.
+            EXPECT_LE(kept.size(), 6u);
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(kept.back().width, c.side > 0 ? int(c.side) : 200);
+            kept.clear();
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return !kept.empty();
+        })) << "pictures come again once buffers are free";
+        test::await(service->stop());
+        queue.sync([] {});
+        const CaptureService::FrameCounts counts = service->frameCounts();
+        EXPECT_GE(counts.skipped, 3);
+        EXPECT_EQ(counts.expected, counts.captured + counts.skipped);
     }
-    ASSERT_TRUE(waitUntil([&] {
-        std::lock_guard lock(mutex);
-        return !kept.empty();
-    })) << "pictures come again once buffers are free";
-    test::await(service->stop());
-    queue.sync([] {});
-    const CaptureService::FrameCounts counts = service->frameCounts();
-    EXPECT_GE(counts.skipped, 3);
-    EXPECT_EQ(counts.expected, counts.captured + counts.skipped);
 }
 
 TEST(CaptureService, PicturesAfterItsQueueClosedGoNowhere)

@@ -7,6 +7,8 @@
 #include "platform/x11/WindowGrabber.h"
 
 #include <QImage>
+#include <atomic>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -68,35 +70,50 @@ struct Received {
     std::vector<CaptureService::WindowEvent> events;
     std::vector<RectD> windowFrames;
     std::vector<std::optional<PlatformError>> stops;
+    // Set once the capture's stop returned (or its start failed): from then on, for as long as
+    // this lives, anything delivered fails the test.
+    std::atomic<bool> over { false };
 
     CaptureService::Callbacks callbacks()
     {
         CaptureService::Callbacks c;
         c.video = [this](const VideoFrame& f) {
+            refuseIfOver("a picture");
             std::lock_guard lock(mutex);
             frames.push_back(describe(f, copyPictures));
         };
         c.appAudio = [this](const AudioBuffer& b) {
+            refuseIfOver("the application's sound");
             std::lock_guard lock(mutex);
             appAudio.push_back(b);
         };
         c.systemAudio = [this](const AudioBuffer& b) {
+            refuseIfOver("the system's sound");
             std::lock_guard lock(mutex);
             systemAudio.push_back(b);
         };
         c.stopped = [this](std::optional<PlatformError> e) {
+            refuseIfOver("a report of the stream's end");
             std::lock_guard lock(mutex);
+            EXPECT_TRUE(stops.empty()) << "the stream's end was reported again";
             stops.push_back(std::move(e));
         };
         c.windowEvent = [this](CaptureService::WindowEvent e) {
+            refuseIfOver("a window event");
             std::lock_guard lock(mutex);
             events.push_back(e);
         };
         c.windowFrame = [this](const RectD& r) {
+            refuseIfOver("the window's bounds");
             std::lock_guard lock(mutex);
             windowFrames.push_back(r);
         };
         return c;
+    }
+    void refuseIfOver(const char* what)
+    {
+        if (over)
+            ADD_FAILURE() << what << " came after the capture had ended";
     }
     template <typename F> auto with(F f)
     {
@@ -108,6 +125,19 @@ struct Received {
 inline std::size_t frameCount(Received& received)
 {
     return received.with([](Received& r) { return r.frames.size(); });
+}
+
+// Streams the window with a capture of its own on `queue` until `count` pictures came: time in
+// which a capture of it that should have ended would have delivered too.
+inline void witnessPictures(const CaptureWindow& window, SerialQueue& queue, std::size_t count)
+{
+    Received seen;
+    auto witness = CaptureService::create();
+    witness->setCallbacks(seen.callbacks());
+    test::await(witness->startWindowStream(targetFor(window), 30, true, AudioMode::none, queue));
+    EXPECT_TRUE(test::waitUntil([&] { return frameCount(seen) >= count; }))
+        << "the window's own capture hands over pictures";
+    test::await(witness->stop());
 }
 
 // The left channel of the newest `frames` frames of sound.

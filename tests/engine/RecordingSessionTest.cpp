@@ -3,9 +3,12 @@
 // and the session's end finishing it.
 #include "engine/RecordingSession.h"
 
+#include "common/AvCheck.h"
 #include "common/Fixtures.h"
 #include "common/MediaProbe.h"
 #include "common/TestCamera.h"
+#include "common/Tones.h"
+#include "engine/AudioService.h"
 #include "engine/CaptureTestSupport.h"
 #include "engine/InteractionTracker.h"
 #include "engine/RecordingGeometry.h"
@@ -299,6 +302,64 @@ TEST(RecordingSession, FramesTheCaptureCouldNotTakeAreDroppedFrames)
     ASSERT_EQ(streams.size(), 1);
     EXPECT_EQ(streams[0].toObject().value(QLatin1String("nb_read_packets")).toString().toLongLong(),
         counts.captured - counts.droppedByWriter);
+}
+
+// The test desktop's microphone is a sine source with a latency of its own: whatever it is
+// asked for, it hands over two seconds at a time, the sound of the last moments only with its
+// next piece. Stopped a second after a piece (the next one a second after the stop), the file
+// still has its sound to the end.
+TEST(RecordingSession, TheStopWaitsForTheMicrophonesLastPiece)
+{
+    FixtureWindow square(
+        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    const auto window = findListed(square.id());
+    ASSERT_TRUE(window);
+    QTemporaryDir folder;
+    RecordingOptions o = plainOptions();
+    o.showClicks = false;
+    o.micEnabled = true;
+    o.micDeviceID = QStringLiteral("sine");
+    RecordingSession session(
+        writerConfiguration(o, *window, folder.filePath(QStringLiteral("recording.mp4"))),
+        RecordingSources::forOptions(o, *window));
+
+    // A listener of its own on the same source sees when it hands over a piece: the source
+    // posts to every listener at once.
+    SerialQueue heard("sine-listener");
+    std::mutex mutex;
+    std::vector<std::int64_t> arrivals;
+    AudioService listener;
+    listener.setOnSample([&](const AudioBuffer&) {
+        std::lock_guard lock(mutex);
+        arrivals.push_back(hostclock::nowNs());
+    });
+    test::await(session.start());
+    ASSERT_TRUE(waitUntil([&] { return session.hasStarted(); }));
+    listener.startNow("sine", heard);
+    const std::int64_t listening = hostclock::nowNs();
+    // The first piece that starts after a pause of a second, at least half a second after the
+    // listener started (what comes at once is the piece the source had already posted).
+    std::int64_t piece = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            for (std::size_t i = 1; i < arrivals.size() && piece == 0; ++i)
+                if (arrivals[i] - arrivals[i - 1] > 1'000'000'000 && arrivals[i] > listening + 500'000'000)
+                    piece = arrivals[i];
+            return piece != 0;
+        },
+        15000))
+        << "the sine source hands over nothing, or in small pieces";
+    waitUntil([&] { return hostclock::nowNs() >= piece + 1'000'000'000; }, 5000);
+    test::await(session.stopSources());
+    listener.stopNow();
+    const QString path = test::await(session.finish());
+
+    const std::vector<float> sound = test::monoSound(path);
+    ASSERT_GT(sound.size(), 48000u);
+    const std::vector<float> tail(sound.end() - 14400, sound.end());
+    EXPECT_GT(test::toneLevel(tail, 440, 48000), 0.1) << "the last 0.3 s of the file are silent";
 }
 
 } // namespace

@@ -12,9 +12,11 @@
 #include <csignal>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace bastovin;
 using namespace bastovin::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -334,6 +336,118 @@ TEST(WriterService, AJobThatThrowsIsAFailureThatKeepsTheFile)
         << "the frames before the failure, none after it";
 }
 
+// The encoder's thread that finds no memory for a picture or a packet fails the recording with
+// a message instead of ending the program, and the file keeps its complete fragments.
+TEST(WriterService, AnEncoderWithoutMemoryFailsTheRecordingAndKeepsItsFragments)
+{
+    std::atomic<int> encoded { 0 };
+    WriterEnvironment env;
+    env.beforeEncode = [&] {
+        if (++encoded > 7 * 30)
+            throw std::bad_alloc();
+    };
+    Recording rec(writerConfig(QStringLiteral(""), 64, 64, 30, true), env);
+    std::vector<QString> failures;
+    rec.writer->setOnFailure([&](const WriterError& e) { failures.push_back(e.message()); });
+    record(*rec.writer, rec.clock, 0, 0, 10, 30, 64, 64, true);
+    EXPECT_EQ(failures, std::vector<QString> { QStringLiteral("Cannot allocate memory") });
+
+    const auto result = finishWriter(*rec.writer);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), WriterError::Kind::Partial);
+    EXPECT_EQ(result.error->url(), rec.path);
+    EXPECT_EQ(result.error->message(), QStringLiteral("Cannot allocate memory"));
+    // The first fragment plays; nothing encoded after the failure is in the file.
+    const int pictures = decodedPictures(rec.path);
+    EXPECT_GE(pictures, 4 * 30);
+    EXPECT_LE(pictures, 7 * 30);
+}
+
+// While the file's writes are held up (a disk that stalls), the sound that keeps coming waits on
+// the queue only up to its bound and the level clock's ticks do not gather: the piece too many
+// stops the recording at once with a message, and once the disk answers the file is finished
+// with what it had.
+TEST(WriterService, ADiskThatStallsBoundsWhatWaitsAndStopsTheRecording)
+{
+    std::mutex gate;
+    std::unique_lock closed(gate, std::defer_lock);
+    std::atomic<bool> stallNext { false };
+    std::promise<void> stalled;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Recording.mp4"));
+    ManualClock clock, throttle;
+    WriterEnvironment env;
+    env.hostNow = clock.fn();
+    env.throttleNow = throttle.fn();
+    env.levelInterval = std::chrono::milliseconds(1);
+    env.beforeWrite = [&] {
+        if (stallNext.exchange(false)) {
+            stalled.set_value();
+            std::lock_guard pass(gate);
+        }
+    };
+    auto writer = WriterService::create(writerConfig(path, 64, 64, 30, true), env);
+    writer->start();
+    std::mutex failuresMutex;
+    std::vector<QString> failures;
+    writer->setOnFailure([&](const WriterError& e) {
+        std::lock_guard lock(failuresMutex);
+        failures.push_back(e.message());
+    });
+    record(*writer, clock, 0, 0, 6, 30, 64, 64, true);
+
+    // As the sources deliver: pictures as they come, sound as samples.
+    const DeliveryQueue delivery = writer->queue();
+    std::int64_t soundAt = 6 * kSec;
+    auto deliverSound = [&] {
+        const AudioBuffer piece
+            = soundBuffer(4800, soundAt, [](std::int64_t k) { return 0.2f * float(k % 2); });
+        soundAt += kSec / 10;
+        return delivery.postSample(
+            [w = writer.get(), piece] { w->appendAudio(piece, AudioSource::App); }, piece.bytes.size());
+    };
+    // The next write stalls: the muxer writes a fragment at a time, the next one some four
+    // seconds of media on.
+    closed.lock();
+    stallNext = true;
+    for (int i = 180; i < 600; ++i) {
+        const std::int64_t pts = std::int64_t(i) * kSec / 30;
+        clock.set(pts);
+        delivery.post([w = writer.get(), i, pts] { w->appendVideo(noiseFrame(64, 64, unsigned(i), pts)); });
+        if (i % 3 == 0) {
+            ASSERT_TRUE(deliverSound());
+        }
+    }
+    ASSERT_EQ(stalled.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "no write came";
+
+    // The queue is held up now: sound piles up to its bound, no further.
+    const std::size_t bound = WriterService::kMostSoundWaitingBytes;
+    bool refused = false;
+    for (std::size_t offered = 0; offered < 3 * bound && !refused; offered += 4800 * 8)
+        refused = !deliverSound();
+    EXPECT_TRUE(refused);
+    EXPECT_LE(writer->queue().sampleBytesWaiting(), bound);
+    {
+        std::lock_guard lock(failuresMutex);
+        EXPECT_EQ(failures,
+            std::vector<QString> { QStringLiteral("The disk is too slow to keep up with the recording.") })
+            << "told at once, while the disk still stalls";
+    }
+    const std::size_t waiting = writer->queue().waiting();
+    waitUntil([] { return false; }, 300);
+    EXPECT_LE(writer->queue().waiting(), waiting + 1) << "the level clock's ticks gather";
+
+    closed.unlock();
+    const auto result = finishWriter(*writer);
+    ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
+    {
+        std::lock_guard lock(failuresMutex);
+        EXPECT_EQ(failures.size(), 1u);
+    }
+    EXPECT_GE(decodedPictures(path), 6 * 30);
+}
+
 TEST(WriterService, FailedCreationLeavesNoFile)
 {
     QTemporaryDir dir;
@@ -368,24 +482,77 @@ TEST(WriterService, FailedCreationLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Recording.mp4")));
 }
 
-TEST(WriterService, ReplacesWhatIsAtThePathWithoutFollowingALink)
+// Nothing that has the recording's name is replaced, removed or followed: the recording takes
+// the next free name, and says which.
+TEST(WriterService, TakesTheNextFreeNameAndLeavesWhatHasTheName)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Recording.mp4"));
-    const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
-    {
-        QFile f(target);
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
+        f.write(bytes);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QDir&)> make;
+        const char* taken;
+    };
+    const Case cases[] = {
+        { "a file", [&](const QDir& d) { write(d.filePath(u"Recording.mp4"_s), "keep me"); },
+            "Recording 2.mp4" },
+        { "a link to a file",
+            [&](const QDir& d) {
+                write(d.filePath(u"elsewhere.txt"_s), "keep me");
+                ASSERT_TRUE(QFile::link(d.filePath(u"elsewhere.txt"_s), d.filePath(u"Recording.mp4"_s)));
+            },
+            "Recording 2.mp4" },
+        { "a link to nothing",
+            [](const QDir& d) {
+                ASSERT_TRUE(QFile::link(d.filePath(u"nothing.txt"_s), d.filePath(u"Recording.mp4"_s)));
+            },
+            "Recording 2.mp4" },
+        { "a folder", [](const QDir& d) { ASSERT_TRUE(d.mkdir(u"Recording.mp4"_s)); }, "Recording 2.mp4" },
+        { "two files",
+            [&](const QDir& d) {
+                write(d.filePath(u"Recording.mp4"_s), "keep me");
+                write(d.filePath(u"Recording 2.mp4"_s), "and me");
+            },
+            "Recording 3.mp4" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        c.make(folder);
+        auto listing = [&] {
+            QStringList entries;
+            for (const QFileInfo& info :
+                folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                entries << info.fileName() + u' ' + info.symLinkTarget() + u' '
+                        + QString::fromLatin1(sha256(info.filePath()).toHex());
+            return entries;
+        };
+        const QStringList before = listing();
+        const QString taken = folder.filePath(QString::fromLatin1(c.taken));
+
+        ManualClock clock;
+        WriterEnvironment env;
+        env.hostNow = clock.fn();
+        auto writer
+            = WriterService::create(writerConfig(folder.filePath(u"Recording.mp4"_s), 64, 64, 30), env);
+        writer->start();
+        EXPECT_EQ(writer->outputURL(), taken);
+        feed(*writer, solidFrame(64, 64, 200, 0, 0, 0));
+        onQueue(*writer, [&] { clock.set(kSec); });
+        const auto result = finishWriter(*writer);
+        ASSERT_TRUE(result.path) << (result.error ? result.error->what() : "");
+        EXPECT_EQ(*result.path, taken);
+        EXPECT_EQ(decodedPictures(taken), 1);
+
+        QStringList after = listing();
+        after.removeIf(
+            [&](const QString& entry) { return entry.startsWith(QString::fromLatin1(c.taken) + u' '); });
+        EXPECT_EQ(after, before);
     }
-    ASSERT_TRUE(QFile::link(target, path));
-    auto writer = WriterService::create(writerConfig(path, 64, 64, 30));
-    writer->start();
-    EXPECT_FALSE(QFileInfo(path).isSymLink());
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "keep me");
-    writer->cancel();
 }
 
 TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
@@ -411,14 +578,25 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
         double seconds;
         WriterError::Kind kind;
         int failures; // reported while recording
+        // The muxer writes the file's type and an empty index at the start (ours writes them
+        // with the first fragment): what a failed first fragment leaves then is that alone.
+        bool headerFirst;
     };
     // (A disk without room for the file's start fails the start: below.)
     for (Case c : { Case { "room for one fragment", (secondFragment + thirdFragment) / 2, 12,
-                        WriterError::Kind::Partial, 1 },
-             Case { "no room for the end of a short file", secondFragment / 3, 3, WriterError::Kind::Failed, 0 } }) {
+                        WriterError::Kind::Partial, 1, false },
+             Case { "no room for the end of a short file", secondFragment / 3, 3, WriterError::Kind::Failed,
+                 0, false },
+             // Nothing that a player opens is kept.
+             Case { "no room for the first fragment", secondFragment / 3, 12, WriterError::Kind::Failed, 1,
+                 false },
+             Case { "no room for the first fragment, the header written at the start", secondFragment / 3, 12,
+                 WriterError::Kind::Failed, 1, true } }) {
         SCOPED_TRACE(c.name);
         WriterEnvironment env;
         env.outputByteLimit = c.limit;
+        if (c.headerFirst)
+            env.extraMuxerOptions = { { "movflags", "+empty_moov+default_base_moof" } };
         Recording rec(writerConfig(QStringLiteral(""), w, h, fps, true, VideoCodec::h264, 400'000), env);
         int failures = 0;
         rec.writer->setOnFailure([&](const WriterError& e) {
@@ -449,6 +627,155 @@ TEST(WriterService, FullDiskIsAFailureThatKeepsTheCompleteFragments)
         } else {
             EXPECT_FALSE(QFileInfo::exists(rec.path));
         }
+    }
+}
+
+// A window that does not change sends no picture: a write that fails on the encoder's thread
+// is told at once, not with a next sample that may never come.
+TEST(WriterService, AFailureOnTheEncoderThreadIsToldWithoutAnotherSample)
+{
+    const int fps = 30, w = 96, h = 64;
+    // The encoder waits before the first picture of the sixth second until everything is
+    // handed over; the pictures after it close the first fragment, which finds no room.
+    const int held = 5 * fps;
+    auto release = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> released = release->get_future().share();
+    auto encoded = std::make_shared<std::atomic<int>>(0);
+    WriterEnvironment env;
+    env.outputByteLimit = 100'000;
+    env.beforeEncode = [encoded, released, held] {
+        if (encoded->fetch_add(1) == held)
+            released.wait();
+    };
+    Recording rec(writerConfig(QStringLiteral(""), w, h, fps, false, VideoCodec::h264, 400'000), env);
+    std::atomic<int> failures { 0 };
+    rec.writer->setOnFailure([&](const WriterError& e) {
+        EXPECT_EQ(e.kind(), WriterError::Kind::Failed);
+        EXPECT_EQ(e.message(), QStringLiteral("No space left on device"));
+        ++failures;
+    });
+    // The held picture and as many as the encoder's queue takes behind it: none waits.
+    const int frames = held + 1 + 6;
+    record(*rec.writer, rec.clock, 0, 0, double(frames) / fps, fps, w, h, false);
+    EXPECT_EQ(failures.load(), 0);
+    release->set_value();
+    EXPECT_TRUE(waitUntil([&] { return failures.load() == 1; }, 60000)) << "told only with the next picture";
+
+    const auto result = finishWriter(*rec.writer);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), WriterError::Kind::Failed);
+    EXPECT_EQ(failures.load(), 1);
+}
+
+// A file removed while it is written (a clean-up script, a sync client, the user) would take
+// the whole recording with it when it is closed. The writer finds it at the next fragment or at
+// the finish, stops taking samples, gives the file a name again and tells where: in its own
+// folder while that exists, else in the keep folder (made when missing); never a plain
+// success.
+TEST(WriterService, AFileRemovedWhileRecordingIsKeptAndToldSo)
+{
+    const int fps = 30, w = 96, h = 64;
+    enum class Removal { File, FileThenAnother, Folder };
+    struct Case {
+        const char* name;
+        Removal removal;
+        // Recorded before the removal: 6 s waits for the first fragment to reach the file, 3 s
+        // has none there yet. Recorded after it: 6 s writes another fragment, 0 s leaves the
+        // removal for the finish to find (unless the first fragment's write found it).
+        double secondsBefore;
+        double secondsAfter;
+        const char* keepFolder; // below the test's other folder
+        const char* keptAs; // below the recording's folder ("own/") or the other one; none: lost
+    };
+    const Case cases[] = {
+        { "the file, after the first fragment", Removal::File, 6, 6, "default", "own/Recording.mp4" },
+        { "the file, before the first fragment", Removal::File, 3, 0, "default", "own/Recording.mp4" },
+        { "the file, another in its place", Removal::FileThenAnother, 6, 6, "default",
+            "own/Recording 2.mp4" },
+        { "the folder, after the first fragment", Removal::Folder, 6, 6, "default", "default/Recording.mp4" },
+        { "the folder, then the finish, the keep folder missing", Removal::Folder, 6, 0, "missing/default",
+            "missing/default/Recording.mp4" },
+        { "the folder, with nowhere to keep it", Removal::Folder, 6, 6, "plain/default", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir other;
+        QDir(other.path()).mkdir(u"default"_s);
+        {
+            QFile plain(other.filePath(u"plain"_s));
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        }
+        WriterConfiguration config
+            = writerConfig(QStringLiteral(""), w, h, fps, true, VideoCodec::h264, 400'000);
+        config.keepFolder = other.filePath(QString::fromLatin1(c.keepFolder));
+        Recording rec(config);
+        const QString keptAs = QString::fromLatin1(c.keptAs ? c.keptAs : "");
+        const QString kept = !c.keptAs     ? QString()
+            : keptAs.startsWith(u"own/"_s) ? rec.dir.filePath(keptAs.sliced(4))
+                                           : other.filePath(keptAs);
+        std::mutex told;
+        std::vector<WriterError> failures;
+        rec.writer->setOnFailure([&](const WriterError& e) {
+            std::lock_guard lock(told);
+            failures.push_back(e);
+        });
+        auto failureCount = [&] {
+            std::lock_guard lock(told);
+            return failures.size();
+        };
+
+        record(*rec.writer, rec.clock, 0, 0, c.secondsBefore, fps, w, h, true);
+        auto fragments = [&] {
+            int n = 0;
+            for (const auto& box : topLevelBoxes(rec.path))
+                n += box.type == "moof";
+            return n;
+        };
+        if (c.secondsBefore > 5) {
+            ASSERT_TRUE(waitUntil([&] { return fragments() >= 1; }, 60000))
+                << "the first fragment is written";
+        } else {
+            ASSERT_EQ(fragments(), 0);
+        }
+        if (c.removal == Removal::Folder) {
+            ASSERT_TRUE(QDir(rec.dir.path()).removeRecursively());
+        } else {
+            ASSERT_TRUE(QFile::remove(rec.path));
+        }
+        if (c.removal == Removal::FileThenAnother) {
+            QFile another(rec.path);
+            ASSERT_TRUE(another.open(QIODevice::WriteOnly));
+            another.write("someone else's");
+        }
+        if (c.secondsAfter > 0) {
+            record(*rec.writer, rec.clock, 0, c.secondsBefore, c.secondsAfter, fps, w, h, true);
+            ASSERT_TRUE(waitUntil([&] { return failureCount() == 1; }, 60000)) << "told at the next fragment";
+            EXPECT_EQ(failures[0].kind(), WriterError::Kind::Removed);
+            EXPECT_EQ(failures[0].url(), kept);
+        }
+        const auto result = finishWriter(*rec.writer);
+        EXPECT_FALSE(result.path) << "not a plain success";
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind(), WriterError::Kind::Removed);
+        EXPECT_EQ(result.error->url(), kept);
+        EXPECT_LE(failureCount(), 1u);
+        if (c.secondsBefore < 5) {
+            EXPECT_EQ(failureCount(), 0u) << "what the finish finds, the finish tells";
+        }
+        if (c.removal == Removal::FileThenAnother) {
+            QFile another(rec.path);
+            ASSERT_TRUE(another.open(QIODevice::ReadOnly));
+            EXPECT_EQ(another.readAll(), "someone else's");
+        }
+        if (!c.keptAs) {
+            EXPECT_FALSE(QFileInfo::exists(rec.dir.path()));
+            EXPECT_TRUE(QFileInfo(other.filePath(u"plain"_s)).isFile());
+            continue;
+        }
+        EXPECT_EQ(rec.writer->outputURL(), kept);
+        // All that was recorded before the removal, and sound beside the pictures.
+        EXPECT_GE(decodedPictures(kept), c.secondsBefore * fps);
+        EXPECT_FALSE(firstStream(kept, u"a"_s).isEmpty());
     }
 }
 

@@ -548,6 +548,30 @@ TEST(GifExport, ThePipelineWritesWhatTheEncoderWrites)
     EXPECT_TRUE(a.readAll() == b.readAll());
 }
 
+// A stage's thread that throws (no memory for a picture's tables) fails the export with a
+// text to show, and leaves no file.
+TEST(GifExport, AStageThatThrowsFailsTheExportAndLeavesNoFile)
+{
+    for (const GifStage stage : { GifStage::Quantize, GifStage::Write }) {
+        SCOPED_TRACE(stage == GifStage::Quantize ? "quantising" : "writing");
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("thrown.gif"));
+        FakeFrames frames;
+        std::atomic<int> taken { 0 };
+        try {
+            writeGIF(frames, TimeRange::fromSeconds(0, 2), 15, out, control(), [&](GifStage at) {
+                if (at == stage && ++taken == 3)
+                    throw std::bad_alloc();
+            });
+            ADD_FAILURE() << "the export ended as if whole";
+        } catch (const ExportError& e) {
+            EXPECT_EQ(e.kind(), ExportError::Kind::Failed);
+            EXPECT_EQ(e.text(), QStringLiteral("Cannot allocate memory"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+}
+
 TEST_F(ExportTest, GifOfTheRangeAtTheRateAndSize)
 {
     SourceSpec spec = numbered(45);

@@ -7,9 +7,13 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace bastovin;
@@ -243,4 +247,46 @@ TEST(RecordingRow, TheSameItemAgainChangesNothing)
     longer.duration = 13.0;
     shown.row.setItem(longer);
     QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 5000);
+}
+
+// A name too long for the row is shown whole in a tool tip, as it is: never read as markup.
+TEST(RecordingRow, TheToolTipShowsAnElidedNameAsItIs)
+{
+    ui::motion::setEnabled(false);
+    // The tip shows at once, not fading in.
+    QApplication::setEffectEnabled(Qt::UI_FadeTooltip, false);
+    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+    // A file's name holds no "/", so no closing tag: markup would still make it bold.
+    const QString name = u"<b>Loud &amp; <i>a name far too long to fit in a row this narrow"_s;
+    RecordingItem item = recording(12.0, true, true);
+    item.url = u"/tmp/"_s + name + u".mp4"_s;
+    RecordingRow row;
+    row.setItem(item);
+    row.resize(420, row.sizeHint().height());
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    ASSERT_EQ(row.width(), 420);
+    // The name's line is above the row's middle, between the picture and the buttons.
+    const int x = int(row.actionRect(RecordingRow::Action::play).left()) - 20;
+    QString shownText;
+    for (int y = 0; y < row.height() / 2 && shownText.isEmpty(); ++y) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(x, y), row.mapToGlobal(QPoint(x, y)));
+        QApplication::sendEvent(&row, &help);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* tip = qobject_cast<QLabel*>(widget);
+            if (!tip || tip->objectName() != u"qtooltip_label"_s || !tip->isVisible() || tip->text().isEmpty())
+                continue;
+            // What the label shows of its text.
+            const bool markup = tip->textFormat() == Qt::RichText
+                || (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(tip->text()));
+            QTextDocument document;
+            if (markup)
+                document.setHtml(tip->text());
+            else
+                document.setPlainText(tip->text());
+            shownText = document.toPlainText();
+        }
+    }
+    EXPECT_EQ(shownText.toStdString(), name.toStdString());
+    QToolTip::hideText();
 }

@@ -1,5 +1,6 @@
 #include "platform/desktop/ApplicationIdentity.h"
 
+#include "common/TestDesktop.h"
 #include "platform/desktop/AppCategories.h"
 #include "platform/desktop/DesktopEntries.h"
 
@@ -147,7 +148,7 @@ TEST_F(ApplicationIdentityTest, WindowsAreNamedAfterTheirApplication)
 TEST(DesktopEntriesSystem, InstalledChromiumIsABrowser)
 {
     if (!QFile::exists(QStringLiteral("/usr/share/applications/chromium.desktop")))
-        GTEST_SKIP() << "Chromium is not installed";
+        BASTOVIN_SKIP_UNLESS_KNOWN(test::onTestDesktop(), "Chromium is not installed");
     EXPECT_EQ(cachedAppCategory(QStringLiteral("chromium")), AppCategory::browsers);
     EXPECT_EQ(identifyApplication({ {}, {}, QStringLiteral("chromium"), QStringLiteral("Chromium"), 0 }).id,
         QStringLiteral("chromium"));

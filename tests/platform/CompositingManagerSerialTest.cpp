@@ -2,6 +2,8 @@
 // while the test holds that selection, other programs would take it for a compositing manager.
 #include "platform/x11/CompositingManager.h"
 
+#include "common/TestDesktop.h"
+
 #include <gtest/gtest.h>
 
 namespace bastovin::x11 {
@@ -17,7 +19,7 @@ TEST(CompositingManager, IsTheOwnerOfTheScreensSelection)
 {
     Connection c;
     if (hasCompositingManager(c))
-        GTEST_SKIP() << "a compositing manager runs on this desktop";
+        BASTOVIN_SKIP_UNLESS_KNOWN(test::onTestDesktop(), "a compositing manager runs on this desktop");
     // Another client takes the selection, as a compositing manager does.
     Connection other;
     const xcb_window_t owner = xcb_generate_id(other.get());

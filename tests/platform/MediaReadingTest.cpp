@@ -1,15 +1,18 @@
 #include "common/FifoRescue.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
+#include "common/Watchdog.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/InputFile.h"
 #include "platform/media/Mp4Fragments.h"
 #include "platform/media/PictureSampler.h"
 #include "platform/media/Scaler.h"
 #include "platform/media/Thumbnail.h"
+#include "platform/media/WholeSamplesDevice.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QJsonArray>
@@ -24,6 +27,16 @@ namespace {
 std::string local(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+// A file of the folder holding `contents`; "" when it cannot be written.
+QString writtenFile(const QTemporaryDir& dir, const char* name, const QByteArray& contents)
+{
+    const QString path = dir.filePath(QString::fromUtf8(name) + QStringLiteral(".mp4"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        return {};
+    return path;
 }
 
 } // namespace
@@ -123,11 +136,8 @@ TEST(MediaInfo, RefusesWhatIsNotAnMp4File)
         { "concat list", "ffconcat version 1.0\nfile '" + QFile::encodeName(secret) + "'\n" },
     };
     for (const auto& c : cases) {
-        const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.contents);
-        file.close();
+        const QString path = writtenFile(dir, c.name, c.contents);
+        ASSERT_FALSE(path.isEmpty()) << c.name;
         EXPECT_THROW(probeMedia(local(path)), MediaError) << c.name;
     }
     EXPECT_THROW(probeMedia(local(dir.filePath(QStringLiteral("missing.mp4")))), MediaError);
@@ -209,8 +219,67 @@ TEST(MediaInput, AFileCutShortReadsAsFarAsItsDataGoes)
     }
 }
 
+// What a player's back end is given of a recording interrupted mid-fragment: a view that lists
+// only the samples whose data is there, so that a reader which believes every sample listed
+// (ffprobe does) finds each whole and the end where the data ends, with the length the
+// description gives. A track left without any sample is hidden. A finished recording is
+// viewed as it is, and the file keeps every byte.
+TEST(WholeSamplesDevice, AViewOfARecordingCutShortListsOnlyItsWholeSamples)
+{
+    QTemporaryDir dir;
+    const QString own = writeOwnRecording(dir.filePath(QStringLiteral("own.mp4")), 8);
+    ASSERT_FALSE(own.isEmpty());
+    std::vector<Interruption> cases = interruptionsOfOwnRecording();
+    cases.push_back({ "finished", 0, 0, 1, true });
+    for (const Interruption& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cut = interruptedCopy(own, dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4")), c);
+        ASSERT_FALSE(cut.isEmpty());
+        const QByteArray before = sha256(cut);
+        const auto file = std::make_shared<const InputFile>(local(cut));
+        const MediaInput input(file);
+        const MediaInfo info = describeMedia(input);
+        const bool finished = c.fragment == 0 && c.share == 1;
+        EXPECT_TRUE(input.extent().typedAsMp4);
+        EXPECT_EQ(info.cutShort, !finished);
+
+        // Read in pieces that split the changed words, and at once: the same bytes.
+        WholeSamplesDevice view(file, input.extent());
+        ASSERT_TRUE(view.isOpen());
+        EXPECT_FALSE(view.isWritable());
+        QByteArray pieces;
+        while (!view.atEnd())
+            pieces += view.read(1021);
+        ASSERT_TRUE(view.seek(0));
+        const QByteArray bytes = view.readAll();
+        EXPECT_EQ(pieces, bytes);
+        if (finished) {
+            QFile whole(cut);
+            ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+            EXPECT_EQ(bytes, whole.readAll());
+        }
+        const QString seen = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(" as viewed.mp4"));
+        QFile copy(seen);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(bytes);
+        copy.close();
+
+        const int pictures = int(std::lround(info.duration * 30));
+        const QJsonArray streams = ffprobe(seen,
+            { QStringLiteral("-count_packets"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets") })[QLatin1String("streams")]
+                                       .toArray();
+        ASSERT_EQ(streams.size(), 1);
+        EXPECT_EQ(streams[0].toObject()[QLatin1String("nb_read_packets")].toString().toInt(), pictures);
+        EXPECT_EQ(decodedPictures(seen), pictures);
+        EXPECT_EQ(!firstStream(seen, QStringLiteral("a")).isEmpty(), c.soundLeft);
+        EXPECT_EQ(sha256(cut), before);
+    }
+}
+
 // Box sizes, data offsets and sample counts near the ends of their ranges neither wrap nor
-// make the walker read without end: it believes nothing of them.
+// make the walker read without end: it believes nothing of them, and a run of samples alike
+// is counted at once however many it claims (a walk one sample at a time took hours).
 TEST(Mp4Extent, ImpossibleSizesAreNotBelieved)
 {
     auto be = [](std::uint64_t v, int bytes) {
@@ -240,17 +309,53 @@ TEST(Mp4Extent, ImpossibleSizesAreNotBelieved)
     const QByteArray moof2 = box("moof", box("traf", tfhd2 + box("tfdt", be(0, 4) + be(0, 4)) + wrapRun));
     const QByteArray last = be(1, 4) + QByteArray("mdat", 4) + be(0xFFFFFFFFFFFFFFFFull, 8) + QByteArray(100, 0);
 
+    // A tfhd whose defaults give every sample 1 tick and 10 bytes, and runs without a field per
+    // sample that claim four billion samples each, the data (35 bytes of it) cut short: the
+    // first three samples are there.
+    const QByteArray uniformTfhd = box("tfhd", be(0x020018, 4) + be(1, 4) + be(1, 4) + be(10, 4));
+    const QByteArray uniformRuns = box("trun", be(0x000001, 4) + be(0xFFFFFFFFu, 4) + be(0, 4))
+        + box("trun", be(0x000000, 4) + be(0xFFFFFFFFu, 4));
+    QByteArray uniformMoof = box("moof", box("traf", uniformTfhd + box("tfdt", be(0, 4) + be(0, 4)) + uniformRuns));
+    // The first run's data starts right after the moof, in the mdat.
+    const qsizetype runOffset = uniformMoof.indexOf(QByteArray("trun", 4)) + 4 + 8;
+    uniformMoof.replace(runOffset, 4, be(std::uint64_t(uniformMoof.size() + 8), 4));
+    const QByteArray cutData = be(1000, 4) + QByteArray("mdat", 4) + QByteArray(35, 0);
+
+    const struct {
+        const char* name;
+        QByteArray contents;
+        std::int64_t missing; // at most this many samples missing...
+        bool exactlyMissing; // ...or exactly
+        double presentVideo;
+    } cases[] = {
+        { "sizes and offsets at their ends", head + moof + moof2 + last, 2, false, 0.0 },
+        { "runs of four billion samples alike", head + uniformMoof + cutData, 2 * 0xFFFFFFFFll - 3, true, 3.0 / 30 },
+    };
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("crafted.mp4"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(head + moof + moof2 + last);
-    file.close();
-    const Mp4Extent extent = readMp4Extent(InputFile(local(path)));
-    EXPECT_TRUE(extent.cutShort);
-    EXPECT_LE(extent.missingSamples, 2);
-    ASSERT_TRUE(extent.presentVideo);
-    EXPECT_EQ(*extent.presentVideo, 0.0);
+    Watchdog watchdog(std::chrono::seconds(30));
+    for (const auto& c : cases) {
+        const QString path = writtenFile(dir, c.name, c.contents);
+        ASSERT_FALSE(path.isEmpty()) << c.name;
+        watchdog.expect(std::string(c.name) + ": the walk ends");
+        const Mp4Extent extent = readMp4Extent(InputFile(local(path)));
+        // What the library reads of a recording ends too: the file is refused or read.
+        watchdog.expect(std::string(c.name) + ": the library's reading ends");
+        try {
+            MediaInput input(local(path), {}, MediaInput::Probe::Header);
+            const MediaInfo info = describeMedia(input);
+            makeThumbnail(input, info.start, { 64, 36 });
+        } catch (const MediaError&) {
+        }
+        watchdog.met();
+        EXPECT_TRUE(extent.cutShort) << c.name;
+        if (c.exactlyMissing) {
+            EXPECT_EQ(extent.missingSamples, c.missing) << c.name;
+        } else {
+            EXPECT_LE(extent.missingSamples, c.missing) << c.name;
+        }
+        ASSERT_TRUE(extent.presentVideo) << c.name;
+        EXPECT_DOUBLE_EQ(*extent.presentVideo, c.presentVideo) << c.name;
+    }
 }
 
 // A FIFO named like a recording is refused at once: opening it for reading would wait for a

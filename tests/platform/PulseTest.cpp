@@ -151,32 +151,41 @@ TEST(Pulse, ASubscriptionTheServerDoesNotTakeIsAnError)
 TEST(Pulse, AStreamGoneWhileItsTimingIsAskedForHearsNoAnswer)
 {
     // A new stream asks the server for its timing before it hands over its first sound. Streams
-    // dropped at every moment of that exchange must never hear the answer (the sanitizer
-    // catches one that does).
+    // dropped at every moment of that exchange must never hear the answer: sound handed over
+    // once a stream is gone is counted (by a counter that outlives the streams), and the
+    // sanitizer catches the freed stream it would come through.
     Context context("pulse-test");
     RecordStream::Options options;
     options.source = "sine";
+    auto late = std::make_shared<std::atomic<int>>(0);
     for (int i = 0; i < 160; ++i) {
-        std::atomic<int> pieces { 0 };
+        auto pieces = std::make_shared<std::atomic<int>>(0);
+        auto gone = std::make_shared<std::atomic<bool>>(false);
         auto stream = std::make_unique<RecordStream>(
-            context, options, [&](const void*, std::size_t, std::int64_t) { ++pieces; });
+            context, options, [pieces, gone, late](const void*, std::size_t, std::int64_t) {
+                ++*pieces;
+                if (*gone)
+                    ++*late;
+            });
         // Each moment is reached by the exchange itself: at once, after one to four round
         // trips to the server (the stream's creation and its timing request move on with each),
         // or once its first sound has come.
         const int moment = i % 6;
         if (moment == 5) {
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (pieces.load() == 0 && std::chrono::steady_clock::now() < limit)
+            while (pieces->load() == 0 && std::chrono::steady_clock::now() < limit)
                 std::this_thread::yield();
         } else {
             for (int trip = 0; trip < moment; ++trip)
                 context.serverInfo();
         }
         stream.reset();
+        *gone = true;
     }
     // The answers to every request on its way have come by now.
     context.serverInfo();
     context.serverInfo();
+    EXPECT_EQ(late->load(), 0) << "sound handed over by streams that were gone";
 }
 
 TEST(Pulse, ProcessTree)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using bastovin::SerialQueue;
@@ -102,4 +103,37 @@ TEST(SerialQueue, AThrowingJobIsReportedToTheOwnerAndTheQueueRunsOn)
         queue.post([&] { ran = true; });
     }
     EXPECT_TRUE(ran);
+}
+
+// Samples wait on a busy queue only up to its owner's limit: the one that would pass it is
+// refused and tells the owner, once, on the thread that posted it. One sample always fits when
+// none waits, and what has run makes room again; a closed queue takes none.
+TEST(SerialQueue, SamplesWaitUpToTheLimitAndTheFirstRefusedIsTold)
+{
+    auto queue = std::make_unique<SerialQueue>("test-queue");
+    const bastovin::DeliveryQueue delivery = *queue;
+    int overruns = 0;
+    bool toldOnThePoster = true;
+    const auto poster = std::this_thread::get_id();
+    queue->limitSamples(25, [&] {
+        ++overruns;
+        toldOnThePoster = toldOnThePoster && std::this_thread::get_id() == poster;
+    });
+    std::promise<void> release;
+    queue->post([held = release.get_future().share()] { held.wait(); });
+    std::vector<bool> taken;
+    for (int i = 0; i < 4; ++i)
+        taken.push_back(delivery.postSample([] {}, 10));
+    EXPECT_EQ(taken, (std::vector<bool> { true, true, false, false }));
+    EXPECT_EQ(queue->sampleBytesWaiting(), 20u);
+    EXPECT_TRUE(delivery.post([] {})) << "other jobs are not bounded";
+    release.set_value();
+    queue->sync([] {});
+    EXPECT_EQ(queue->sampleBytesWaiting(), 0u);
+    EXPECT_TRUE(delivery.postSample([] {}, 100)) << "a large sample when none waits";
+    queue->sync([] {});
+    EXPECT_EQ(overruns, 1);
+    EXPECT_TRUE(toldOnThePoster);
+    queue.reset();
+    EXPECT_FALSE(delivery.postSample([] {}, 1));
 }

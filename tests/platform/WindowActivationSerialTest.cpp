@@ -3,6 +3,7 @@
 #include "platform/x11/WindowActivation.h"
 
 #include "common/Fixtures.h"
+#include "common/TestDesktop.h"
 #include "platform/x11/Windows.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST(WindowActivation, SwitchesToTheWindowsWorkspace)
     x11::Connection c;
     const auto desktops = cardinal(c, c.root(), "_NET_NUMBER_OF_DESKTOPS");
     if (!desktops || *desktops < 2)
-        GTEST_SKIP() << "the window manager has one workspace";
+        BASTOVIN_SKIP_UNLESS_KNOWN(test::onTestDesktop(), "the window manager has one workspace");
     FixtureWindow window({ u"--title"_s, uniqueTitle(u"Elsewhere"_s), u"--size"_s, u"200x150"_s });
     run(u"xdotool"_s, { u"set_desktop_for_window"_s, window.hexId(), u"1"_s });
     ASSERT_TRUE(waitUntil([&] { return !onScreen(c, window.id()); }, 10000)) << "moved to the second workspace";

@@ -117,7 +117,7 @@ struct ModelFixture : ::testing::Test {
         QFile file(source);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         PlayerSheetModel::Environment environment;
-        environment.describe = [](const QString&) { return described({ 10, 1080, QStringLiteral("00:10"), {}, {} }); };
+        environment.describe = [](const QString&) { return described({ 10, 1080, QStringLiteral("00:10"), {}, {}, {} }); };
         environment.thumbnails = [](const QString&, double, std::stop_token) {
             return QtFuture::makeReadyFuture(QList<QImage>());
         };
@@ -274,7 +274,7 @@ TEST_F(ModelFixture, AClosedSheetsLateCleanUpLeavesTheNextExportOfTheSameNameAlo
     ASSERT_TRUE(QFile::remove(first.dest)); // what the stopped export does with its file
 
     PlayerSheetModel::Environment environment;
-    environment.describe = [](const QString&) { return described({ 10, 1080, QStringLiteral("00:10"), {}, {} }); };
+    environment.describe = [](const QString&) { return described({ 10, 1080, QStringLiteral("00:10"), {}, {}, {} }); };
     environment.thumbnails = [](const QString&, double, std::stop_token) {
         return QtFuture::makeReadyFuture(QList<QImage>());
     };

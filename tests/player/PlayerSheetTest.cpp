@@ -5,6 +5,7 @@
 #include "common/MediaProbe.h"
 #include "common/Watchdog.h"
 #include "exports/ExportError.h"
+#include "platform/media/MediaInfo.h"
 #include "player/ExportBar.h"
 #include "player/MediaVideoPlayer.h"
 #include "player/TrimTimeline.h"
@@ -12,10 +13,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QLabel>
 #include <QMenu>
@@ -29,10 +34,15 @@
 #include <QVBoxLayout>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <qcoro/qcorofuture.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace bastovin;
 using namespace bastovin::test;
@@ -46,6 +56,7 @@ constexpr double kFrame = 1.0 / 30;
 class ScriptedPlayer : public VideoPlayer {
 public:
     using VideoPlayer::VideoPlayer;
+    void open(PlayerSource) override { }
     void play() override { setPlaying(true); }
     void pause() override { setPlaying(false); }
     void seek(double seconds) override
@@ -94,7 +105,7 @@ PlayerSheetModel::Environment tenSeconds()
 {
     PlayerSheetModel::Environment environment;
     environment.describe = [](const QString&) {
-        return QtFuture::makeReadyFuture(PlayerMedia { 10, 180, QStringLiteral("00:10"), {}, {} });
+        return QtFuture::makeReadyFuture(PlayerMedia { 10, 180, QStringLiteral("00:10"), {}, {}, {} });
     };
     environment.thumbnails = [](const QString&, double, std::stop_token) {
         return QtFuture::makeReadyFuture(QList<QImage>());
@@ -105,8 +116,8 @@ PlayerSheetModel::Environment tenSeconds()
 PlayerSheet::Environment silent(PlayerSheetModel::Environment model = {})
 {
     PlayerSheet::Environment environment;
-    environment.makePlayer = [](const QString& path, QObject* parent) -> VideoPlayer* {
-        return new MediaVideoPlayer(path, { .sound = false }, parent);
+    environment.makePlayer = [](QObject* parent) -> VideoPlayer* {
+        return new MediaVideoPlayer({ .sound = false }, parent);
     };
     environment.model = std::move(model);
     return environment;
@@ -139,7 +150,7 @@ TEST(PlayerPlayback, StopsAtTheSelectionsEndAndWaitsAtItsStart)
     QTemporaryDir dir;
     const QString path = makeSource(dir.filePath(QStringLiteral("clip.mp4")), {});
     ASSERT_FALSE(path.isEmpty());
-    MediaVideoPlayer player(path, { .sound = false });
+    MediaVideoPlayer player({ .sound = false });
     PlayerSheetModel model(path, &player, {});
     test::await(model.loadMedia());
     model.setStartT(1);
@@ -191,13 +202,28 @@ TEST(PlayerPlayback, TheStopRuleHoldsWithTheEditorHiddenWhileThePlayheadStays)
 
 namespace {
 
+// Waits until the back end rests, paused away from the end, and what the player posted itself
+// has run: from then on, a player at rest does nothing.
+void waitUntilAtRest(QMediaPlayer& backEnd)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return backEnd.playbackState() == QMediaPlayer::PausedState
+                && backEnd.mediaStatus() != QMediaPlayer::EndOfMedia;
+        },
+        kLimitMs));
+    bool drained = false;
+    QTimer::singleShot(0, [&] { drained = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, kLimitMs));
+}
+
 // Plays the recording (or the selection from `start` to `end`) to its end 20 times with the real
 // back end. After each end the player waits at the start and the event loop answers within 2 s;
 // a loop that stops answering ends the test through the watchdog instead of hanging it. The
 // player then idles: the back end reports nothing more and the program uses next to no CPU.
 void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double, double>> selection)
 {
-    MediaVideoPlayer player(path, { .sound = false });
+    MediaVideoPlayer player({ .sound = false });
     PlayerSheetModel model(path, &player, {});
     test::await(model.loadMedia());
     ASSERT_GT(model.duration(), 0);
@@ -209,6 +235,20 @@ void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double
     }
     int ends = 0;
     QObject::connect(&player, &VideoPlayer::endOfMedia, [&] { ++ends; });
+    // How far each round got: the furthest position reported, and where playback stopped.
+    const double end = selection ? selection->second : model.duration();
+    double furthest = 0;
+    QObject rounds; // its end ends the connections before what they write to goes
+    QObject::connect(&player, &VideoPlayer::positionChanged, &rounds, [&](double seconds) {
+        furthest = std::max(furthest, seconds);
+    });
+    QObject::connect(&player, &VideoPlayer::playingChanged, &rounds, [&](bool playing) {
+        if (!playing)
+            furthest = std::max(furthest, player.position());
+    });
+    // Whether the round begun with `endsBefore` ends of playback played to the end: the back
+    // end's end came, or a position within a frame of it.
+    auto reachedTheEnd = [&](int endsBefore) { return ends > endsBefore || furthest >= end - kFrame - 1e-3; };
     auto* backEnd = player.findChild<QMediaPlayer*>();
     ASSERT_TRUE(backEnd);
     int reports = 0;
@@ -218,6 +258,7 @@ void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double
     model.appear();
     for (int round = 1; round <= 20; ++round) {
         const std::string name = "round " + std::to_string(round);
+        const int endsBefore = ends;
         watchdog.expect(name + ": playback starts");
         ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, kLimitMs)) << name;
         watchdog.expect(name + ": playback ends and waits at the start");
@@ -231,26 +272,21 @@ void playToTheEndTwentyTimes(const QString& path, std::optional<std::pair<double
         watchdog.met();
         // One end of playback a round for the whole recording, none for a selection.
         EXPECT_LE(ends, selection ? 0 : 2 * round) << name;
+        EXPECT_TRUE(reachedTheEnd(endsBefore)) << name << " got to " << furthest << " s of " << end << " s";
+        furthest = start;
         player.play();
     }
     watchdog.expect("the last round ends");
+    const int endsBefore = ends;
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, kLimitMs));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !player.isPlaying() && std::abs(player.position() - start) < kFrame + 1e-3; }, kLimitMs));
     watchdog.met();
+    EXPECT_TRUE(reachedTheEnd(endsBefore)) << "the last round got to " << furthest << " s of " << end << " s";
 
     // Idle: two seconds with the back end silent and the program all but asleep (a player
-    // that keeps seeking or decoding takes a good part of a core). Counted from when the back end
-    // rests, paused away from the end, and what the player posted itself has run.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return backEnd->playbackState() == QMediaPlayer::PausedState
-                && backEnd->mediaStatus() != QMediaPlayer::EndOfMedia;
-        },
-        kLimitMs));
-    bool drained = false;
-    QTimer::singleShot(0, [&] { drained = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, kLimitMs));
+    // that keeps seeking or decoding takes a good part of a core), counted from when it rests.
+    ASSERT_NO_FATAL_FAILURE(waitUntilAtRest(*backEnd));
     const int before = reports;
     rusage used {};
     ::getrusage(RUSAGE_SELF, &used);
@@ -301,7 +337,7 @@ TEST(PlayerPlayback, ARecordingCutShortPlaysItsCompletePart)
     const QString cut = cutInFragment(own, dir.filePath(QStringLiteral("cut.mp4")), 2, 3000);
     ASSERT_FALSE(cut.isEmpty());
     const QByteArray before = sha256(cut);
-    MediaVideoPlayer player(cut, { .sound = false });
+    MediaVideoPlayer player({ .sound = false });
     PlayerSheetModel model(cut, &player, {});
     test::await(model.loadMedia());
     const int pictures = decodedPictures(cut);
@@ -322,6 +358,108 @@ TEST(PlayerPlayback, ARecordingCutShortPlaysItsCompletePart)
     EXPECT_GT(lastShown / 1e6, 5.0);
     EXPECT_LE(lastShown / 1e6, model.duration());
     EXPECT_EQ(sha256(cut), before);
+}
+
+namespace {
+
+struct ThreadTime {
+    std::string name;
+    double seconds = 0;
+};
+
+// The CPU time each of the program's threads has used so far, by its id.
+std::map<std::string, ThreadTime> threadTimes()
+{
+    std::map<std::string, ThreadTime> times;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": utime and stime are the 14th and 15th fields.
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        times[task.toStdString()] = { line.mid(open + 1, close - open - 1).toStdString(),
+            (fields[11].toDouble() + fields[12].toDouble()) / tick };
+    }
+    return times;
+}
+
+// The CPU time the program's threads used between two looks, and which used the most.
+std::pair<double, std::string> usedBetween(
+    const std::map<std::string, ThreadTime>& before, const std::map<std::string, ThreadTime>& after)
+{
+    double total = 0;
+    std::vector<std::pair<double, std::string>> busy;
+    for (const auto& [id, time] : after) {
+        const auto earlier = before.find(id);
+        const double used = time.seconds - (earlier != before.end() ? earlier->second.seconds : 0);
+        total += used;
+        busy.emplace_back(used, time.name + " " + id);
+    }
+    std::sort(busy.rbegin(), busy.rend());
+    std::string busiest;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, busy.size()); ++i)
+        busiest += busy[i].second + ": " + std::to_string(busy[i].first) + " s; ";
+    return { total, busiest };
+}
+
+} // namespace
+
+// A recording interrupted mid-fragment, as a crash, a power cut or a full disk leaves it, plays
+// what is whole of it: the length the library lists, playback that moves and reaches the end,
+// then rest. (The back end once took the length the cut fragment lists, and for a cut in the
+// pictures of the first fragment stood still at the start, waiting for sound that never came.)
+// The file keeps every byte.
+TEST(PlayerPlayback, AnInterruptedRecordingPlaysItsCompletePartAndThenRests)
+{
+    QTemporaryDir dir;
+    const QString own = writeOwnRecording(dir.filePath(QStringLiteral("own.mp4")), 8);
+    ASSERT_FALSE(own.isEmpty());
+    for (const Interruption& c : interruptionsOfOwnRecording()) {
+        SCOPED_TRACE(c.name);
+        const QString cut = interruptedCopy(own, dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4")), c);
+        ASSERT_FALSE(cut.isEmpty());
+        const QByteArray before = sha256(cut);
+        const media::MediaInfo listed = media::probeMedia(QFile::encodeName(cut).toStdString());
+        ASSERT_TRUE(listed.cutShort);
+        ASSERT_GT(listed.duration, 0);
+
+        // With sound, as the program plays: the sound's clock leads, and a sound track that
+        // never delivers a sample held playback at its start.
+        MediaVideoPlayer player({ .sound = true });
+        PlayerSheetModel model(cut, &player, {});
+        test::await(model.loadMedia());
+        ASSERT_TRUE(model.playbackError().isEmpty()) << model.playbackError().toStdString();
+        EXPECT_DOUBLE_EQ(model.duration(), listed.duration);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.duration() > 0; }, kLimitMs));
+        EXPECT_NEAR(player.duration(), listed.duration, 2 * kFrame) << "the player's own length";
+
+        Watchdog watchdog(std::chrono::seconds(120));
+        watchdog.expect(std::string(c.name) + ": playback moves");
+        model.appear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying() && player.position() >= kFrame; }, kLimitMs));
+        watchdog.expect(std::string(c.name) + ": playback reaches the end and waits at the start");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying() && player.position() < kFrame; }, kLimitMs));
+        watchdog.met();
+
+        auto* backEnd = player.findChild<QMediaPlayer*>();
+        ASSERT_TRUE(backEnd);
+        ASSERT_NO_FATAL_FAILURE(waitUntilAtRest(*backEnd));
+        const auto start = threadTimes();
+        QElapsedTimer idle;
+        idle.start();
+        QTest::qWait(3000); // the time measured, not a wait for anything
+        const auto [used, busiest] = usedBetween(start, threadTimes());
+        EXPECT_LT(used, 1.0) << used << " s of CPU in " << idle.elapsed() << " ms; " << busiest;
+        model.disappear();
+        EXPECT_EQ(sha256(cut), before);
+    }
 }
 
 // A file that cannot be played opens as an error: no description, no timeline, no export, and
@@ -360,7 +498,7 @@ TEST(PlayerPlayback, FilesThatCannotBePlayedOpenAsErrors)
     for (const QString& path : { description, noPicture, garbage, fifo }) {
         const std::string name = QFileInfo(path).fileName().toStdString();
         watchdog.expect(name + ": opened");
-        MediaVideoPlayer player(path, { .sound = false });
+        MediaVideoPlayer player({ .sound = false });
         PlayerSheetModel model(path, &player, {});
         QSignalSpy played(&player, &VideoPlayer::playingChanged);
         model.appear();
@@ -403,6 +541,123 @@ TEST(PlayerSheet, AFileThatCannotBePlayedSaysSo)
                     ->text()
                     .startsWith(QStringLiteral("The file can't be read: ")));
     EXPECT_FALSE(sheet.findChild<QPushButton*>(QStringLiteral("export.menu"))->isEnabled());
+}
+
+namespace {
+
+// A web server on 127.0.0.1, on a thread of its own (a client on the main thread may wait for
+// its answer), that counts the connections made to it and closes each at once.
+class CountingServer {
+public:
+    CountingServer()
+    {
+        context_.moveToThread(&thread_);
+        thread_.start();
+        onServerThread([this] {
+            server_ = new QTcpServer(&context_);
+            QObject::connect(server_, &QTcpServer::newConnection, server_, [this] {
+                while (QTcpSocket* socket = server_->nextPendingConnection()) {
+                    ++connections_;
+                    socket->abort();
+                    socket->deleteLater();
+                }
+            });
+            if (server_->listen(QHostAddress::LocalHost))
+                port_ = server_->serverPort();
+        });
+    }
+    ~CountingServer()
+    {
+        onServerThread([this] {
+            delete server_;
+            context_.moveToThread(QCoreApplication::instance()->thread());
+        });
+        thread_.quit();
+        thread_.wait();
+    }
+
+    quint16 port() const { return port_; }
+    // Every connection made so far, also one that the server has not taken yet.
+    int connections()
+    {
+        onServerThread([this] { server_->waitForNewConnection(0); });
+        return connections_;
+    }
+
+private:
+    void onServerThread(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(&context_, work, Qt::BlockingQueuedConnection);
+    }
+
+    QThread thread_;
+    QObject context_;
+    QTcpServer* server_ = nullptr;
+    quint16 port_ = 0;
+    std::atomic<int> connections_ = 0;
+};
+
+} // namespace
+
+// Streaming playlists saved under a recording's name are refused by the MP4 reader before the
+// player's back end (which reads any format, and follows what a playlist lists) sees them: they
+// open as files that cannot be played, and nothing they list is fetched.
+TEST(PlayerSheet, APlaylistNamedLikeARecordingFetchesNothing)
+{
+    CountingServer server;
+    ASSERT_GT(server.port(), 0);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
+    const struct {
+        const char* name;
+        QString contents;
+    } cases[] = {
+        { "HLS playlist",
+            QStringLiteral("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                           "#EXTINF:10.0,\n%1segment0.ts\n#EXT-X-ENDLIST\n")
+                .arg(address) },
+        { "DASH manifest",
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                           "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+                           "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\" "
+                           "mediaPresentationDuration=\"PT10S\" minBufferTime=\"PT1S\">\n"
+                           "<Period><AdaptationSet mimeType=\"video/mp4\">"
+                           "<Representation id=\"1\" bandwidth=\"100000\" width=\"320\" height=\"180\" "
+                           "codecs=\"avc1.42c00d\"><BaseURL>%1video.mp4</BaseURL></Representation>"
+                           "</AdaptationSet></Period></MPD>\n")
+                .arg(address) },
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString playlist = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
+        QFile file(playlist);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.contents.toUtf8());
+        file.close();
+
+        ShownSheet shown(playlist, silent());
+        PlayerSheet& sheet = *shown.sheet;
+        auto* problem = sheet.findChild<QWidget*>(QStringLiteral("player.problem"));
+        auto* backEnd = sheet.findChild<QMediaPlayer*>();
+        ASSERT_TRUE(problem && backEnd);
+        // Shown as a file that cannot be played, and the back end done with whatever it was
+        // given (it opens a source before its call returns, and says so in its status).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return problem->isVisible(); }, kLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return backEnd->mediaStatus() != QMediaPlayer::LoadingMedia
+                    && backEnd->mediaStatus() != QMediaPlayer::BufferingMedia;
+            },
+            kLimitMs));
+        bool drained = false;
+        QTimer::singleShot(0, [&] { drained = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, kLimitMs));
+        EXPECT_TRUE(sheet.findChild<QLabel*>(QStringLiteral("player.problem.detail"))
+                        ->text()
+                        .startsWith(QStringLiteral("The file can't be read: ")));
+        EXPECT_EQ(backEnd->mediaStatus(), QMediaPlayer::NoMedia);
+        EXPECT_EQ(server.connections(), 0);
+    }
 }
 
 TEST(TrimTimeline, HandlesAreDraggedInTheTimelinesSpace)
@@ -548,9 +803,11 @@ TEST(PlayerSheet, TheExportBarFollowsTheJob)
     play->click();
     EXPECT_EQ(played, dir.filePath(QStringLiteral("Clip trimmed.mp4")));
 
-    // Closing the sheet mid-export stops it, and its file goes.
+    // Closing the sheet mid-export stops it, and its file goes: closed once the file is begun.
     sheet.model().startExport(exportChoices()[5]);
     const QString dest = dir.filePath(QStringLiteral("Clip 2160p HEVC.mp4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.model().work() || QFileInfo(dest).size() > 0; }, 240'000));
+    ASSERT_TRUE(sheet.model().work()) << "no export was running when the sheet was to close";
     shown.dialog->close();
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.model().work(); }, kLimitMs));

@@ -3,6 +3,7 @@
 // the keyboard given back. Serial: it takes the keyboard and moves the pointer.
 #include "CropFakes.h"
 #include "common/Fixtures.h"
+#include "common/TestDesktop.h"
 #include "model/SettingsKeys.h"
 #include "platform/x11/CompositingManager.h"
 #include "platform/x11/Windows.h"
@@ -187,7 +188,7 @@ TEST_F(AreaSelectorTest, OneSelectionAtATimeAndOneResultPerSelection)
 TEST_F(AreaSelectorTest, WithACompositingManagerThePanelIsTranslucent)
 {
     if (x11::hasCompositingManager(connection))
-        GTEST_SKIP() << "a compositing manager runs on this desktop";
+        BASTOVIN_SKIP_UNLESS_KNOWN(test::onTestDesktop(), "a compositing manager runs on this desktop");
     // Another client takes the compositing selection, as a compositing manager does; the panel
     // is chosen when the selection starts.
     x11::Connection manager;

@@ -222,7 +222,7 @@ TEST(RecordingPage, RefreshesWhenShownAndFollowsTheListWhileShown)
     EXPECT_FALSE(RecorderTestAccess::followsLiveUpdates(h.model())) << "not before the first listing is in";
     h.recorder.source->listingGate.open();
     drainEvents();
-    EXPECT_TRUE(h.model().catalogue().windows().size() == 5);
+    EXPECT_EQ(h.model().catalogue().windows().size(), 5);
     EXPECT_TRUE(RecorderTestAccess::followsLiveUpdates(h.model()));
 
     // A new category gets its pictures, once.

@@ -145,8 +145,11 @@ TEST(WindowPickerStep, AVisitWithoutWindowsOfTheStoredCategoryShowsAllAndKeepsTh
     WindowPickerStep* picker = h.page->windowStep();
     EXPECT_EQ(picker->shownCategory(), AppCategory::all);
     EXPECT_TRUE(picker->chip(AppCategory::all)->isSelected());
+    EXPECT_FALSE(picker->chip(AppCategory::browsers)->isSelected()) << "a hidden chip is not the chosen one";
     EXPECT_FALSE(picker->showsEmptyState());
     EXPECT_EQ(idsOf(picker->shownCards()), (QList<quint32> { 2 }));
+    EXPECT_TRUE(waitUntil([&] { return !picker->card(2)->showsSpinner(); }))
+        << "the shown window gets its picture";
     EXPECT_EQ(h.recorder.settings.stringValue(keys::windowCategory), QStringLiteral("browsers"))
         << "the stored choice stays";
 

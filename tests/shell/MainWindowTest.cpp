@@ -347,8 +347,8 @@ TEST(MainWindow, AClosedPlayerSheetLetsGoOfItsFile)
     MainWindow::Parts parts;
     parts.pages.playerSheet = [](AppModel&, const PlayerItem& item, PageFactories::RevealFile, QWidget* parent) {
         PlayerSheet::Environment environment;
-        environment.makePlayer = [](const QString& path, QObject* owner) -> VideoPlayer* {
-            return new MediaVideoPlayer(path, { .sound = false }, owner);
+        environment.makePlayer = [](QObject* owner) -> VideoPlayer* {
+            return new MediaVideoPlayer({ .sound = false }, owner);
         };
         return new PlayerSheet(item.url, environment, parent);
     };

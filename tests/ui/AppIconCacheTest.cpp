@@ -1,11 +1,14 @@
 #include "ui/AppIconCache.h"
 
 #include "platform/desktop/DesktopEntries.h"
+#include "ui/Icon.h"
+#include "ui/Icons.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace bastovin;
@@ -31,6 +34,17 @@ QImage square(QColor colour)
 QColor centreOf(const QIcon& icon)
 {
     return icon.pixmap(QSize(32, 32)).toImage().pixelColor(16, 16);
+}
+
+// The strongest coverage of any pixel of the icon drawn at `size` pixels.
+int strongestAlpha(const QIcon& icon, int size)
+{
+    const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+    return strongest;
 }
 
 } // namespace
@@ -100,4 +114,60 @@ TEST(AppIconCache, OneLookUpPerApplication)
     EXPECT_EQ(lookups, 1) << "no look-up for an empty id";
     EXPECT_FALSE(cache.icon(QStringLiteral("none")).isNull());
     EXPECT_FALSE(cache.icon(QString()).isNull());
+}
+
+// A scalable icon that draws nothing at a card's size gives way to the theme's fixed-size picture
+// of it, and without one to the window symbol; a scalable icon that draws stays itself.
+TEST(AppIconCache, AnIconThatDrawsNothingSmallFallsBackToTheThemesPixelSizesThenTheSymbol)
+{
+    QTemporaryDir dir;
+    const QString theme = dir.filePath(QStringLiteral("icons/fallbacktheme"));
+    write(theme + QStringLiteral("/index.theme"),
+        "[Icon Theme]\nName=fallbacktheme\nDirectories=48x48/apps,scalable/apps\n\n"
+        "[48x48/apps]\nSize=48\nType=Fixed\n\n"
+        "[scalable/apps]\nSize=48\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    // Red text a hundredth of the icon high: at 16 pixels nothing but faint specks of smoothing.
+    const QByteArray tinyText = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\" "
+                                "viewBox=\"0 0 48 48\"><text x=\"0\" y=\"40\" font-size=\"0.5\" "
+                                "fill=\"#ff0000\">MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM</text></svg>";
+    const QByteArray blueSquare
+        = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\" "
+          "viewBox=\"0 0 48 48\"><rect width=\"48\" height=\"48\" fill=\"#0000ff\"/></svg>";
+    write(theme + QStringLiteral("/scalable/apps/org.example.Terminal.svg"), tinyText);
+    write(theme + QStringLiteral("/scalable/apps/org.example.Blank.svg"), tinyText);
+    write(theme + QStringLiteral("/scalable/apps/org.example.Drawn.svg"), blueSquare);
+    QDir().mkpath(theme + QStringLiteral("/48x48/apps"));
+    QImage green(48, 48, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(theme + QStringLiteral("/48x48/apps/org.example.Terminal.png")));
+    ASSERT_TRUE(green.save(theme + QStringLiteral("/48x48/apps/org.example.Drawn.png")));
+    QIcon::setThemeSearchPaths({ dir.filePath(QStringLiteral("icons")) });
+    QIcon::setThemeName(QStringLiteral("fallbacktheme"));
+    ASSERT_LT(strongestAlpha(QIcon::fromTheme(QStringLiteral("org.example.Terminal")), 16), 32)
+        << "the theme's own pick at 16 pixels is the scalable picture, which draws nothing";
+
+    const DesktopEntries entries({ dir.filePath(QStringLiteral("applications")) });
+    AppIconCache cache([&entries](const QString& id) { return AppIconCache::fromDesktopFiles(entries, id); });
+    const struct {
+        const char* id;
+        QColor shown; // invalid: the window symbol
+    } cases[] = {
+        { "org.example.Terminal", QColor(Qt::green) },
+        { "org.example.Drawn", QColor(Qt::blue) },
+        { "org.example.Blank", QColor() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QIcon icon = cache.icon(QString::fromLatin1(c.id));
+        EXPECT_GE(strongestAlpha(icon, 16), 128) << "something shows at a card's size";
+        if (c.shown.isValid()) {
+            EXPECT_EQ(icon.pixmap(QSize(16, 16)).toImage().pixelColor(8, 8).name(), c.shown.name());
+            EXPECT_EQ(centreOf(icon).name(), c.shown.name());
+        } else {
+            EXPECT_TRUE(AppIconCache::fromDesktopFiles(entries, QString::fromLatin1(c.id)).isNull());
+            EXPECT_TRUE(icon.pixmap(QSize(16, 16)).toImage()
+                == icons::icon(Icon::macwindow).pixmap(QSize(16, 16)).toImage())
+                << "the window symbol";
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "workflow/DesktopRecorder.h"
 
 #include "common/MediaProbe.h"
+#include "common/TestDesktop.h"
 #include "platform/v4l2/VideoDevices.h"
 
 #include <QElapsedTimer>
@@ -132,7 +133,7 @@ TEST(RecorderOnTheDesktop, ARecorderDestroyedMidRecordingLeavesAFinishedFile)
 TEST(RecorderOnTheDesktop, AStartThatFailsLeavesNothingBehind)
 {
     if (!v4l2::listVideoDevices().empty())
-        GTEST_SKIP() << "this machine has a camera";
+        BASTOVIN_SKIP_UNLESS_KNOWN(test::testDesktopHasNoCamera(), "this machine has a camera");
     FixtureWindow window(fixtureArguments());
     DesktopRecorder r;
     r.set(keys::webcamEnabled, true);

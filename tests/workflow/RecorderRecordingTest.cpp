@@ -155,6 +155,7 @@ TEST(RecorderStart, BringsAWindowFromAnotherWorkspaceAndNamesTheFile)
 
     const FakeRecordingSession& session = *h.sessions.back();
     EXPECT_EQ(session.config.outputURL, h.saveFolder.defaultFolder() + u'/' + kFileName);
+    EXPECT_EQ(session.config.keepFolder, h.saveFolder.defaultFolder()) << "where a removed file is kept";
     EXPECT_EQ(session.config.windowTitle, u"Notes"_s);
     EXPECT_TRUE(session.config.hasAudio);
     EXPECT_EQ(session.sources.microphoneID, u"mic1"_s);
@@ -657,6 +658,66 @@ TEST(RecorderStop, Outcomes)
         EXPECT_FALSE(h.model->activeRecordingPath());
         EXPECT_FALSE(RecorderTestAccess::stopReason(*h.model));
         EXPECT_EQ(h.sessions[0]->calls.mid(1), (QStringList { u"stopSources"_s, u"finish"_s }));
+    }
+}
+
+// The recording's file removed while recording: the writer stops the recording as it finds it
+// (or finds it at the finish) and keeps the file where it can. The notice names where it is, or
+// is an error when nothing could be kept; never "Recording saved", no notification, no copy.
+TEST(RecorderStop, AFileRemovedWhileRecordingIsNeverSaidToBeSaved)
+{
+    const QString reason = texts::windowClosedReason;
+    struct Row {
+        const char* name;
+        bool toldWhileRecording; // else the finish finds it, after a stop for `reason`
+        bool kept;
+        Kind kind;
+        QString title;
+        QString message;
+    };
+    const QString removed = u"The recording's file was removed while recording."_s;
+    const QString keptAs = u" What was recorded was kept as ~/Recordings/"_s + kFileName + u" (1 KB)."_s;
+    const QString lost
+        = u" It couldn't be put back in the save folder or the default folder, so it is lost."_s;
+    const Row rows[] = {
+        { "kept, told while recording", true, true, Kind::warning, texts::fileKeptTitle, removed + keptAs },
+        { "kept, found at the finish", false, true, Kind::warning, texts::fileKeptTitle,
+            reason + u' ' + removed + keptAs },
+        { "lost, told while recording", true, false, Kind::error, texts::finishFailedTitle, removed + lost },
+        { "lost, found at the finish", false, false, Kind::error, texts::finishFailedTitle,
+            reason + u' ' + removed + lost },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecorderHarness h;
+        h.date = kStartDate;
+        h.set(keys::copyToClipboard, true);
+        h.chooseWindow();
+        const auto session = h.record();
+        const QString file = session->config.outputURL;
+        const WriterError error = WriterError::removed(row.kept ? file : QString());
+        session->finishError = std::make_exception_ptr(error);
+        h.clock->advance(2s);
+        RecorderTestAccess::tick(*h.model);
+
+        if (row.toldWhileRecording) {
+            session->callbacks.failure(error);
+            ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::idle(); }));
+        } else {
+            test::await(h.model->stopWithReason(reason));
+        }
+        drainEvents();
+
+        ASSERT_TRUE(h.model->notice());
+        EXPECT_EQ(h.model->notice()->kind, row.kind);
+        EXPECT_EQ(h.model->notice()->title, row.title);
+        EXPECT_EQ(h.model->notice()->message, row.message);
+        EXPECT_NE(h.model->notice()->title, texts::savedTitle);
+        EXPECT_EQ(h.model->notice()->fileURL, row.kept ? std::optional<QString>(file) : std::nullopt);
+        EXPECT_EQ(h.model->lastRecording(), row.kept ? std::optional<QString>(file) : std::nullopt);
+        EXPECT_EQ(h.finishedHooks, row.kept ? 1 : 0) << "the library hears of a kept file";
+        EXPECT_TRUE(h.clipboard->copied.isEmpty());
+        EXPECT_TRUE(h.notifier->posted.empty()) << "no \"Recording saved\" notification";
     }
 }
 

@@ -574,6 +574,59 @@ TEST(RecorderViewModel, AnUnknownPickerCategoryMeansBrowsers)
     EXPECT_EQ(h.source->thumbnailCalls, (std::vector<quint32> { 1, 2 }));
 }
 
+// The pictures follow the category the picker shows: All while it shows every window in place of
+// the stored choice, which stays stored; a new stored choice ends that.
+TEST(RecorderViewModel, ThumbnailsFollowTheShownCategory)
+{
+    RecorderHarness h;
+    h.categories = { { QStringLiteral("chromium"), AppCategory::browsers } };
+    h.source->windows = { fakeWindow(1, QStringLiteral("org.example.Terminal")),
+        fakeWindow(2, QStringLiteral("org.example.Editor")) };
+    RecorderWindows& catalogue = h.model->catalogue();
+    h.refresh();
+    EXPECT_TRUE(h.source->thumbnailCalls.empty()) << "no browser is open";
+
+    QSignalSpy shown(&catalogue, &RecorderWindows::shownCategoryChanged);
+    catalogue.setShowingAll(true);
+    EXPECT_EQ(catalogue.shownCategory(), AppCategory::all);
+    EXPECT_EQ(shown.size(), 1);
+    test::await(catalogue.loadThumbnails());
+    EXPECT_EQ(h.source->thumbnailCalls, (std::vector<quint32> { 1, 2 }));
+    EXPECT_FALSE(h.settings.hasStoredValue(QLatin1String(keys::windowCategory))) << "nothing stored";
+
+    h.set(keys::windowCategory, QStringLiteral("developer"));
+    EXPECT_EQ(catalogue.shownCategory(), AppCategory::developer)
+        << "a new stored choice ends the showing of All";
+    EXPECT_EQ(shown.size(), 2);
+    h.set(keys::windowCategory, QStringLiteral("no such category"));
+    EXPECT_EQ(catalogue.shownCategory(), AppCategory::browsers);
+    catalogue.setShowingAll(false);
+    EXPECT_EQ(shown.size(), 3) << "told only of real changes";
+}
+
+// The chosen window's picture is the record step's preview: it is taken in whatever category, on
+// screen or not, and at once when the window is chosen without one.
+TEST(RecorderViewModel, TheChosenWindowHasItsPictureWhateverTheCategory)
+{
+    RecorderHarness h;
+    h.source->windows = { fakeWindow(1, QStringLiteral("org.example.Terminal")) };
+    h.refresh();
+    ASSERT_TRUE(h.source->thumbnailCalls.empty()) << "browsers are shown, and none is open";
+
+    h.model->catalogue().pickWindow(h.source->windows[0]);
+    drainEvents();
+    EXPECT_EQ(h.source->thumbnailCalls, std::vector<quint32> { 1 });
+    EXPECT_FALSE(h.model->catalogue().thumbnails().value(1).isNull());
+
+    h.source->thumbnailCalls.clear();
+    h.model->catalogue().selectWindow(h.source->windows[0]);
+    drainEvents();
+    EXPECT_TRUE(h.source->thumbnailCalls.empty())
+        << "a window that has its picture keeps it until the next pass";
+    h.refresh();
+    EXPECT_EQ(h.source->thumbnailCalls, std::vector<quint32> { 1 }) << "every pass takes it anew";
+}
+
 TEST(RecorderViewModel, StepsMoveOnlyWhereThePagerGoes)
 {
     RecorderHarness h;

@@ -27,7 +27,12 @@ void MediaInput::IoDeleter::operator()(AVIOContext* io) const
 }
 
 MediaInput::MediaInput(const std::string& path, std::stop_token stop, Probe probe)
-    : file_(std::make_unique<InputFile>(path))
+    : MediaInput(std::make_shared<const InputFile>(path), std::move(stop), probe)
+{
+}
+
+MediaInput::MediaInput(std::shared_ptr<const InputFile> file, std::stop_token stop, Probe probe)
+    : file_(std::move(file))
     , extent_(readMp4Extent(*file_))
     , stop_(std::move(stop))
 {
@@ -47,7 +52,7 @@ MediaInput::MediaInput(const std::string& path, std::stop_token stop, Probe prob
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
     context->interrupt_callback = { &MediaInput::interrupted, this };
     context->io_open = &refuseToOpen;
-    int r = avformat_open_input(&context, path.c_str(), av_find_input_format("mp4"), nullptr);
+    int r = avformat_open_input(&context, file_->path().c_str(), av_find_input_format("mp4"), nullptr);
     if (r < 0) {
         checkStop();
         throw MediaError(errorText(r), r);

@@ -28,6 +28,8 @@ public:
 
     // Opens the file; throws MediaError, or Cancelled.
     explicit MediaInput(const std::string& path, std::stop_token stop = {}, Probe probe = Probe::Streams);
+    // Reads a file opened already, which others may read at the same time; the same throws.
+    explicit MediaInput(std::shared_ptr<const InputFile> file, std::stop_token stop = {}, Probe probe = Probe::Streams);
 
     MediaInput(const MediaInput&) = delete;
     MediaInput& operator=(const MediaInput&) = delete;
@@ -59,7 +61,7 @@ private:
         void operator()(AVIOContext* io) const;
     };
 
-    std::unique_ptr<InputFile> file_;
+    std::shared_ptr<const InputFile> file_;
     Mp4Extent extent_;
     std::stop_token stop_;
     std::int64_t position_ = 0;

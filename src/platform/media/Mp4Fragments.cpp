@@ -2,11 +2,14 @@
 
 #include "platform/media/InputFile.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bastovin::media {
@@ -125,6 +128,7 @@ private:
 struct Child {
     std::string type;
     Bytes payload;
+    const unsigned char* box = nullptr; // where its header starts
 };
 
 // The boxes inside a payload, up to the first one that does not fit in it.
@@ -146,7 +150,7 @@ std::vector<Child> children(Bytes payload)
         if (size < header || size > payload.size() - at)
             break;
         list.push_back({ std::string(reinterpret_cast<const char*>(payload.data()) + at + 4, 4),
-            payload.subspan(at + header, std::size_t(size) - header) });
+            payload.subspan(at + header, std::size_t(size) - header), payload.data() + at });
         at += std::size_t(size);
     }
     return list;
@@ -167,7 +171,11 @@ struct Track {
     bool video = false;
     // Samples listed in the description itself, before any fragment.
     bool describedSamples = false;
+    // Where its box's type is stored in the file.
+    std::int64_t typeAt = 0;
 };
+
+constexpr std::uint32_t kFreeBox = 0x66726565; // "free": a box every reader passes over
 
 struct SampleDefaults {
     std::uint32_t duration = 0;
@@ -213,6 +221,9 @@ public:
 
     void moof(const Box& box, Bytes payload)
     {
+        // Where the payload's bytes lie in the file.
+        payload_ = payload;
+        payloadAt_ = box.offset + box.header;
         std::int64_t previousEnd = box.offset;
         for (const Child& traf : children(payload))
             if (traf.type == "traf")
@@ -220,6 +231,10 @@ public:
     }
 
     std::int64_t missing() const { return missing_; }
+    // The runs cut short, each counting only its whole samples.
+    std::vector<Mp4Patch> takeLoweredCounts() { return std::move(loweredCounts_); }
+    // Whether a reader of those counts finds any sample of the track.
+    bool keepsSamples(std::uint32_t track) const { return kept_.contains(track); }
     // Ticks of the video track's time scale.
     std::optional<std::uint64_t> presentVideo() const
     {
@@ -283,6 +298,19 @@ private:
             const std::size_t entry = 4 * std::size_t(__builtin_popcount(runFlags & 0xF00));
             if (!r.ok() || (entry > 0 && r.left() / entry < count))
                 return dataEnd; // a run longer than its box: nothing of it is believed
+            const std::int64_t countAt = payloadAt_ + std::int64_t(trun.payload.data() - payload_.data()) + 4;
+            if (entry == 0) {
+                // No field per sample: the count alone (up to four billion, in a few bytes) says
+                // how many, so the run is added up at once rather than walked.
+                std::uint32_t whole = 0;
+                const std::optional<std::int64_t> end = uniformRun(count, defaults, video, at, whole);
+                keep(id, countAt, count, whole);
+                if (!end)
+                    return dataEnd;
+                dataEnd = *end;
+                continue;
+            }
+            std::optional<std::uint32_t> firstMissing;
             for (std::uint32_t i = 0; i < count; ++i) {
                 const std::uint32_t duration = (runFlags & 0x100) ? r.u32() : defaults.duration;
                 const std::uint32_t size = (runFlags & 0x200) ? r.u32() : defaults.size;
@@ -291,8 +319,11 @@ private:
                 if (runFlags & 0x800)
                     r.skip(4);
                 const bool present = at >= 0 && at <= length_ && std::int64_t(size) <= length_ - at;
-                if (!present)
+                if (!present) {
                     ++missing_;
+                    if (!firstMissing)
+                        firstMissing = i;
+                }
                 if (video) {
                     // Pictures lean on the ones before them: none after a missing one decodes.
                     if (!present)
@@ -301,12 +332,53 @@ private:
                     if (!videoBroken_)
                         presentEnd_ = videoTime_;
                 }
-                if (!add(at, size, at))
+                if (!add(at, size, at)) {
+                    keep(id, countAt, count, firstMissing.value_or(count));
                     return dataEnd;
+                }
             }
+            keep(id, countAt, count, firstMissing.value_or(count));
             dataEnd = at;
         }
         return dataEnd;
+    }
+
+    // A run of the track keeps its first `whole` samples.
+    void keep(std::uint32_t track, std::int64_t countAt, std::uint32_t count, std::uint32_t whole)
+    {
+        if (whole < count)
+            loweredCounts_.push_back({ countAt, whole });
+        if (whole > 0)
+            kept_.insert(track);
+    }
+
+    // A run of `count` samples alike, its data from `at` on: where its data ends (none when
+    // that does not fit in an offset), and in `present` how many of its first samples are all
+    // in the file (those before the first that is not).
+    std::optional<std::int64_t> uniformRun(
+        std::uint32_t count, const SampleDefaults& sample, bool video, std::int64_t at, std::uint32_t& present)
+    {
+        present = 0;
+        if (at >= 0 && at <= length_)
+            present = sample.size == 0
+                ? count
+                : std::uint32_t(std::min<std::uint64_t>(count, std::uint64_t(length_ - at) / sample.size));
+        missing_ += count - present;
+        if (video) {
+            // Pictures lean on the ones before them: none after a missing one decodes.
+            videoTime_ += std::uint64_t(present) * sample.duration;
+            if (present > 0 && !videoBroken_)
+                presentEnd_ = videoTime_;
+            if (present < count) {
+                videoBroken_ = true;
+                videoTime_ += std::uint64_t(count - present) * sample.duration;
+            }
+        }
+        std::int64_t bytes = 0;
+        std::int64_t end = 0;
+        if (__builtin_mul_overflow(std::int64_t(count), std::int64_t(sample.size), &bytes) || !add(at, bytes, end))
+            return std::nullopt;
+        return end;
     }
 
     std::int64_t length_;
@@ -317,6 +389,10 @@ private:
     std::uint64_t presentEnd_ = 0;
     std::optional<std::uint64_t> first_;
     bool videoBroken_ = false;
+    Bytes payload_;
+    std::int64_t payloadAt_ = 0;
+    std::vector<Mp4Patch> loweredCounts_;
+    std::set<std::uint32_t> kept_;
 };
 
 } // namespace
@@ -325,15 +401,27 @@ Mp4Extent readMp4Extent(const InputFile& file)
 {
     Mp4Extent extent;
     const std::int64_t length = file.length();
+    extent.wholeLength = length;
     std::vector<Box> boxes;
     for (std::int64_t at = 0; at < length;) {
         const auto box = boxAt(file, at, length);
         if (!box || !fits(*box, length)) {
             extent.cutShort = true;
+            if (!box || box->type != "mdat")
+                extent.wholeLength = at;
             break;
         }
         boxes.push_back(*box);
         at += box->size;
+    }
+    if (!boxes.empty() && boxes.front().type == "ftyp") {
+        // Brands of JPEG 2000 files share the box; a reader that tries every format does not
+        // take those for MP4.
+        std::array<char, 4> brand {};
+        extent.typedAsMp4 = boxes.front().size >= boxes.front().header + 4
+            && file.readAll(boxes.front().offset + boxes.front().header, brand.data(), brand.size())
+            && std::string_view(brand.data(), brand.size()) != "jp2 "
+            && std::string_view(brand.data(), brand.size()) != "jpx ";
     }
     if (!extent.cutShort)
         return extent;
@@ -351,15 +439,16 @@ Mp4Extent readMp4Extent(const InputFile& file)
     const auto mvex = child(description, "mvex");
     if (!mvex)
         return extent; // not fragmented: its samples are all in the description
+    std::vector<Track> tracks;
     Track video;
     for (const Child& c : children(description)) {
         if (c.type != "trak")
             continue;
-        const Track track = readTrack(c.payload);
-        if (track.video) {
+        Track track = readTrack(c.payload);
+        track.typeAt = moov->offset + moov->header + std::int64_t(c.box - description.data()) + 4;
+        if (track.video && !video.video)
             video = track;
-            break;
-        }
+        tracks.push_back(track);
     }
     std::map<std::uint32_t, SampleDefaults> defaults;
     for (const Child& c : children(*mvex)) {
@@ -380,6 +469,15 @@ Mp4Extent readMp4Extent(const InputFile& file)
         if (box.type == "moof" && box.offset > moov->offset)
             walk.moof(box, payloadOf(file, box));
     extent.missingSamples = walk.missing();
+    extent.patches = walk.takeLoweredCounts();
+    // A track that keeps no sample at all (the sound of a first fragment cut in its pictures)
+    // is hidden: a player would wait for it for ever.
+    const bool anyKept = std::ranges::any_of(
+        tracks, [&](const Track& track) { return track.describedSamples || walk.keepsSamples(track.id); });
+    for (const Track& track : tracks)
+        if (anyKept && !track.describedSamples && !walk.keepsSamples(track.id))
+            extent.patches.push_back({ track.typeAt, kFreeBox });
+    std::ranges::sort(extent.patches, {}, &Mp4Patch::at);
     if (video.video && video.timescale > 0 && !video.describedSamples)
         extent.presentVideo = double(walk.presentVideo().value_or(0)) / video.timescale;
     return extent;

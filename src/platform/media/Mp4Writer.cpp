@@ -20,6 +20,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 
 namespace bastovin::media {
 
@@ -99,10 +100,12 @@ Mp4Writer::Mp4Writer(Mp4WriterSettings settings)
 {
     quietLibraryLogs();
     try {
-        file_ = std::make_unique<OutputFile>(settings_.path, settings_.byteLimit);
+        file_ = OutputFile::createNew(settings_.path, settings_.otherName, settings_.byteLimit);
+        path_ = file_->path();
     } catch (const MediaError& e) {
         throw Error(Stage::File, e.what());
     }
+    file_->setBeforeWrite(settings_.beforeWrite);
     try {
         AVFormatContext* context = nullptr;
         int r = avformat_alloc_output_context2(&context, nullptr, "mp4", nullptr);
@@ -138,7 +141,7 @@ Mp4Writer::~Mp4Writer()
     if (encoder_.joinable())
         stopEncoderThread(false, 0);
     Status s = status_.load();
-    bool untouched = s == Status::Configured || (s == Status::Writing && fileSize() == 0);
+    bool untouched = s == Status::Configured || (s == Status::Writing && file_ && file_->size() == 0);
     format_.reset();
     if (file_) {
         file_->close();
@@ -308,6 +311,7 @@ void Mp4Writer::start(Lead lead)
         throw Error(Stage::Start, failure);
     }
     file_->markComplete();
+    headerSize_ = checkedSize_ = file_->completeSize();
     status_ = Status::Writing;
     // The warm-up runs on the encoder's thread, while the sources start: the first picture
     // waits for it there.
@@ -315,13 +319,19 @@ void Mp4Writer::start(Lead lead)
     // pictures would wait longer for it than they wait for memory without it.
     const bool spare = lead == Lead::Ahead && settings_.video.encoding == VideoEncoding::Hevc;
     encoder_ = std::thread([this, black = std::move(black), spare]() mutable {
-        if (const int warmed = warmUpVideo(*black); warmed < 0)
-            fail(errorText(warmed));
-        else if (spare)
-            warmUpSpare(*black);
-        black.reset();
-        wakeWaiters();
-        encoderLoop();
+        // Nothing may leave the thread: it would end the program. What ends it early (no memory
+        // for a picture or a packet) fails the file, which keeps its complete fragments.
+        try {
+            if (const int warmed = warmUpVideo(*black); warmed < 0)
+                fail(errorText(warmed));
+            else if (spare)
+                warmUpSpare(*black);
+            black.reset();
+            wakeWaiters();
+            encoderLoop();
+        } catch (...) {
+            failFromEncoderThread(std::current_exception());
+        }
     });
 }
 
@@ -331,11 +341,16 @@ std::string Mp4Writer::errorMessage() const
     return message_;
 }
 
-std::int64_t Mp4Writer::fileSize() const
+std::string Mp4Writer::path() const
 {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(settings_.path, ec);
-    return ec ? 0 : static_cast<std::int64_t>(size);
+    std::lock_guard lock(stateMutex_);
+    return path_;
+}
+
+bool Mp4Writer::hasContent() const
+{
+    std::lock_guard lock(muxMutex_);
+    return file_ && file_->completeSize() > headerSize_;
 }
 
 void Mp4Writer::fail(const std::string& message)
@@ -348,6 +363,60 @@ void Mp4Writer::fail(const std::string& message)
         message_ = message;
     }
     wakeWaiters();
+    tellProblem();
+}
+
+void Mp4Writer::tellProblem()
+{
+    if (settings_.onProblem)
+        settings_.onProblem();
+}
+
+// A file removed while it is written (by a clean-up, a sync client, a user in the file manager)
+// would take everything with it when it is closed; the save folder may have gone with it. Its
+// descriptor still holds it all, so it is given a name again at once.
+void Mp4Writer::checkNamed()
+{
+    checkedSize_ = file_->completeSize();
+    if (!file_->isRemoved())
+        return;
+    std::vector<std::string> folders { std::filesystem::path(file_->path()).parent_path().string() };
+    if (!settings_.keepFolder.empty())
+        folders.push_back(settings_.keepFolder);
+    const std::string kept = file_->keep(folders, settings_.otherName);
+    const Removal before = removal_.load();
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!kept.empty())
+            path_ = kept;
+        removal_ = kept.empty() ? Removal::Lost : Removal::Kept;
+    }
+    if (kept.empty())
+        qCWarning(lcWriter) << "the file was removed while it was written, and no folder takes it again";
+    else
+        qCWarning(lcWriter) << "the file was removed while it was written; it is kept as" << kept.c_str();
+    if (before == Removal::None)
+        tellProblem();
+}
+
+void Mp4Writer::failFromEncoderThread(std::exception_ptr error) noexcept
+{
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            fail(errorText(AVERROR(ENOMEM)));
+        } catch (const std::exception& e) {
+            fail(e.what());
+        } catch (...) {
+            fail(errorText(AVERROR_UNKNOWN));
+        }
+    } catch (...) {
+        // Not even the message could be had: the status alone tells.
+        Status expected = Status::Writing;
+        status_.compare_exchange_strong(expected, Status::Failed);
+        jobsChanged_.notify_all();
+    }
 }
 
 bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
@@ -358,7 +427,15 @@ bool Mp4Writer::mux(AVPacket* packet, AVStream* stream, AVRational from)
     av_packet_rescale_ts(packet, from, stream->time_base);
     packet->stream_index = stream->index;
     // Takes the packet's data; what the caller holds afterwards is blank.
-    int r = av_interleaved_write_frame(format_.get(), packet);
+    if (!settleWrite(av_interleaved_write_frame(format_.get(), packet)))
+        return false;
+    if (file_->completeSize() != checkedSize_)
+        checkNamed();
+    return true;
+}
+
+bool Mp4Writer::settleWrite(int r)
+{
     // The muxer may report success while the I/O context holds a write error (a full disk
     // shows up only there), so the error is read after every write.
     if (r >= 0) {
@@ -664,17 +741,14 @@ void Mp4Writer::finish(std::int64_t endTicks)
     finishAudio();
     if (encoder_.joinable())
         stopEncoderThread(true, endTicks);
-    if (status_ == Status::Writing) {
+    bool content = false;
+    {
         std::lock_guard lock(muxMutex_);
-        int r = av_write_trailer(format_.get());
-        if (r >= 0) {
-            avio_flush(file_->io());
-            r = file_->io()->error;
-        }
-        if (r < 0) {
-            file_->truncateToComplete();
-            fail(errorText(r));
-        }
+        if (status_ == Status::Writing)
+            settleWrite(av_write_trailer(format_.get()));
+        content = file_->completeSize() > headerSize_;
+        if (content)
+            checkNamed();
     }
     format_.reset();
     int r = file_->close();
@@ -682,6 +756,10 @@ void Mp4Writer::finish(std::int64_t endTicks)
         fail(errorText(r));
     Status expected = Status::Writing;
     status_.compare_exchange_strong(expected, Status::Completed);
+    // Without a whole fragment (at most the file's type and an empty index) no player opens the
+    // file: it is not a recording.
+    if (!content)
+        file_->remove();
 }
 
 void Mp4Writer::cancel()

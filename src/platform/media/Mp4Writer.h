@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,15 @@ struct VideoTrackSettings {
 
 struct Mp4WriterSettings {
     std::string path;
+    // The name the file takes when `path` names something already, and when the file is removed
+    // while it is written: the n-th other (n from 2) for a path; none: `path` only.
+    OutputFile::OtherName otherName;
+    // Where a file removed while it is written is kept when its own folder is gone (made when
+    // missing); empty: only in its own folder.
+    std::string keepFolder;
+    // Called on whichever thread met it, once the writer has failed and once it has found its
+    // file removed, so that the owner hears of it before the next sample; must not block.
+    std::function<void()> onProblem;
     VideoTrackSettings video;
     std::optional<AudioTrackSettings> audio;
     std::int64_t fragmentMicroseconds = 5'000'000;
@@ -48,6 +58,9 @@ struct Mp4WriterSettings {
     int framePoolReady = 3;
     // Runs on the encoder thread before each frame is encoded (lets tests hold the encoder).
     std::function<void()> beforeEncode;
+    // Runs before each write to the file, on the thread that writes (lets tests stall the disk);
+    // it must not throw.
+    std::function<void()> beforeWrite;
     // Runs on the encoder thread before the spare encoder of a start ahead is made (lets tests
     // make that warm-up fail).
     std::function<void()> beforeSpareWarmUp;
@@ -64,6 +77,11 @@ struct Mp4WriterSettings {
 // skips the frame. Audio is encoded on the caller's thread. Packets of both tracks are muxed
 // under one lock, and the I/O error is checked after every write, so a full disk turns the
 // writer's status to failed instead of going unnoticed.
+//
+// The file never replaces anything: it is created at the first free name. Whenever a fragment
+// reaches it, and at the finish, the writer makes sure it still has a name: a file removed
+// meanwhile (or whose folder was) is given one again, so what it holds is not lost when it is
+// closed.
 //
 // Times: video in ticks of 1/90000 s, audio in frames of the track's sample rate.
 class Mp4Writer {
@@ -89,8 +107,8 @@ public:
     // The frame threads x264 is given for pictures of this size and rate on this many processors.
     static int encoderFrameThreads(int width, int height, int fps, int processors);
 
-    // Creates the file and opens the encoders. Throws Error; a failure after the file was
-    // created removes it.
+    // Creates the file (at `path`, or at its first free other name) and opens the encoders.
+    // Throws Error; a failure after the file was created removes it.
     explicit Mp4Writer(Mp4WriterSettings settings);
     // A writer that never started, or never put a byte into its file, removes the file; any
     // other file is left as it is, with its complete fragments readable.
@@ -130,7 +148,8 @@ public:
     std::int64_t audioFramesWritten() const { return audio_ ? audio_->end() : 0; }
 
     // Ends both tracks (the last video frame lasts until `endTicks`), writes the end of the
-    // file and closes it. Waits for the encoder thread. Status becomes Completed or Failed.
+    // file and closes it. Waits for the encoder thread. Status becomes Completed or Failed; a
+    // file left without a whole fragment (nothing a player could open) is removed.
     void finish(std::int64_t endTicks);
     // Stops without finishing and removes the file; a file that finish completed, or kept
     // after a failure, stays.
@@ -138,8 +157,14 @@ public:
 
     Status status() const { return status_.load(); }
     std::string errorMessage() const;
-    const std::string& path() const { return settings_.path; }
-    std::int64_t fileSize() const;
+    // Where the file is: the name it was created at, or where it was kept after it was removed.
+    std::string path() const;
+    // Whether the file was found removed while it was written, and whether it was then kept
+    // (at path()) or could not be (it goes when it is closed).
+    enum class Removal { None, Kept, Lost };
+    Removal removal() const { return removal_.load(); }
+    // Whether the file holds a whole fragment: pictures a player can open.
+    bool hasContent() const;
 
 private:
     struct Job {
@@ -154,7 +179,14 @@ private:
     void allocatePool();
     bool addPoolFrame();
     void fail(const std::string& message);
+    void tellProblem();
+    // With muxMutex_ held, after bytes reached the file: a file that lost its name gets one.
+    void checkNamed();
+    void failFromEncoderThread(std::exception_ptr error) noexcept;
     bool mux(AVPacket* packet, AVStream* stream, AVRational from);
+    // With muxMutex_ held, after the muxer wrote (`r`, its result): a write that failed cuts the
+    // file back to its last whole box and fails the writer; one that did not marks the new end.
+    bool settleWrite(int r);
     void encoderLoop();
     int warmUpVideo(const AVFrame& black);
     void warmUpSpare(const AVFrame& black);
@@ -179,8 +211,13 @@ private:
     std::atomic<Status> status_ { Status::Configured };
     mutable std::mutex stateMutex_;
     std::string message_;
+    std::string path_;
+    std::atomic<Removal> removal_ { Removal::None };
 
-    std::mutex muxMutex_;
+    mutable std::mutex muxMutex_;
+    // The file's size after its header, and when checkNamed last looked.
+    std::int64_t headerSize_ = 0;
+    std::int64_t checkedSize_ = 0;
 
     // Encoder thread and its queue.
     std::vector<FramePtr> pool_;

@@ -6,52 +6,136 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <filesystem>
 #include <new>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace bastovin::media {
 
 namespace {
+
 constexpr int kBufferSize = 64 * 1024;
+constexpr std::size_t kCopyBufferSize = 1024 * 1024;
+// Names tried in one folder before it counts as full.
+constexpr int kMostNames = 10000;
+
+int openTruncating(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw MediaError(std::strerror(errno), AVERROR(errno));
+    return fd;
 }
 
-OutputFile::OutputFile(const std::string& path, std::int64_t byteLimit)
-    : path_(path)
-    , byteLimit_(byteLimit)
+// A descriptor of its own on the held file, which is emptied.
+int duplicateEmptied(const HeldFile& file)
 {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0)
+    const int fd = ::fcntl(file.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
         throw MediaError(std::strerror(errno), AVERROR(errno));
-    attach();
+    if (::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw MediaError(std::strerror(error), AVERROR(error));
+    }
+    return fd;
+}
+
+// A new file, readable too, so that keep can copy from it; -1 with errno set when something has
+// the name or it cannot be made.
+int createExclusive(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
+// The n-th name (n from 1) a file meant for `path` may take; empty when there is none.
+std::string nameAt(const std::string& path, const OutputFile::OtherName& otherName, int n)
+{
+    if (n == 1)
+        return path;
+    return otherName ? otherName(path, n) : std::string();
+}
+
+// Copies the first `size` bytes of `from` to the same places of `to`: 0 or an errno.
+int copyBytes(int from, int to, std::int64_t size)
+{
+    off_t in = 0;
+    off_t out = 0;
+    while (in < size) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(size - in), 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return 0; // the file is shorter than what was written to it: cut by someone else
+        if (errno == EINTR)
+            continue;
+        // Not between these two file systems, or not on this kernel: byte by byte below.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+            break;
+        return errno;
+    }
+    std::vector<std::uint8_t> buffer;
+    while (in < size) {
+        if (buffer.empty())
+            buffer.resize(kCopyBufferSize);
+        const ssize_t n = ::pread(from, buffer.data(), std::min<std::size_t>(buffer.size(), size - in), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w
+                = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(n - done), in + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return errno;
+            done += w;
+        }
+        in += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string& path, std::int64_t byteLimit)
+    : OutputFile(path, openTruncating(path), byteLimit)
+{
 }
 
 OutputFile::OutputFile(const HeldFile& file, std::int64_t byteLimit)
-    : path_(file.path)
-    , byteLimit_(byteLimit)
+    : OutputFile(file.path, duplicateEmptied(file), byteLimit)
 {
-    fd_ = ::fcntl(file.descriptor, F_DUPFD_CLOEXEC, 0);
-    if (fd_ < 0)
-        throw MediaError(std::strerror(errno), AVERROR(errno));
-    if (::ftruncate(fd_, 0) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        throw MediaError(std::strerror(error), AVERROR(error));
-    }
-    attach();
 }
 
-void OutputFile::attach()
+std::unique_ptr<OutputFile> OutputFile::createNew(
+    const std::string& path, const OtherName& otherName, std::int64_t byteLimit)
 {
-    // Held until this object goes, also past close: while it is held, no newer file can be
-    // given its inode and be taken for it.
-    held_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    struct stat st { };
-    if (held_ >= 0 && ::fstat(fd_, &st) == 0) {
-        device_ = st.st_dev;
-        inode_ = st.st_ino;
+    for (int n = 1; n <= kMostNames; ++n) {
+        const std::string candidate = nameAt(path, otherName, n);
+        if (candidate.empty())
+            break;
+        const int fd = createExclusive(candidate);
+        if (fd >= 0)
+            return std::unique_ptr<OutputFile>(new OutputFile(candidate, fd, byteLimit));
+        if (errno != EEXIST)
+            throw MediaError(std::strerror(errno), AVERROR(errno));
     }
+    throw MediaError(std::strerror(EEXIST), AVERROR(EEXIST));
+}
 
+OutputFile::OutputFile(std::string path, int fd, std::int64_t byteLimit)
+    : path_(std::move(path))
+    , byteLimit_(byteLimit)
+    , fd_(fd)
+{
+    hold();
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (buffer)
         io_ = avio_alloc_context(
@@ -63,6 +147,20 @@ void OutputFile::attach()
         if (held_ >= 0)
             ::close(held_);
         throw std::bad_alloc();
+    }
+}
+
+void OutputFile::hold()
+{
+    // Held until this object goes, also past close: while it is held, no newer file can be
+    // given its inode and be taken for it.
+    held_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    device_ = 0;
+    inode_ = 0;
+    struct stat st { };
+    if (held_ >= 0 && ::fstat(fd_, &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
     }
 }
 
@@ -110,6 +208,77 @@ int OutputFile::reserve(std::int64_t bytes)
     return ::ftruncate(fd_, end_) == 0 ? 0 : AVERROR(errno);
 }
 
+bool OutputFile::isRemoved() const
+{
+    struct stat st { };
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
+}
+
+std::string OutputFile::keep(const std::vector<std::string>& folders, const OtherName& otherName)
+{
+    if (fd_ < 0)
+        return {};
+    const std::filesystem::path name = std::filesystem::path(path_).filename();
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        std::error_code ignored;
+        if (folders[i].empty())
+            continue;
+        if (i + 1 == folders.size())
+            std::filesystem::create_directories(folders[i], ignored);
+        if (!std::filesystem::is_directory(folders[i], ignored))
+            continue;
+        const std::string first = (std::filesystem::path(folders[i]) / name).string();
+        for (int n = 1; n <= kMostNames; ++n) {
+            const std::string candidate = nameAt(first, otherName, n);
+            if (candidate.empty())
+                break;
+            const int r = nameAgain(candidate);
+            if (r == 0) {
+                path_ = candidate;
+                return path_;
+            }
+            if (r != EEXIST)
+                break;
+        }
+    }
+    return {};
+}
+
+int OutputFile::nameAgain(const std::string& target)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return EEXIST;
+    // Linux links a file that has lost its last name back only when it was made for that
+    // (ENOENT otherwise), and never across file systems (EXDEV): then it is copied.
+    return copyTo(target);
+}
+
+int OutputFile::copyTo(const std::string& target)
+{
+    const int copy = createExclusive(target);
+    if (copy < 0)
+        return errno;
+    if (const int r = copyBytes(fd_, copy, end_); r != 0) {
+        // The copy goes again, while its name still holds it.
+        struct stat made { };
+        struct stat there { };
+        if (::fstat(copy, &made) == 0 && ::lstat(target.c_str(), &there) == 0 && made.st_dev == there.st_dev
+            && made.st_ino == there.st_ino)
+            ::unlink(target.c_str());
+        ::close(copy);
+        return r == EEXIST ? EIO : r;
+    }
+    ::close(fd_);
+    if (held_ >= 0)
+        ::close(held_);
+    fd_ = copy;
+    hold();
+    return 0;
+}
+
 void OutputFile::markComplete()
 {
     complete_ = end_;
@@ -124,6 +293,8 @@ void OutputFile::truncateToComplete()
 int OutputFile::writePacket(void* opaque, std::uint8_t* buffer, int size)
 {
     auto* self = static_cast<OutputFile*>(opaque);
+    if (self->beforeWrite_)
+        self->beforeWrite_();
     std::int64_t allowed = size;
     if (self->byteLimit_ >= 0)
         allowed = std::clamp<std::int64_t>(self->byteLimit_ - self->position_, 0, size);

@@ -71,6 +71,17 @@ RecordStream::~RecordStream()
     pa_stream_unref(stream_);
 }
 
+std::int64_t RecordStream::pieceNs() const
+{
+    Context::Lock lock(context_);
+    if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return 0;
+    // With the latency adjusted, the server sets the fragment to the latency the source took.
+    const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
+    return granted ? static_cast<std::int64_t>(pa_bytes_to_usec(granted->fragsize, &options_.spec)) * 1000
+                   : 0;
+}
+
 void RecordStream::connect()
 {
     stream_ = pa_stream_new(context_.get(), options_.name.c_str(), &options_.spec, nullptr);

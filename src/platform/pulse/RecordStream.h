@@ -48,6 +48,10 @@ public:
     const Options& options() const { return options_; }
     // Whether it has handed over sound yet. Any thread.
     bool hasDelivered() const { return delivered_.load(); }
+    // How long the pieces are that the server hands over: the fragments asked for, or longer
+    // where the source has a fixed latency of its own (a virtual source may post seconds at a
+    // time). 0 until the stream records. Any thread but the loop's.
+    std::int64_t pieceNs() const;
 
     // The host time of the frame at the read position, from a timing report of the server taken
     // at host time `reportNs`: the report's write position less the data still in the source,

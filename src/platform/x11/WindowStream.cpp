@@ -8,16 +8,60 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <new>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 #include <xcb/damage.h>
 
 namespace bastovin::x11 {
+
+namespace {
+
+// Canvases for pictures of another size than the stream's (the window was resized and the
+// stream has not followed yet), as bounded as the grabber's buffers: a picture that finds none
+// free is skipped, like one that finds every buffer taken.
+class Canvases {
+public:
+    explicit Canvases(int most)
+        : most_(std::max(1, most))
+    {
+    }
+
+    // A canvas of this size that nothing downstream holds, or null.
+    std::shared_ptr<QImage> take(int width, int height)
+    {
+        for (auto& canvas : canvases_) {
+            if (canvas.use_count() != 1)
+                continue;
+            // Pairs with the release in the last frame's shared_ptr: its reads are done.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (canvas->width() != width || canvas->height() != height)
+                canvas = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
+            return canvas->isNull() ? nullptr : canvas;
+        }
+        if (static_cast<int>(canvases_.size()) >= most_)
+            return nullptr;
+        auto canvas = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
+        if (canvas->isNull())
+            return nullptr;
+        canvases_.push_back(canvas);
+        return canvas;
+    }
+
+private:
+    int most_;
+    std::vector<std::shared_ptr<QImage>> canvases_;
+};
+
+} // namespace
 
 WindowStream::WindowStream(xcb_window_t window, Config config, FrameHandler onFrame, FailureHandler onFailure)
     : window_(window)
@@ -47,9 +91,34 @@ void WindowStream::wake()
 void WindowStream::launch()
 {
     if (!thread_.joinable() && !stopping_) {
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] {
+            // Nothing may leave the thread: it would end the program. What ends it early (no
+            // memory for a picture) ends the stream, as a lost server does.
+            try {
+                run();
+            } catch (...) {
+                failFromThread(std::current_exception());
+            }
+        });
         // Named for profilers and `top -H`.
         pthread_setname_np(thread_.native_handle(), "bastovin-grab");
+    }
+}
+
+void WindowStream::failFromThread(std::exception_ptr error) noexcept
+{
+    try {
+        QString reason = QStringLiteral("The window's pictures could not be taken.");
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            reason = QStringLiteral("There was not enough memory for the window's pictures.");
+        } catch (...) {
+        }
+        if (onFailure_)
+            onFailure_(reason);
+    } catch (...) {
+        // Not even that could be told: the stream just ends.
     }
 }
 
@@ -119,6 +188,7 @@ void WindowStream::run()
     const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, window_, XCB_CW_EVENT_MASK, &structure);
     WindowGrabber grabber(c, window_, initial.queueDepth);
+    Canvases canvases(initial.queueDepth);
     awaitRepaint(c, window_);
     // A picture is normally on its way downstream while the next is taken; two more buffers
     // leave room for the writer to fall a little behind. More are made only when it falls
@@ -227,16 +297,26 @@ void WindowStream::run()
             if (damage != XCB_NONE)
                 xcb_damage_subtract(x, damage, XCB_NONE, XCB_NONE);
             WindowGrabber::Image image;
-            const auto status = grabber.grab(image);
+            auto status = grabber.grab(image);
             asked = true;
             lastPicture = now;
+            // An odd last column or row is left out; any other difference is scaled to fit.
+            const int evenWidth = image.width & ~1;
+            const int evenHeight = image.height & ~1;
+            const bool fits = evenWidth == config.width && evenHeight == config.height;
+            std::shared_ptr<QImage> canvas;
+            if (status == WindowGrabber::Status::Ok && !fits) {
+                canvas = canvases.take(config.width, config.height);
+                if (!canvas)
+                    status = WindowGrabber::Status::Busy;
+            }
             // A window that cannot be read (unmapped, gone) has no picture to miss; it is tried
             // again an interval later.
             if (status != WindowGrabber::Status::Unreadable) {
                 expected_.fetch_add(1 + passedOver);
                 skipped_.fetch_add(passedOver + (status == WindowGrabber::Status::Busy ? 1 : 0));
             }
-            // Busy: every buffer is still in use downstream; this picture is skipped.
+            // Busy: every buffer (or canvas) is still in use downstream; this picture is skipped.
             dirtySince = now + interval;
             if (status == WindowGrabber::Status::Ok) {
                 const std::optional<CursorImage> cursor = config.showsCursor ? cursorNow : std::nullopt;
@@ -247,18 +327,13 @@ void WindowStream::run()
                 frame.data = image.buffer->data();
                 frame.stride = image.stride;
                 frame.ptsNs = hostclock::nowNs();
-                // An odd last column or row is left out; any other difference is scaled to fit.
-                const int evenWidth = image.width & ~1;
-                const int evenHeight = image.height & ~1;
-                if (evenWidth == config.width && evenHeight == config.height) {
+                if (fits) {
                     frame.width = evenWidth;
                     frame.height = evenHeight;
                 } else {
                     frame.width = image.width;
                     frame.height = image.height;
-                    const std::int64_t pts = frame.ptsNs;
-                    frame = fitInto(frame, config.width, config.height);
-                    frame.ptsNs = pts;
+                    frame = fitInto(frame, std::move(canvas));
                 }
                 dirty = false;
                 lastCursor = cursor;
@@ -311,22 +386,23 @@ void WindowStream::run()
         xcb_damage_destroy(x, damage);
 }
 
-WindowStream::Frame fitInto(const WindowStream::Frame& frame, int width, int height)
+WindowStream::Frame fitInto(const WindowStream::Frame& frame, std::shared_ptr<QImage> canvas)
 {
-    auto canvas = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
     canvas->fill(Qt::black);
     const QImage source(frame.data, frame.width, frame.height, frame.stride, QImage::Format_RGB32);
-    const QSize fitted = QSize(frame.width, frame.height).scaled(width, height, Qt::KeepAspectRatio);
+    const QSize fitted = QSize(frame.width, frame.height).scaled(canvas->size(), Qt::KeepAspectRatio);
     {
         QPainter painter(canvas.get());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(
-            QRect(QPoint((width - fitted.width()) / 2, (height - fitted.height()) / 2), fitted), source);
+            QRect(QPoint((canvas->width() - fitted.width()) / 2, (canvas->height() - fitted.height()) / 2),
+                fitted),
+            source);
     }
     WindowStream::Frame fitted_;
     fitted_.data = canvas->constBits();
-    fitted_.width = width;
-    fitted_.height = height;
+    fitted_.width = canvas->width();
+    fitted_.height = canvas->height();
     fitted_.stride = static_cast<int>(canvas->bytesPerLine());
     fitted_.ptsNs = frame.ptsNs;
     fitted_.owner = std::move(canvas);

@@ -4,11 +4,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <xcb/xcb.h>
+
+class QImage;
 
 namespace bastovin::x11 {
 
@@ -76,6 +79,7 @@ public:
 
 private:
     void run();
+    void failFromThread(std::exception_ptr error) noexcept;
     void wake();
     void launch(); // with mutex_ held
 
@@ -97,7 +101,8 @@ private:
     std::thread thread_;
 };
 
-// Fits a picture into `width` × `height` keeping its shape, centred on black; the copy is BGRA.
-WindowStream::Frame fitInto(const WindowStream::Frame& frame, int width, int height);
+// Fits a picture into `canvas` keeping its shape, centred on black; the copy is BGRA and holds
+// the canvas.
+WindowStream::Frame fitInto(const WindowStream::Frame& frame, std::shared_ptr<QImage> canvas);
 
 } // namespace bastovin::x11
