@@ -30,6 +30,12 @@ inline QString folderUnreadable(const QString& folder, const QString& reason)
 {
     return QStringLiteral("Couldn't read the folder %1: %2.").arg(folder, reason);
 }
+inline QString folderNotAnswering(const QString& folder)
+{
+    return QStringLiteral("The folder %1 didn't answer within a few seconds (a network folder or a disk that "
+                          "stopped responding).")
+        .arg(folder);
+}
 
 // The header bar.
 inline QString recordingCount(qint64 count)

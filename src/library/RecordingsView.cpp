@@ -107,7 +107,9 @@ RecordingsView::RecordingsView(Services services, QWidget* parent)
     escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &RecordingsView::finishSelecting);
 
     storageTimer_->setInterval(services_.storageInterval);
-    connect(storageTimer_, &QTimer::timeout, services_.library, &RecordingsViewModel::refreshStorage);
+    connect(storageTimer_, &QTimer::timeout, services_.library, [library = services_.library] {
+        detach(library->refreshStorage());
+    });
 
     RecordingsViewModel& library = *services_.library;
     connect(&library, &RecordingsViewModel::itemsChanged, this, &RecordingsView::libraryItemsChanged);
@@ -588,8 +590,9 @@ void RecordingsView::askToTrash(const QList<RecordingItem>& items)
 void RecordingsView::confirmDelete()
 {
     const QList<RecordingItem> taken = std::exchange(state_.pendingDelete, {});
-    services_.library->moveToTrash(taken);
-    // Also the ones that stayed: the library beeped for them.
+    // The rows go once the folder has moved them.
+    detach(services_.library->moveToTrash(taken));
+    // Also the ones that stayed: the library beeps for them.
     state_.trashed(taken);
     syncRows();
     refreshHeader();
@@ -642,7 +645,7 @@ void RecordingsView::hideEvent(QHideEvent* event)
     // Leaving the page reads the figures one last time, so the card is current when it returns.
     if (storageTimer_->isActive()) {
         storageTimer_->stop();
-        services_.library->refreshStorage();
+        detach(services_.library->refreshStorage());
     }
     if (!event->spontaneous()) {
         openFolder_->setVisible(false);

@@ -2,7 +2,7 @@
 
 #include "library/RecordingsTexts.h"
 #include "model/SaveFolder.h"
-#include "platform/DetachedWork.h"
+#include "platform/FolderWork.h"
 #include "platform/desktop/VolumeCapacity.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/Thumbnail.h"
@@ -66,7 +66,7 @@ RecordingsViewModel::Environment withDefaults(RecordingsViewModel::Environment e
         environment.loadDetails
             = [](const QString& path) {
                   return QtConcurrent::run(
-                      blockingPool(), &RecordingsViewModel::loadDetails, path, RecordingsViewModel::thumbnailBox());
+                      folderPool(), &RecordingsViewModel::loadDetails, path, RecordingsViewModel::thumbnailBox());
               };
     if (!environment.moveToTrash)
         environment.moveToTrash = &moveFileToTrash;
@@ -79,7 +79,58 @@ RecordingsViewModel::Environment withDefaults(RecordingsViewModel::Environment e
             const QDateTime born = file.birthTime();
             return born.isValid() ? std::optional(born) : std::nullopt;
         };
+    if (!environment.fileSize)
+        environment.fileSize = [](const QString& path) -> std::optional<qint64> {
+            const QFileInfo file(path);
+            return file.exists() ? std::optional(file.size()) : std::nullopt;
+        };
     return environment;
+}
+
+// The save folder resolved off the main thread, and what the storage card shows of it.
+struct FolderFigures {
+    SaveFolder::Found found;
+    std::optional<DiskSpace> space;
+    std::optional<qint64> activeSize;
+};
+
+QFuture<FolderFigures> askFolderFigures(
+    SaveFolder& saveFolder, const RecordingsViewModel::Environment& environment, std::optional<QString> active)
+{
+    return askFolder([lookup = saveFolder.lookup(),
+                         diskSpace = environment.diskSpace, fileSize = environment.fileSize, active] {
+        FolderFigures figures { SaveFolder::find(lookup), std::nullopt, std::nullopt };
+        if (figures.found.folder)
+            figures.space = diskSpace(*figures.found.folder);
+        if (active)
+            figures.activeSize = fileSize(*active);
+        return figures;
+    });
+}
+
+QFuture<SaveFolder::Found> askFolderFound(SaveFolder& saveFolder)
+{
+    return askFolder(
+        [lookup = saveFolder.lookup()] { return SaveFolder::find(lookup); });
+}
+
+// Moves each file to the trash, except the one being written; the files moved.
+QFuture<QSet<QString>> askToTrash(
+    QStringList urls, std::optional<QString> active, std::function<bool(const QString&)> moveToTrash)
+{
+    return askFolder([urls = std::move(urls), active = std::move(active), moveToTrash] {
+        const std::optional<std::filesystem::path> written = active ? std::optional(resolved(*active)) : std::nullopt;
+        QSet<QString> trashed;
+        for (const QString& url : urls) {
+            if (written && *written == resolved(url))
+                continue;
+            if (moveToTrash(url))
+                trashed.insert(url);
+            else
+                qCInfo(lcLibrary) << "could not move to the trash:" << url;
+        }
+        return trashed;
+    });
 }
 
 } // namespace
@@ -137,12 +188,6 @@ RecordingDetails RecordingsViewModel::loadDetails(const QString& path, QSize box
         qCDebug(lcLibrary) << "cannot read" << path << e.what();
     }
     return details;
-}
-
-bool RecordingsViewModel::isBeingWritten(const QString& path) const
-{
-    const std::optional<QString> active = activeURL ? activeURL() : std::nullopt;
-    return active && resolved(*active) == resolved(path);
 }
 
 RecordingItem RecordingsViewModel::makeItem(const ListingInput& input, const QFileInfo& file)
@@ -228,9 +273,15 @@ QCoro::Task<> RecordingsViewModel::reload()
     QPointer<RecordingsViewModel> self(this);
     setIsLoading(true);
     setFolderPath(saveFolder_.displayPath());
-    refreshStorage();
-    QString error;
-    const std::optional<QString> folder = saveFolder_.resolve(&error);
+    co_await refreshStorage();
+    if (!self)
+        co_return;
+    const QFuture<SaveFolder::Found> asked = askFolderFound(saveFolder_);
+    const std::optional<SaveFolder::Found> found = co_await answerWithin(asked, environment_.folderAnswerLimit);
+    if (!self)
+        co_return;
+    QString error = recordingsTexts::folderNotAnswering(saveFolder_.displayPath());
+    const std::optional<QString> folder = found ? saveFolder_.adopt(*found, &error) : std::nullopt;
     if (!folder) {
         setFolderError(error);
         setItems({});
@@ -239,7 +290,7 @@ QCoro::Task<> RecordingsViewModel::reload()
     }
     // Listed off the main thread: a large or slow folder would keep the window from its events.
     ListingInput input { *folder, activeURL ? activeURL() : std::nullopt, thumbCache_, environment_.creationDate };
-    Listing listing = co_await QtConcurrent::run(blockingPool(), &RecordingsViewModel::listFolder, std::move(input));
+    Listing listing = co_await QtConcurrent::run(folderPool(), &RecordingsViewModel::listFolder, std::move(input));
     if (!self)
         co_return;
     if (!listing.error.isEmpty()) {
@@ -264,17 +315,26 @@ QCoro::Task<> RecordingsViewModel::reload()
     setIsLoading(false);
 }
 
-void RecordingsViewModel::refreshStorage()
+QCoro::Task<> RecordingsViewModel::refreshStorage()
 {
-    if (const auto folder = saveFolder_.resolve())
-        setDisk(environment_.diskSpace(*folder));
+    QPointer<RecordingsViewModel> self(this);
+    // A folder that stopped answering holds one call, not one more every few seconds.
+    if (!storageCall_.isFinished())
+        co_return;
     const std::optional<QString> active = activeURL ? activeURL() : std::nullopt;
-    qint64 bytes = 0;
-    if (active) {
-        const QFileInfo file(*active);
-        bytes = file.exists() ? file.size() : 0;
+    const QFuture<FolderFigures> asked = askFolderFigures(saveFolder_, environment_, active);
+    storageCall_ = QFuture<void>(asked);
+    const std::optional<FolderFigures> figures = co_await answerWithin(asked, environment_.folderAnswerLimit);
+    if (!self)
+        co_return;
+    if (!figures) {
+        qCInfo(lcLibrary) << "the save folder did not answer within" << environment_.folderAnswerLimit.count() << "ms";
+        setDisk(std::nullopt);
+        co_return;
     }
-    setInProgressBytes(bytes);
+    if (saveFolder_.adopt(figures->found))
+        setDisk(figures->space);
+    setInProgressBytes(figures->activeSize.value_or(0));
 }
 
 qint64 RecordingsViewModel::totalBytes() const
@@ -285,19 +345,23 @@ qint64 RecordingsViewModel::totalBytes() const
     return total;
 }
 
-void RecordingsViewModel::moveToTrash(const QList<RecordingItem>& items)
+QCoro::Task<> RecordingsViewModel::moveToTrash(QList<RecordingItem> items)
 {
-    QSet<QString> trashed;
-    for (const RecordingItem& item : items) {
-        if (isBeingWritten(item.url))
-            continue;
-        if (environment_.moveToTrash(item.url)) {
-            trashed.insert(item.url);
-            thumbCache_.remove(item.url);
-        } else {
-            qCInfo(lcLibrary) << "could not move to the trash:" << item.url;
-        }
-    }
+    QPointer<RecordingsViewModel> self(this);
+    QStringList urls;
+    for (const RecordingItem& item : items)
+        urls.append(item.url);
+    const QFuture<QSet<QString>> asked
+        = askToTrash(urls, activeURL ? activeURL() : std::nullopt, environment_.moveToTrash);
+    const std::optional<QSet<QString>> answer = co_await answerWithin(asked, environment_.folderAnswerLimit);
+    if (!self)
+        co_return;
+    if (!answer)
+        qCInfo(lcLibrary) << "the save folder did not answer within" << environment_.folderAnswerLimit.count()
+                          << "ms; the files stay listed";
+    const QSet<QString> trashed = answer.value_or(QSet<QString>());
+    for (const QString& url : trashed)
+        thumbCache_.remove(url);
     if (trashed.size() < items.size())
         environment_.beep();
     QList<RecordingItem> remaining;
@@ -305,7 +369,7 @@ void RecordingsViewModel::moveToTrash(const QList<RecordingItem>& items)
         if (!trashed.contains(item.url))
             remaining.append(item);
     setItems(std::move(remaining));
-    refreshStorage();
+    co_await refreshStorage();
 }
 
 void RecordingsViewModel::setItems(QList<RecordingItem> items)

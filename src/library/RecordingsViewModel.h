@@ -3,6 +3,7 @@
 #include "model/DiskSpace.h"
 #include "model/NeighbourServices.h"
 #include "model/RecordingItem.h"
+#include "platform/FolderWork.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -37,8 +39,9 @@ struct RecordingDetails {
 
 // The one model behind the library: the save folder's recordings newest first, their
 // durations and thumbnails filled in the background one file at a time, the storage figures of
-// the folder's volume, and the size of the file being recorded. Lives on the main thread; only
-// opening the files happens elsewhere.
+// the folder's volume, and the size of the file being recorded. Lives on the main thread; every
+// call into the folder happens elsewhere (a network folder may stop answering), and one that
+// does not answer within the folder's limit shows the folder as unavailable.
 //
 // The file being recorded (named by `activeURL`) is never listed and never trashed, but its
 // size counts towards totalBytes.
@@ -61,7 +64,8 @@ public:
     // ratio 1). Main thread only.
     static QSize thumbnailBox();
 
-    // The outside world, replaceable in tests. Empty members take the real thing.
+    // The outside world, replaceable in tests. Empty members take the real thing. The members
+    // that reach the file system are called off the main thread.
     struct Environment {
         // Runs loadDetails off the main thread.
         std::function<QFuture<RecordingDetails>(const QString& path)> loadDetails;
@@ -70,6 +74,10 @@ public:
         std::function<std::optional<DiskSpace>(const QString& folder)> diskSpace;
         // The file's creation date, when the file system keeps one.
         std::function<std::optional<QDateTime>(const QFileInfo& file)> creationDate;
+        // The size of a file; none when it cannot be read.
+        std::function<std::optional<qint64>(const QString& path)> fileSize;
+        // How long an answer of the folder is waited for.
+        std::chrono::milliseconds folderAnswerLimit = kFolderAnswerLimit;
     };
 
     explicit RecordingsViewModel(SaveFolder& saveFolder, QObject* parent = nullptr);
@@ -90,15 +98,17 @@ public:
 
     // Lists the save folder again, then loads the details the cache does not hold, one file
     // at a time, newest first. Never fails. Runs beside another reload without waiting for it:
-    // each merges its own details into what `items` holds then.
+    // each merges its own details into what `items` holds then. A folder that does not answer
+    // is an error to show.
     QCoro::Task<> reload();
-    // Reads the volume's figures and the size of the file being recorded again.
-    void refreshStorage();
+    // Reads the volume's figures and the size of the file being recorded again. A folder that
+    // does not answer has no figures; while its call still hangs, no other is made.
+    QCoro::Task<> refreshStorage();
     // All listed sizes and the file being recorded.
     qint64 totalBytes() const;
     // Moves the files to the trash (never the one being recorded) and drops them from the
-    // list; beeps once when any of them stays.
-    void moveToTrash(const QList<RecordingItem>& items);
+    // list; beeps once when any of them stays (also when the folder does not answer).
+    QCoro::Task<> moveToTrash(QList<RecordingItem> items);
 
     // Opens a recording: its video duration and a thumbnail about a tenth in (at most 2 s), as
     // far as its data goes. Only reads: the file keeps every byte. Runs on any thread.
@@ -140,7 +150,6 @@ private:
     };
     static Listing listFolder(const ListingInput& input);
     static RecordingItem makeItem(const ListingInput& input, const QFileInfo& file);
-    bool isBeingWritten(const QString& path) const;
     // `at` is where the item was listed: most often where it still is.
     void mergeDetails(RecordingItem& item, const RecordingDetails& details, qsizetype at);
 
@@ -160,6 +169,9 @@ private:
     qint64 inProgressBytes_ = 0;
     QString folderError_;
     QHash<QString, CacheEntry> thumbCache_;
+    // The storage figures' call into the folder, until it ends (also after its answer was given
+    // up on).
+    QFuture<void> storageCall_;
 };
 
 } // namespace bastovin

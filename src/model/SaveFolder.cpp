@@ -15,9 +15,15 @@ namespace bastovin {
 SaveFolder::SaveFolder(SettingsStore& store, FolderBookmarks& bookmarks, QString defaultFolder, QString home)
     : store_(store)
     , bookmarks_(bookmarks)
+    , access_(std::make_shared<BookmarkAccess>(bookmarks))
     , defaultFolder_(std::move(defaultFolder))
     , home_(std::move(home))
 {
+}
+
+SaveFolder::~SaveFolder()
+{
+    access_->close(kFolderAnswerLimit);
 }
 
 QString SaveFolder::standardDefaultFolder()
@@ -47,42 +53,44 @@ QString SaveFolder::abbreviateWithTilde(const QString& path, const QString& home
     return path;
 }
 
-std::optional<QString> SaveFolder::resolve(QString* error)
+SaveFolder::Lookup SaveFolder::lookup() const
 {
-    QString result = defaultFolder_;
-    lastWarning_.reset();
+    return { access_, store_.dataValue(keys::saveFolderBookmark), store_.optionalString(keys::saveFolderPath), defaultFolder_,
+        home_ };
+}
 
-    if (const auto bookmark = store_.dataValue(keys::saveFolderBookmark)) {
+SaveFolder::Found SaveFolder::find(const Lookup& lookup)
+{
+    Found found;
+    QString result = lookup.defaultFolder;
+
+    if (lookup.bookmark) {
         bool usable = false;
-        if (const auto resolved = bookmarks_.resolve(*bookmark)) {
-            if (scopedFolder_ != resolved->path) {
-                if (scopedFolder_)
-                    bookmarks_.stopAccess(*scopedFolder_);
-                bookmarks_.startAccess(resolved->path);
-                scopedFolder_ = resolved->path;
-            }
+        std::optional<FolderBookmarks::Resolved> resolved;
+        // The folder that asked is gone: nobody waits for the answer.
+        if (!lookup.bookmarks->use([&](FolderBookmarks& bookmarks) { resolved = bookmarks.resolve(*lookup.bookmark); }))
+            return found;
+        if (resolved) {
+            found.bookmarked = resolved->path;
             // A folder that is now a regular file is as unusable as a missing one.
             const QFileInfo info(resolved->path);
             if (info.isDir() && info.isWritable()) {
                 usable = true;
                 result = resolved->path;
                 if (resolved->stale) {
-                    if (const auto fresh = bookmarks_.create(resolved->path)) {
-                        store_.setData(keys::saveFolderBookmark, *fresh);
-                        // The shown path follows the folder the bookmark now names.
-                        store_.set(keys::saveFolderPath, resolved->path);
-                    }
+                    lookup.bookmarks->use(
+                        [&](FolderBookmarks& bookmarks) { found.freshBookmark = bookmarks.create(resolved->path); });
+                    found.staleBookmark = lookup.bookmark;
                 }
             }
         }
         if (!usable) {
-            const auto stored = store_.optionalString(keys::saveFolderPath);
-            const QString chosen
-                = stored ? abbreviateWithTilde(*stored, home_) : QStringLiteral("the folder you chose");
-            lastWarning_ = chosen
+            const QString chosen = lookup.storedPath ? abbreviateWithTilde(*lookup.storedPath, lookup.home)
+                                                     : QStringLiteral("the folder you chose");
+            found.warning = chosen
                 + QStringLiteral(" isn't available (moved, deleted or on a disk that isn't connected), so "
                                  "recordings are being saved to ")
-                + abbreviateWithTilde(defaultFolder_, home_)
+                + abbreviateWithTilde(lookup.defaultFolder, lookup.home)
                 + QStringLiteral(". Choose a folder again in Settings.");
         }
     }
@@ -96,12 +104,32 @@ std::optional<QString> SaveFolder::resolve(QString* error)
             code = std::make_error_code(std::errc::not_a_directory);
     }
     if (code) {
-        if (error)
-            *error = QStringLiteral("Couldn't create the folder %1: %2.")
-                         .arg(abbreviateWithTilde(result, home_), QString::fromStdString(code.message()));
-        return std::nullopt;
+        found.error = QStringLiteral("Couldn't create the folder %1: %2.")
+                          .arg(abbreviateWithTilde(result, lookup.home), QString::fromStdString(code.message()));
+        return found;
     }
-    return result;
+    found.folder = result;
+    return found;
+}
+
+std::optional<QString> SaveFolder::adopt(const Found& found, QString* error)
+{
+    if (found.bookmarked && scopedFolder_ != found.bookmarked) {
+        if (scopedFolder_)
+            bookmarks_.stopAccess(*scopedFolder_);
+        bookmarks_.startAccess(*found.bookmarked);
+        scopedFolder_ = found.bookmarked;
+    }
+    // Only while the folder found is still the one chosen: a choice made meanwhile stands.
+    if (found.freshBookmark && found.bookmarked && store_.dataValue(keys::saveFolderBookmark) == found.staleBookmark) {
+        store_.setData(keys::saveFolderBookmark, *found.freshBookmark);
+        // The shown path follows the folder the bookmark now names.
+        store_.set(keys::saveFolderPath, *found.bookmarked);
+    }
+    lastWarning_ = found.warning;
+    if (!found.folder && error)
+        *error = found.error;
+    return found.folder;
 }
 
 QString SaveFolder::displayPath() const

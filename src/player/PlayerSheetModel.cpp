@@ -22,7 +22,7 @@ namespace {
 PlayerSheetModel::Environment completed(PlayerSheetModel::Environment environment)
 {
     if (!environment.describe)
-        environment.describe = [](const QString& path) { return QtConcurrent::run(&describePlayerMedia, path); };
+        environment.describe = &describePlayerMedia;
     if (!environment.thumbnails) {
         environment.thumbnails = [](const QString& path, double duration, std::stop_token stop) {
             return QtConcurrent::run(&timelineThumbnails, path, duration, std::move(stop));
@@ -31,6 +31,12 @@ PlayerSheetModel::Environment completed(PlayerSheetModel::Environment environmen
     if (!environment.exporter)
         environment.exporter = &runExportChoice;
     return environment;
+}
+
+// Made outside the coroutine that awaits it, which would not keep the lambda's captures safely.
+QFuture<PlayerMedia> askToDescribe(std::function<PlayerMedia(const QString&)> describe, QString path)
+{
+    return askFolder([describe = std::move(describe), path = std::move(path)] { return describe(path); });
 }
 
 } // namespace
@@ -84,9 +90,15 @@ QCoro::Task<> PlayerSheetModel::loadMedia()
 {
     QPointer<PlayerSheetModel> self(this);
     const std::stop_token stop = loading_.get_token();
-    PlayerMedia media = co_await environment_.describe(path_);
+    const QFuture<PlayerMedia> asked = askToDescribe(environment_.describe, path_);
+    std::optional<PlayerMedia> answer = co_await answerWithin(asked, environment_.folderAnswerLimit);
     if (!self || stop.stop_requested())
         co_return;
+    if (!answer) {
+        setPlaybackError(QString::fromUtf16(playerTexts::folderNotAnswering));
+        co_return;
+    }
+    PlayerMedia media = std::move(*answer);
     if (!media.problem.isEmpty()) {
         setPlaybackError(media.problem);
         co_return;

@@ -2,6 +2,7 @@
 
 #include "exports/ExportJobs.h"
 #include "player/ExportChoices.h"
+#include "platform/FolderWork.h"
 #include "player/PlayerMedia.h"
 #include "player/VideoPlayer.h"
 
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -54,7 +56,10 @@ class PlayerSheetModel : public QObject {
 public:
     // The outside world, replaceable in tests; empty members take the real thing.
     struct Environment {
-        std::function<QFuture<PlayerMedia>(const QString& path)> describe;
+        // Reads the recording; the model calls it on the save folder's threads (its folder may
+        // stop answering) and waits `folderAnswerLimit` for it.
+        std::function<PlayerMedia(const QString& path)> describe;
+        std::chrono::milliseconds folderAnswerLimit = kFolderAnswerLimit;
         std::function<QFuture<QList<QImage>>(const QString& path, double duration, std::stop_token stop)> thumbnails;
         ExportRunner exporter;
         // Reads the library again after an export saved a file; awaited before the bar says so.

@@ -17,6 +17,8 @@ inline constexpr char16_t infoSeparator[] = u" \u00B7 ";
 inline constexpr char16_t cannotPlay[] = u"This recording can't be played";
 inline constexpr char16_t noPictures[] = u"The file holds no pictures.";
 inline constexpr char16_t cannotRead[] = u"The file can't be read: ";
+inline constexpr char16_t folderNotAnswering[]
+    = u"The file's folder didn't answer within a few seconds (a network folder or a disk that stopped responding).";
 
 // Transport bar (accessible names and tool tips).
 inline constexpr char16_t play[] = u"Play";

@@ -14,6 +14,7 @@
 #include "workflow/WorkflowTexts.h"
 
 #include <QFileInfo>
+#include <QFuture>
 #include <algorithm>
 #include <chrono>
 
@@ -31,6 +32,26 @@ constexpr std::chrono::seconds kWatchdogDelay { 5 };
 constexpr qint64 kDiskCheckTicks = 8;
 // Below this much free space a recording stops while the file can still be finished.
 constexpr qint64 kRunningFreeBytes = 250'000'000;
+
+// What the folder says about a running recording's file.
+struct FileFigures {
+    std::optional<qint64> size;
+    std::optional<DiskSpace> space;
+};
+
+QFuture<FileFigures> askFileFigures(const RecorderSeams& seams, const QString& path, bool withSpace)
+{
+    auto fileSize = seams.fileSize;
+    auto diskSpace = withSpace ? seams.diskSpace : nullptr;
+    return askFolder([fileSize, diskSpace, path] {
+        FileFigures figures;
+        if (fileSize)
+            figures.size = fileSize(path);
+        if (diskSpace)
+            figures.space = diskSpace(QFileInfo(path).absolutePath());
+        return figures;
+    });
+}
 
 } // namespace
 
@@ -186,23 +207,37 @@ void RecorderViewModel::tick()
         }
     }
 
-    const QString path = session_->outputURL();
-    const QFileInfo file(path);
-    const qint64 real = file.exists() ? file.size() : 0;
-    const auto estimate = static_cast<qint64>(double(estimatedBitrate_) * elapsed_ * 0.125);
-    setFileSize(std::max(real, estimate));
     ++tickCount_;
-
-    if (tickCount_ % kDiskCheckTicks != 0 || stopReason_ || !seams_->diskSpace)
+    // The folder is asked off the main thread, one question at a time: while it has not
+    // answered the last one, the ticks only count the time.
+    if (readingFigures_ || !figuresCall_.isFinished())
         return;
-    const auto space = seams_->diskSpace(file.absolutePath());
-    if (space && space->free < kRunningFreeBytes) {
-        const QString reason = texts::diskAlmostFullReason(formatByteCount(space->free));
-        post(this, [this, reason, weak = std::weak_ptr<IRecordingSession>(session_)] {
-            if (isCurrent(weak))
-                detach(stopWithReason(reason));
-        });
+    const bool withSpace = tickCount_ % kDiskCheckTicks == 0 && !stopReason_ && seams_->diskSpace;
+    detach(readFileFigures(session_, session_->outputURL(), withSpace));
+}
+
+QCoro::Task<> RecorderViewModel::readFileFigures(std::weak_ptr<IRecordingSession> session, QString path, bool withSpace)
+{
+    QPointer<RecorderViewModel> self(this);
+    readingFigures_ = true;
+    const QFuture<FileFigures> asked = askFileFigures(*seams_, path, withSpace);
+    figuresCall_ = QFuture<void>(asked);
+    const std::optional<FileFigures> answer = co_await answerWithin(asked, seams_->folderAnswerLimit);
+    if (!self)
+        co_return;
+    readingFigures_ = false;
+    if (!isCurrent(session) || !state_.isRunning())
+        co_return;
+    const auto estimate = static_cast<qint64>(double(estimatedBitrate_) * elapsed_ * 0.125);
+    if (!answer) {
+        // The size shown grows with the estimate; the free space is not known meanwhile.
+        qCInfo(workflowLog) << "the save folder did not answer within" << seams_->folderAnswerLimit.count() << "ms";
+        setFileSize(std::max(fileSize_, estimate));
+        co_return;
     }
+    setFileSize(std::max(answer->size.value_or(0), estimate));
+    if (answer->space && answer->space->free < kRunningFreeBytes && !stopReason_)
+        detach(stopWithReason(texts::diskAlmostFullReason(formatByteCount(answer->space->free))));
 }
 
 } // namespace bastovin

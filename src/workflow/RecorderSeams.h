@@ -2,6 +2,7 @@
 
 #include "model/AppCategory.h"
 #include "model/DiskSpace.h"
+#include "platform/FolderWork.h"
 #include "platform/browser/ITabService.h"
 #include "workflow/Clock.h"
 #include "workflow/DesktopActions.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,8 +42,14 @@ struct RecorderSeams {
     std::function<AppCategory(const QString& applicationId)> categoryOf;
     // Whether this program is the active application (the periodic refresh runs only then).
     std::function<bool()> isApplicationActive;
+    // The save folder's disk. The recorder calls these, like the save folder's bookmarks, off
+    // the main thread (a network folder may stop answering), and takes a folder whose answer
+    // does not come within `folderAnswerLimit` as unavailable.
     // The capacity of the volume that holds a folder; no value when it cannot be read.
     std::function<std::optional<DiskSpace>(const QString& folder)> diskSpace;
+    // The size of a file; no value when it cannot be read.
+    std::function<std::optional<qint64>(const QString& path)> fileSize;
+    std::chrono::milliseconds folderAnswerLimit = kFolderAnswerLimit;
 
     // The session of one recording, made by the start.
     RecordingSessionFactory makeSession;

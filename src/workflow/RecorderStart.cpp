@@ -13,12 +13,14 @@
 #include "model/SaveFolder.h"
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
+#include "platform/FolderWork.h"
 #include "platform/PlatformError.h"
 #include "workflow/Detach.h"
 #include "workflow/PermissionService.h"
 #include "workflow/WorkflowLog.h"
 #include "workflow/WorkflowTexts.h"
 
+#include <QFuture>
 #include <chrono>
 #include <utility>
 
@@ -35,6 +37,35 @@ constexpr qint64 kStartFreeBytes = 500'000'000;
 constexpr qint64 kAudioBitrate = 192'000;
 // How long a window brought from another workspace gets to show itself before its capture.
 constexpr std::chrono::milliseconds kWorkspaceSwitch { 1200 };
+
+// The save folder resolved off the main thread, with what the start needs of it then.
+struct FolderAnswer {
+    SaveFolder::Found found;
+    std::optional<DiskSpace> space; // the checks: the volume's figures
+    QString path; // the session: a name in it that no file has yet
+};
+
+// For the start's checks.
+QFuture<FolderAnswer> askFolderSpace(SaveFolder& folder, std::function<std::optional<DiskSpace>(const QString&)> diskSpace)
+{
+    return askFolder([lookup = folder.lookup(), diskSpace] {
+        FolderAnswer answer { SaveFolder::find(lookup), std::nullopt, QString() };
+        if (answer.found.folder && diskSpace)
+            answer.space = diskSpace(*answer.found.folder);
+        return answer;
+    });
+}
+
+// For the session: the file's name, taken from a listing of the folder as it is then.
+QFuture<FolderAnswer> askFolderName(SaveFolder& folder, QDateTime date)
+{
+    return askFolder([lookup = folder.lookup(), date] {
+        FolderAnswer answer { SaveFolder::find(lookup), std::nullopt, QString() };
+        if (answer.found.folder)
+            answer.path = SaveFolder::nextRecordingPath(*answer.found.folder, date);
+        return answer;
+    });
+}
 
 QString describe(const std::exception& e)
 {
@@ -95,11 +126,13 @@ QCoro::Task<> RecorderViewModel::startFor(std::optional<quint32> expected)
         // on a busy machine: made ready while the countdown shows, the first picture follows
         // its end at once. A folder that cannot be had is left for the start to report.
         if (const auto chosen = catalogue_->selectedWindow(); chosen && chosen->id == choice->windowID && chosen->isOnScreen) {
-            QString folderError;
-            if (auto made = makeRecordingSession(options, *chosen, early, folderError)) {
+            const MadeSession made = co_await makeRecordingSession(options, *chosen, early);
+            if (!self)
+                co_return;
+            if (made.made) {
                 early.reset(); // the session's now
-                prepared_ = PreparedSession { *made, *chosen };
-                made->session->prepare();
+                prepared_ = PreparedSession { *made.made, *chosen };
+                made.made->session->prepare();
             }
         }
         const bool ranDown = co_await runCountdown();
@@ -142,30 +175,38 @@ QCoro::Task<> RecorderViewModel::dropPreparedSession()
         co_await prepared->made.session->cancel();
 }
 
-std::optional<RecorderViewModel::NewSession> RecorderViewModel::makeRecordingSession(
-    const RecordingOptions& options, const CaptureWindow& window, std::shared_ptr<EarlySound> early, QString& folderError)
+QCoro::Task<RecorderViewModel::MadeSession> RecorderViewModel::makeRecordingSession(
+    RecordingOptions options, CaptureWindow window, std::shared_ptr<EarlySound> early)
 {
-    const std::optional<QString> folder
-        = seams_->saveFolder ? seams_->saveFolder->resolve(&folderError) : std::optional<QString>();
-    if (!folder)
-        return std::nullopt;
-    if (const auto warning = seams_->saveFolder->lastWarning())
-        setNotice(Notice::make(Notice::Kind::warning, texts::defaultFolderTitle, *warning));
-
+    QPointer<RecorderViewModel> self(this);
+    SaveFolder* const saveFolder = seams_->saveFolder;
+    if (!saveFolder)
+        co_return MadeSession {};
     // A name no file has yet (should one come meanwhile, the writer takes the next free name).
     const QDateTime date = seams_->currentDate ? seams_->currentDate() : QDateTime::currentDateTime();
+    const QFuture<FolderAnswer> asked = askFolderName(*saveFolder, date);
+    const std::optional<FolderAnswer> answer = co_await answerWithin(asked, seams_->folderAnswerLimit);
+    if (!self)
+        co_return MadeSession {};
+    if (!answer)
+        co_return MadeSession { std::nullopt, texts::folderNotAnsweringMessage(saveFolder->displayPath()) };
+    QString folderError;
+    if (!saveFolder->adopt(answer->found, &folderError))
+        co_return MadeSession { std::nullopt, folderError };
+    if (const auto warning = saveFolder->lastWarning())
+        setNotice(Notice::make(Notice::Kind::warning, texts::defaultFolderTitle, *warning));
+
     const QImage picture = options.style.enabled && options.style.background == BackgroundPreset::image && seams_->backgroundPicture
         ? seams_->backgroundPicture(options.style.imageVersion)
         : QImage();
-    WriterConfiguration config
-        = writerConfiguration(options, window, SaveFolder::nextRecordingPath(*folder, date), picture);
-    config.keepFolder = seams_->saveFolder->defaultFolder();
+    WriterConfiguration config = writerConfiguration(options, window, answer->path, picture);
+    config.keepFolder = saveFolder->defaultFolder();
     const qint64 bitrate = config.videoBitrate + (config.hasAudio ? kAudioBitrate : 0);
     RecordingSources sources = RecordingSources::forOptions(options, window);
     sources.earlySound = std::move(early);
     std::shared_ptr<IRecordingSession> session = seams_->makeSession(std::move(config), std::move(sources));
     connectSession(session);
-    return NewSession { std::move(session), bitrate };
+    co_return MadeSession { NewSession { std::move(session), bitrate }, QString() };
 }
 
 void RecorderViewModel::refuseStart(const Notice& notice)
@@ -227,15 +268,22 @@ QCoro::Task<std::optional<RecorderViewModel::StartChoice>> RecorderViewModel::pr
     }
 
     // A folder that cannot be made or a volume that cannot be read does not stop the start
-    // here: the file's creation tells what is wrong, if anything.
-    if (seams_->saveFolder && seams_->diskSpace) {
-        if (const auto folder = seams_->saveFolder->resolve()) {
-            const auto space = seams_->diskSpace(*folder);
-            if (space && space->free < kStartFreeBytes) {
-                refuseStart(Notice::make(
-                    Notice::Kind::error, texts::diskSpaceTitle, texts::diskSpaceMessage(formatByteCount(space->free))));
-                co_return std::nullopt;
-            }
+    // here: the file's creation tells what is wrong, if anything. A folder that does not answer
+    // does: nothing could be written to it.
+    if (SaveFolder* const saveFolder = seams_->saveFolder; saveFolder && seams_->diskSpace) {
+        const QFuture<FolderAnswer> asked = askFolderSpace(*saveFolder, seams_->diskSpace);
+        const std::optional<FolderAnswer> answer = co_await answerWithin(asked, seams_->folderAnswerLimit);
+        if (!self)
+            co_return std::nullopt;
+        if (!answer) {
+            refuseStart(Notice::make(Notice::Kind::error, texts::folderNotAnsweringTitle,
+                texts::folderNotAnsweringMessage(saveFolder->displayPath())));
+            co_return std::nullopt;
+        }
+        if (saveFolder->adopt(answer->found) && answer->space && answer->space->free < kStartFreeBytes) {
+            refuseStart(Notice::make(Notice::Kind::error, texts::diskSpaceTitle,
+                texts::diskSpaceMessage(formatByteCount(answer->space->free))));
+            co_return std::nullopt;
         }
     }
     co_return StartChoice { options, windowID };
@@ -290,13 +338,15 @@ QCoro::Task<> RecorderViewModel::beginRecording(
 
     std::optional<NewSession> made = takePreparedSession(window);
     if (!made) {
-        QString folderError;
-        made = makeRecordingSession(options, window, std::move(early), folderError);
-        if (!made) {
+        const MadeSession fresh = co_await makeRecordingSession(options, window, std::move(early));
+        if (!self)
+            co_return;
+        if (!fresh.made) {
             setState(State::idle());
-            setNotice(Notice::make(Notice::Kind::error, texts::createFileFailedTitle, folderError));
+            setNotice(Notice::make(Notice::Kind::error, texts::createFileFailedTitle, fresh.folderError));
             co_return;
         }
+        made = fresh.made;
     }
     const std::shared_ptr<IRecordingSession> session = made->session;
     const qint64 bitrate = made->bitrate;

@@ -12,11 +12,13 @@
 #include "model/SaveFolder.h"
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
+#include "platform/FolderWork.h"
 #include "workflow/Detach.h"
 #include "workflow/WorkflowLog.h"
 #include "workflow/WorkflowTexts.h"
 
 #include <QFileInfo>
+#include <QFuture>
 
 namespace bastovin {
 
@@ -34,10 +36,11 @@ struct StopDone {
     ~StopDone() { completion->finish(); }
 };
 
-qint64 fileSizeOf(const QString& path)
+QFuture<std::optional<qint64>> askFileSize(const RecorderSeams& seams, const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() ? info.size() : 0;
+    return askFolder([fileSize = seams.fileSize, path]() -> std::optional<qint64> {
+        return fileSize ? fileSize(path) : std::nullopt;
+    });
 }
 
 // "Recording 2025-03-05 14.07.09.mp4 · 00:03 · 1.2 MB"
@@ -80,11 +83,24 @@ QCoro::Task<> RecorderViewModel::stop()
     }
     if (!self)
         co_return;
+    // The kept file's size, asked off the main thread; a folder that does not answer leaves the
+    // last size shown.
+    std::optional<qint64> size;
+    const bool keptSome = failure
+        && (failure->kind() == WriterError::Kind::Partial || failure->kind() == WriterError::Kind::Removed);
+    const QString kept = path ? *path : keptSome ? failure->url() : QString();
+    if (!kept.isEmpty()) {
+        const QFuture<std::optional<qint64>> asked = askFileSize(*seams_, kept);
+        const auto answer = co_await answerWithin(asked, seams_->folderAnswerLimit);
+        if (!self)
+            co_return;
+        size = answer ? answer->value_or(0) : fileSize_;
+    }
 
     if (path)
-        didFinishWriting(*path, session->droppedFrames());
+        didFinishWriting(*path, session->droppedFrames(), size);
     else
-        didFailWriting(*failure);
+        didFailWriting(*failure, size);
     session_.reset();
     setLivePreview({});
     stopReason_.reset();
@@ -94,10 +110,10 @@ QCoro::Task<> RecorderViewModel::stop()
     co_await catalogue_->refreshWindows();
 }
 
-void RecorderViewModel::didFinishWriting(const QString& path, std::int64_t droppedFrames)
+void RecorderViewModel::didFinishWriting(const QString& path, std::int64_t droppedFrames, std::optional<qint64> known)
 {
     setLastRecording(path);
-    const qint64 size = fileSizeOf(path);
+    const qint64 size = known.value_or(fileSize_);
     setFileSize(size);
 
     // A device lost on the way makes a saved recording a warning: part of it lacks that device.
@@ -121,14 +137,14 @@ void RecorderViewModel::didFinishWriting(const QString& path, std::int64_t dropp
         onRecordingFinished_();
 }
 
-void RecorderViewModel::didFailWriting(const WriterError& error)
+void RecorderViewModel::didFailWriting(const WriterError& error, std::optional<qint64> known)
 {
     const bool removed = error.kind() == WriterError::Kind::Removed;
     if (error.kind() == WriterError::Kind::Partial || (removed && !error.url().isEmpty())) {
         // The writer kept what it had: the file is the user's, though not all of it, or not where
         // it was.
         setLastRecording(error.url());
-        const qint64 size = fileSizeOf(error.url());
+        const qint64 size = known.value_or(fileSize_);
         setFileSize(size);
         const QString shown = seams_->saveFolder ? seams_->saveFolder->shown(error.url()) : error.url();
         const QString message = removed

@@ -6,6 +6,7 @@
 #include "workflow/Clock.h"
 #include "workflow/RecorderState.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -173,13 +174,18 @@ private:
     QCoro::Task<> beginRecording(RecordingOptions options, CaptureWindow window, std::shared_ptr<EarlySound> early = {});
     // A session of a recording of `window` under a name no file has yet, its callbacks set,
     // with the file's expected growth in bits a second; none, with the reason in
-    // `folderError`, when the save folder cannot be had.
+    // `folderError`, when the save folder cannot be had or does not answer.
     struct NewSession {
         std::shared_ptr<IRecordingSession> session;
         qint64 bitrate = 0;
     };
-    std::optional<NewSession> makeRecordingSession(const RecordingOptions& options, const CaptureWindow& window,
-        std::shared_ptr<EarlySound> early, QString& folderError);
+    // The save folder is asked off the main thread, and the session made once it answered.
+    struct MadeSession {
+        std::optional<NewSession> made;
+        QString folderError;
+    };
+    QCoro::Task<MadeSession> makeRecordingSession(
+        RecordingOptions options, CaptureWindow window, std::shared_ptr<EarlySound> early);
     // The session made during the countdown, when the window is still where it was then.
     std::optional<NewSession> takePreparedSession(const CaptureWindow& window);
     // Cancels the session prepared during a countdown that did not end in a start.
@@ -193,8 +199,13 @@ private:
     void startTicker();
     void stopTicker();
     void tick();
-    void didFinishWriting(const QString& path, std::int64_t droppedFrames);
-    void didFailWriting(const WriterError& error);
+    // The size of the recording's file and, with `withSpace`, its volume's figures, asked off
+    // the main thread; taken in when they come within the folder's limit and `session` is still
+    // the one recording.
+    QCoro::Task<> readFileFigures(std::weak_ptr<IRecordingSession> session, QString path, bool withSpace);
+    // `size`: the kept file's size as the folder gave it; none when it did not answer.
+    void didFinishWriting(const QString& path, std::int64_t droppedFrames, std::optional<qint64> size);
+    void didFailWriting(const WriterError& error, std::optional<qint64> size);
     static QCoro::Task<> notifyRecordingSaved(QPointer<RecorderViewModel> model,
         std::shared_ptr<INotifier> notifier, QString path, double elapsed, qint64 size, QString note);
     // Recorded seconds up to now, paused time left out.
@@ -240,6 +251,11 @@ private:
     // The stop under way, for a second caller to wait on.
     std::shared_ptr<Completion> stopping_;
     qint64 tickCount_ = 0;
+    // A tick's question to the folder is under way: the ticks ask no other meanwhile. Nor while
+    // the folder's call itself still runs after its answer was given up: a folder that stopped
+    // answering holds one thread, not one more each tick.
+    bool readingFigures_ = false;
+    QFuture<void> figuresCall_;
     bool isPreparingStart_ = false;
     IClock::TimePoint recordingStart_;
     bool watchdogArmed_ = false; // the recording's first frame is yet to be checked for

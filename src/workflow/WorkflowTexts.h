@@ -56,6 +56,13 @@ inline const QString keystrokesMessage = QStringLiteral(
     "is not affected.");
 
 inline const QString defaultFolderTitle = QStringLiteral("Saving to the default folder");
+inline const QString folderNotAnsweringTitle = QStringLiteral("The save folder isn't answering");
+inline QString folderNotAnsweringMessage(const QString& folder)
+{
+    return folder
+        + QStringLiteral(" didn't answer within a few seconds (a network folder or a disk that stopped "
+                         "responding). Check the folder, or choose another one in Settings.");
+}
 inline const QString createFileFailedTitle = QStringLiteral("Couldn't create the file");
 inline const QString startFailedTitle = QStringLiteral("Couldn't start recording");
 

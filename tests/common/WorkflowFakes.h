@@ -4,6 +4,8 @@
 // themselves. Each keeps a log of its calls, in order, so a test can tell what was started.
 
 #include "common/AwaitTask.h"
+#include "common/Fixtures.h"
+#include "common/FolderCalls.h"
 #include "engine/EarlySound.h"
 #include "model/BackgroundImageStore.h"
 #include "model/CropMemory.h"
@@ -12,6 +14,7 @@
 #include "model/SettingsKeys.h"
 #include "model/SettingsStore.h"
 #include "platform/PlatformError.h"
+#include "platform/FolderWork.h"
 #include "platform/SerialQueue.h"
 #include "platform/desktop/PathBookmarks.h"
 #include "workflow/PermissionService.h"
@@ -23,7 +26,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
+#include <QSemaphore>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -46,7 +51,16 @@ struct RecorderTestAccess {
     {
         model.recordingBegan(std::move(session));
     }
-    static void tick(RecorderViewModel& model) { model.tick(); }
+    // One tick, and the folder's answer to it taken in.
+    static void tick(RecorderViewModel& model)
+    {
+        model.tick();
+        test::waitUntil([&] { return !model.readingFigures_; });
+    }
+    static void setFolderAnswerLimit(RecorderViewModel& model, std::chrono::milliseconds limit)
+    {
+        model.seams_->folderAnswerLimit = limit;
+    }
     static void setEstimatedBitrate(RecorderViewModel& model, qint64 bitsPerSecond)
     {
         model.estimatedBitrate_ = bitsPerSecond;
@@ -679,6 +693,10 @@ struct RecorderFakes {
     // of the window source, the sessions and the activator, in order.
     std::optional<DiskSpace> disk = DiskSpace { 100'000'000'000, 10'000'000'000, 10'000'000'000 };
     int diskQueries = 0;
+    // The threads the disk's seams were called on, and their hold (a folder that does not
+    // answer). The recorder waits a minute for their answers, unless told otherwise.
+    ThreadLog folderThreads;
+    FolderHold folderHold;
     std::optional<QDateTime> date; // none: the system's
     std::vector<std::shared_ptr<FakeRecordingSession>> sessions;
     std::function<void(FakeRecordingSession&)> prepareSession; // for each new session
@@ -719,9 +737,18 @@ struct RecorderFakes {
         seams.categoryOf = [this](const QString& id) { return categories.value(id, AppCategory::other); };
         seams.isApplicationActive = [this] { return applicationActive; };
         seams.diskSpace = [this](const QString&) {
+            folderThreads.note();
+            folderHold.pass();
             ++diskQueries;
             return disk;
         };
+        seams.fileSize = [this](const QString& path) -> std::optional<qint64> {
+            folderThreads.note();
+            folderHold.pass();
+            const QFileInfo file(path);
+            return file.exists() ? std::optional(file.size()) : std::nullopt;
+        };
+        seams.folderAnswerLimit = std::chrono::minutes(1);
         seams.currentDate = [this] { return date.value_or(QDateTime::currentDateTime()); };
         seams.makeSession = [this](WriterConfiguration config, RecordingSources recorded) {
             auto session = std::make_shared<FakeRecordingSession>(std::move(config), std::move(recorded));
@@ -750,12 +777,20 @@ struct RecorderHarness : RecorderFakes {
     QTemporaryDir folder;
     SettingsStore settings { folder.filePath(QStringLiteral("settings.json")) };
     CropMemory crops { settings };
-    PathBookmarks bookmarks;
+    NotingBookmarks bookmarks;
     SaveFolder saveFolder { settings, bookmarks, folder.filePath(QStringLiteral("Recordings")), folder.path() };
     std::unique_ptr<PermissionService> permissions;
     std::unique_ptr<RecorderViewModel> model;
     int broughtToFront = 0;
     int finishedHooks = 0;
+
+    // The folder's calls use the fakes above: none may outlive them.
+    ~RecorderHarness()
+    {
+        folderHold.release();
+        bookmarks.hold.release();
+        folderPool()->waitForDone();
+    }
 
     // `overlay`: the countdown badge, a logging fake unless given; `asked`: the probes the
     // permission service asks, the fake ones unless given (the desktop's, say).

@@ -1,10 +1,12 @@
 #include "library/RecordingsViewModel.h"
 
 #include "common/FifoRescue.h"
+#include "common/FolderCalls.h"
 #include "common/HeldPool.h"
 #include "common/Fixtures.h"
 #include "common/MediaFixtures.h"
 #include "common/MediaProbe.h"
+#include "common/Watchdog.h"
 #include "model/SaveFolder.h"
 #include "model/SettingsStore.h"
 #include "platform/desktop/PathBookmarks.h"
@@ -17,9 +19,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -137,6 +142,9 @@ protected:
             environment.diskSpace = [](const QString&) {
                 return std::optional(DiskSpace { 1000, 600, 500 });
             };
+        // A folder that answers is waited for as long as a loaded machine needs.
+        if (environment.folderAnswerLimit == kFolderAnswerLimit)
+            environment.folderAnswerLimit = std::chrono::minutes(1);
         return std::make_unique<RecordingsViewModel>(saveFolder, environment);
     }
 
@@ -149,7 +157,7 @@ protected:
 
     QTemporaryDir dir;
     SettingsStore store { dir.filePath(QStringLiteral("settings.json")) };
-    PathBookmarks bookmarks;
+    NotingBookmarks bookmarks;
     SaveFolder saveFolder { store, bookmarks, folder(), dir.filePath(QStringLiteral("home")) };
     QHash<QString, QDateTime> created;
     int beeps = 0;
@@ -269,12 +277,12 @@ TEST_F(RecordingsViewModelTest, TheFileBeingRecordedIsLeftOutButCounted)
     EXPECT_EQ(library->totalBytes(), 111);
 
     touch(QStringLiteral("Recording now.mp4"), QByteArray(250, 'x'));
-    library->refreshStorage();
+    await(library->refreshStorage());
     EXPECT_EQ(library->inProgressBytes(), 250);
     EXPECT_EQ(library->totalBytes(), 261);
 
     active.reset();
-    library->refreshStorage();
+    await(library->refreshStorage());
     EXPECT_EQ(library->inProgressBytes(), 0);
     await(library->reload());
     EXPECT_EQ(library->items().size(), 2);
@@ -309,7 +317,7 @@ TEST_F(RecordingsViewModelTest, MovesToTheTrashAllButTheFileBeingRecorded)
     const QString live = file(QStringLiteral("live.mp4"));
     library->activeURL = [&] { return std::optional(live); };
     QSignalSpy changes(library.get(), &RecordingsViewModel::itemsChanged);
-    library->moveToTrash(chosen);
+    await(library->moveToTrash(chosen));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(changes.count(), 1);
     QStringList left = names(library->items());
@@ -330,7 +338,7 @@ TEST_F(RecordingsViewModelTest, MovesToTheTrashAllButTheFileBeingRecorded)
     QFile::remove(file(QStringLiteral("keep.mp4")));
     for (const auto& item : library->items())
         if (item.url == file(QStringLiteral("keep.mp4")))
-            library->moveToTrash({ item });
+            await(library->moveToTrash({ item }));
     EXPECT_EQ(beeps, 2);
     EXPECT_TRUE(names(library->items()).contains(QStringLiteral("keep.mp4")));
 
@@ -339,6 +347,132 @@ TEST_F(RecordingsViewModelTest, MovesToTheTrashAllButTheFileBeingRecorded)
     touch(QStringLiteral("old.mp4"));
     await(library->reload());
     EXPECT_EQ(loader.asked.mid(loads), QStringList { QStringLiteral("old.mp4") });
+}
+
+// A network folder can stop answering, and every call into it would then hold the thread that
+// made it: resolving the folder, listing it, its storage figures, the size of the file being
+// recorded and moving to the trash all reach the disk off the main thread.
+TEST_F(RecordingsViewModelTest, TheFolderIsReachedOnlyOffTheMainThread)
+{
+    for (const char* name : { "keep.mp4", "old.mp4", "live.mp4" })
+        touch(QString::fromUtf8(name));
+    ASSERT_TRUE(saveFolder.set(folder()));
+    bookmarks.threads.clear();
+    ThreadLog threads;
+    QStringList trashed;
+    std::mutex trashedMutex;
+    RecordingsViewModel::Environment environment;
+    CountingLoader loader;
+    environment.loadDetails = [&](const QString& path) { return loader.load(path); };
+    environment.diskSpace = [&](const QString&) {
+        threads.note();
+        return std::optional(DiskSpace { 1000, 600, 500 });
+    };
+    environment.fileSize = [&](const QString& path) -> std::optional<qint64> {
+        threads.note();
+        return QFileInfo(path).size();
+    };
+    environment.creationDate = [&](const QFileInfo&) -> std::optional<QDateTime> {
+        threads.note();
+        return std::nullopt;
+    };
+    environment.moveToTrash = [&](const QString& path) {
+        threads.note();
+        std::lock_guard lock(trashedMutex);
+        trashed.append(QFileInfo(path).fileName());
+        return true;
+    };
+    auto library = model(environment);
+    const QString live = file(QStringLiteral("live.mp4"));
+    library->activeURL = [&] { return std::optional(live); };
+
+    await(library->reload());
+    ASSERT_EQ(names(library->items()).size(), 2);
+    EXPECT_EQ(library->inProgressBytes(), 11);
+    await(library->refreshStorage());
+    QList<RecordingItem> old;
+    for (const RecordingItem& item : library->items())
+        if (item.url == file(QStringLiteral("old.mp4")))
+            old.append(item);
+    RecordingItem recorded;
+    recorded.url = live;
+    old.append(recorded);
+    await(library->moveToTrash(old));
+    EXPECT_EQ(trashed, QStringList { QStringLiteral("old.mp4") }) << "never the file being recorded";
+    EXPECT_EQ(names(library->items()), QStringList { QStringLiteral("keep.mp4") });
+
+    EXPECT_GE(bookmarks.threads.count(), 3u) << "the reload's resolve and each storage refresh's";
+    EXPECT_EQ(bookmarks.threads.onMainThread(), 0u);
+    EXPECT_GE(threads.count(), 2u + 2u + 3u + 1u);
+    EXPECT_EQ(threads.onMainThread(), 0u);
+}
+
+// A folder that does not answer within the limit shows as unavailable, and the window keeps its
+// events meanwhile: no volume figures (and no second call while the first still hangs), a
+// reload that shows why, and a move to the trash that keeps the files listed with a beep.
+TEST_F(RecordingsViewModelTest, AFolderThatDoesNotAnswerShowsAsUnavailable)
+{
+    touch(QStringLiteral("a.mp4"));
+    ASSERT_TRUE(saveFolder.set(folder()));
+    FolderHold hold;
+    std::atomic<int> diskCalls = 0;
+    std::atomic<int> trashCalls = 0;
+    RecordingsViewModel::Environment environment;
+    CountingLoader loader;
+    environment.loadDetails = [&](const QString& path) { return loader.load(path); };
+    environment.diskSpace = [&](const QString&) {
+        ++diskCalls;
+        hold.pass();
+        return std::optional(DiskSpace { 1000, 600, 500 });
+    };
+    environment.moveToTrash = [&](const QString&) {
+        ++trashCalls;
+        hold.pass();
+        return true;
+    };
+    auto library = model(environment);
+    await(library->reload());
+    ASSERT_EQ(library->items().size(), 1);
+    ASSERT_TRUE(library->disk());
+    const auto release = qScopeGuard([&] {
+        hold.release();
+        bookmarks.hold.release();
+        folderPool()->waitForDone();
+    });
+    RecordingsViewModel::Environment held = environment;
+    held.folderAnswerLimit = std::chrono::milliseconds(200);
+    library = model(held);
+    await(library->reload());
+    ASSERT_EQ(library->items().size(), 1);
+
+    hold.hold();
+    // A call that waited on the main thread would never let it come back: the test fails.
+    Watchdog watchdog(std::chrono::seconds(120));
+    watchdog.expect("the event loop answers while the folder does not");
+    auto refreshing = library->refreshStorage();
+    ASSERT_TRUE(waitUntil([&] { return diskCalls == 3; }));
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    watchdog.met();
+    await(std::move(refreshing));
+    EXPECT_FALSE(library->disk());
+    await(library->refreshStorage());
+    EXPECT_EQ(diskCalls, 3) << "no second call while the first hangs";
+
+    const int beepsBefore = beeps;
+    await(library->moveToTrash(library->items()));
+    EXPECT_EQ(trashCalls, 1);
+    EXPECT_EQ(beeps, beepsBefore + 1);
+    EXPECT_EQ(library->items().size(), 1);
+
+    bookmarks.hold.hold();
+    await(library->reload());
+    EXPECT_TRUE(library->items().isEmpty());
+    EXPECT_FALSE(library->isLoading());
+    EXPECT_EQ(library->folderError(),
+        QStringLiteral("The folder ~/Videos/Bastovin didn't answer within a few seconds (a network folder or a disk "
+                       "that stopped responding)."));
 }
 
 // Two reloads at once: each publishes its own list and merges its details into what the

@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <memory>
 
 using namespace bastovin;
@@ -113,7 +114,12 @@ protected:
             environment.loadDetails = [this](const QString& path) { return details.load(path); };
         environment.beep = [this] { ++beeps; };
         environment.creationDate = [](const QFileInfo&) { return std::optional<QDateTime>(); };
-        environment.diskSpace = [this](const QString&) { return disk; };
+        environment.diskSpace = [this](const QString&) {
+            std::lock_guard lock(diskMutex);
+            return disk;
+        };
+        // A folder that answers is waited for as long as a loaded machine needs.
+        environment.folderAnswerLimit = std::chrono::minutes(1);
         library = std::make_unique<RecordingsViewModel>(saveFolder, environment);
         return *library;
     }
@@ -182,7 +188,14 @@ protected:
     PathBookmarks bookmarks;
     SaveFolder saveFolder { store, bookmarks, folder(), dir.filePath(u"home"_s) };
     HeldDetails details;
+    // Set by the test, read by the library off the main thread.
     std::optional<DiskSpace> disk = DiskSpace { 100'000'000'000, 60'000'000'000, 60'000'000'000 };
+    std::mutex diskMutex;
+    void setDisk(std::optional<DiskSpace> figures)
+    {
+        std::lock_guard lock(diskMutex);
+        disk = figures;
+    }
     int beeps = 0;
     int chosen = 0;
     QList<QUrl> opened;
@@ -463,7 +476,7 @@ TEST_F(RecordingsViewTest, OneRecordingAndARefusedTrash)
     click(u"recordings.delete"_s);
     ASSERT_TRUE(view->deleteDialog());
     QTest::mouseClick(view->deleteDialog()->findChild<QPushButton*>(u"recordings.confirmTrash"_s), Qt::LeftButton);
-    EXPECT_EQ(beeps, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(beeps, 1, 10000);
     EXPECT_EQ(view->rows().size(), 2);
     EXPECT_TRUE(view->state().selection.isEmpty());
     EXPECT_FALSE(view->state().selecting);
@@ -584,9 +597,9 @@ TEST_F(RecordingsViewTest, LeavingThePageReadsTheStorageOnceMore)
     waitForRows(1);
     StorageSummary* card = view->storageSummary();
     EXPECT_EQ(card->disk(), disk);
-    disk = DiskSpace { 100'000'000'000, 900'000'000, 900'000'000 };
+    setDisk(DiskSpace { 100'000'000'000, 900'000'000, 900'000'000 });
     view->hide();
-    EXPECT_EQ(card->disk(), disk);
+    QTRY_COMPARE_WITH_TIMEOUT(card->disk(), disk, 10000);
 }
 
 // While shown the storage card follows the disk on its tick; hidden, it stops asking. Each visit
@@ -602,7 +615,7 @@ TEST_F(RecordingsViewTest, StorageFollowsTheDiskWhileShown)
     EXPECT_EQ(card->disk(), disk);
     EXPECT_EQ(card->recordingCount(), 1);
     EXPECT_EQ(card->recordingsBytes(), 1000);
-    disk = DiskSpace { 100'000'000'000, 900'000'000, 900'000'000 };
+    setDisk(DiskSpace { 100'000'000'000, 900'000'000, 900'000'000 });
     QTRY_COMPARE_WITH_TIMEOUT(card->disk(), disk, 10000);
     EXPECT_EQ(storageWarning(card->disk()), StorageWarning::almostFull);
 

@@ -1,16 +1,19 @@
 #include "player/PlayerSheetModel.h"
 
 #include "common/AwaitTask.h"
+#include "common/FolderCalls.h"
 #include "common/MediaFixtures.h"
 #include "exports/ExportError.h"
 #include "exports/ExportFile.h"
 #include "model/Formatting.h"
+#include "player/PlayerTexts.h"
 #include "player/TrimRules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
@@ -86,9 +89,9 @@ struct FakeExports {
     }
 };
 
-QFuture<PlayerMedia> described(PlayerMedia media)
+PlayerMedia described(PlayerMedia media)
 {
-    return QtFuture::makeReadyFuture(std::move(media));
+    return media;
 }
 
 bool waitFor(const std::function<bool()>& condition)
@@ -415,6 +418,47 @@ TEST(PlayerMedia, AFileThatIsNoRecordingGivesNothingAndCannotBeExported)
     EXPECT_FALSE(model.canExport());
     model.startExport(exportChoices()[0]);
     EXPECT_FALSE(model.work());
+}
+
+// The recording's folder may stop answering (a network folder): the sheet reads the file off the
+// main thread, and one whose folder does not answer in time shows why instead of waiting.
+TEST(PlayerMedia, TheRecordingIsReadOffTheMainThreadAndAFolderThatDoesNotAnswerSaysSo)
+{
+    QTemporaryDir dir;
+    const QString path = makeSource(dir.filePath(QStringLiteral("clip.mp4")), {});
+    ASSERT_FALSE(path.isEmpty());
+    ThreadLog threads;
+    FolderHold hold;
+    PlayerSheetModel::Environment environment;
+    environment.describe = [&](const QString& file) {
+        threads.note();
+        hold.pass();
+        return describePlayerMedia(file);
+    };
+    environment.thumbnails = [](const QString&, double, std::stop_token) {
+        return QtFuture::makeReadyFuture(QList<QImage>());
+    };
+    {
+        PlayerSheetModel model(path, nullptr, environment);
+        test::await(model.loadMedia());
+        EXPECT_GT(model.duration(), 0);
+        EXPECT_TRUE(model.playbackError().isEmpty()) << model.playbackError().toStdString();
+    }
+
+    hold.hold();
+    const auto release = qScopeGuard([&] {
+        hold.release();
+        folderPool()->waitForDone();
+    });
+    environment.folderAnswerLimit = std::chrono::milliseconds(200);
+    PlayerSheetModel model(path, nullptr, environment);
+    test::await(model.loadMedia());
+    EXPECT_EQ(model.duration(), 0);
+    EXPECT_EQ(model.playbackError(), QString::fromUtf16(playerTexts::folderNotAnswering));
+    EXPECT_FALSE(model.canExport());
+
+    EXPECT_EQ(threads.count(), 2u);
+    EXPECT_EQ(threads.onMainThread(), 0u);
 }
 
 TEST(PlayerMedia, FourteenPicturesInTimeOrderSkippingThoseThatFail)

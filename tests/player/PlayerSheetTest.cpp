@@ -104,9 +104,7 @@ void dragTo(QWidget* widget, QPoint at)
 PlayerSheetModel::Environment tenSeconds()
 {
     PlayerSheetModel::Environment environment;
-    environment.describe = [](const QString&) {
-        return QtFuture::makeReadyFuture(PlayerMedia { 10, 180, QStringLiteral("00:10"), {}, {}, {} });
-    };
+    environment.describe = [](const QString&) { return PlayerMedia { 10, 180, QStringLiteral("00:10"), {}, {}, {} }; };
     environment.thumbnails = [](const QString&, double, std::stop_token) {
         return QtFuture::makeReadyFuture(QList<QImage>());
     };

@@ -52,6 +52,10 @@ struct HotKeyDesktop {
         run(u"xdotool"_s, arguments);
         run(u"xdotool"_s, { u"key"_s, u"ctrl+alt+super+shift+space"_s });
         EXPECT_TRUE(waitUntil([&] { return markerRuns->size() > 0; }, 10000));
+        // A start asks the save folder off the main thread before its countdown.
+        EXPECT_TRUE(waitUntil([&] {
+            return !(RecorderTestAccess::isPreparingStart(h.recorder()) && h.recorder().state().is(RecorderState::Kind::idle));
+        }));
         test::drainEvents();
         int starts = 0;
         for (const QList<QVariant>& change : *states)

@@ -63,7 +63,8 @@ TEST(CountdownOverlay, CountsOverTheChosenWindowWithoutTakingClicksOrFocus)
     h.model->catalogue().selectWindow(*target);
 
     detach(h.model->start());
-    ASSERT_EQ(h.model->state(), State::countdown(3));
+    // Once the save folder has answered, off the main thread.
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::countdown(3); }));
     QWidget* panel = overlay->panel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 30000));
@@ -102,7 +103,7 @@ TEST(CountdownOverlay, CountsOverTheChosenWindowWithoutTakingClicksOrFocus)
 
     // A second countdown makes a new badge; a cancel takes it away at once.
     detach(h.model->start());
-    ASSERT_EQ(h.model->state(), State::countdown(3));
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::countdown(3); }));
     ASSERT_NE(overlay->panel(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay->panel(), 30000));
     const quint32 second = static_cast<quint32>(overlay->panel()->winId());

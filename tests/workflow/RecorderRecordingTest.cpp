@@ -3,6 +3,7 @@
 #include "common/WorkflowFakes.h"
 
 #include "common/Fixtures.h"
+#include "common/Watchdog.h"
 #include "engine/CameraService.h"
 #include "model/Formatting.h"
 #include "workflow/Detach.h"
@@ -11,7 +12,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace bastovin::test {
@@ -144,14 +147,15 @@ TEST(RecorderStart, BringsAWindowFromAnotherWorkspaceAndNamesTheFile)
     h.log.clear();
 
     detach(h.model->start());
-    drainEvents();
+    // The checks ask the save folder off the main thread first.
+    ASSERT_TRUE(waitUntil([&] { return h.log.size() == 2; }));
     EXPECT_EQ(h.log, (QStringList { u"listWindows"_s, u"activate 7"_s })) << "the session waits for the window";
     EXPECT_EQ(h.model->state(), State::starting());
     h.clock->advance(1100ms);
     EXPECT_EQ(h.log.size(), 2);
     h.clock->advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::recording(); }));
     EXPECT_EQ(h.log, (QStringList { u"listWindows"_s, u"activate 7"_s, u"session.start"_s }));
-    ASSERT_EQ(h.model->state(), State::recording());
 
     const FakeRecordingSession& session = *h.sessions.back();
     EXPECT_EQ(session.config.outputURL, h.saveFolder.defaultFolder() + u'/' + kFileName);
@@ -293,8 +297,8 @@ TEST(RecorderStart, AFailedSessionStart)
             s.holdStart = true;
         };
         detach(h.model->start());
+        ASSERT_TRUE(waitUntil([&] { return h.sessions.size() == 1u; }));
         drainEvents();
-        ASSERT_EQ(h.sessions.size(), 1u);
         EXPECT_EQ(h.model->activeRecordingPath(), h.sessions[0]->config.outputURL) << "held while it starts";
         h.probes->calls.clear();
         h.sessions[0]->startGate.open();
@@ -376,6 +380,7 @@ TEST(RecorderStart, AStopCauseWhileStartingIsKept)
 
     h.prepareSession = [](FakeRecordingSession& s) { s.holdStart = true; };
     detach(h.model->start());
+    ASSERT_TRUE(waitUntil([&] { return h.sessions.size() == 2u; }));
     drainEvents();
     ASSERT_EQ(h.model->state(), State::starting());
     const auto starting = h.sessions.back();
@@ -470,7 +475,7 @@ TEST(RecorderRunning, AnAlmostFullDiskStopsTheRecording)
             drainEvents();
         }
         if (free < 250'000'000) {
-            EXPECT_EQ(h.model->state(), State::idle());
+            EXPECT_TRUE(waitUntil([&] { return h.model->state() == State::idle(); }));
             ASSERT_TRUE(h.model->notice());
             EXPECT_EQ(h.model->notice()->message,
                 texts::stoppedMessage(u"The disk is almost full (250 MB left)."_s, u"1 KB"_s));
@@ -565,14 +570,102 @@ TEST(RecorderRunning, ReportsOfTheEngine)
 
     // A stop cause while idle or stopping is dropped; one while paused stops.
     session->callbacks.captureStopped(PlatformError(u"x11"_s, 1, u"The X server went away."_s));
-    drainEvents();
-    EXPECT_EQ(h.model->state(), State::idle());
+    // The stop asks the file's size off the main thread.
+    EXPECT_TRUE(waitUntil([&] { return h.model->state() == State::idle(); }));
     ASSERT_TRUE(h.model->notice());
     EXPECT_EQ(h.model->notice()->message,
         texts::stoppedMessage(u"The capture stopped unexpectedly. The X server went away."_s, u"1 KB"_s));
     EXPECT_TRUE(h.model->livePreview().isNull());
     test::await(h.model->stopWithReason(u"too late"_s));
     EXPECT_FALSE(RecorderTestAccess::stopReason(*h.model));
+}
+
+// ---- The save folder ----
+
+// A network folder can stop answering, and every call into it would then hold the thread that
+// made it: the start's checks and the file's name, the running size and free space, and the
+// stop's size all reach the disk off the main thread.
+TEST(RecorderFolder, TheSaveFolderIsReachedOnlyOffTheMainThread)
+{
+    RecorderHarness h;
+    h.date = kStartDate;
+    h.chooseWindow();
+    // A chosen folder, so its bookmark is resolved as well.
+    const QString chosen = h.folder.filePath(u"Chosen"_s);
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    ASSERT_TRUE(h.saveFolder.set(chosen));
+    h.bookmarks.threads.clear();
+
+    const auto session = h.record();
+    ASSERT_EQ(h.model->state(), State::recording()) << describe(h.model->notice());
+    EXPECT_EQ(session->config.outputURL, chosen + u'/' + kFileName);
+    RecorderTestAccess::setEstimatedBitrate(*h.model, 8'000);
+    for (int i = 0; i < 8; ++i) {
+        h.clock->advance(250ms);
+        RecorderTestAccess::tick(*h.model);
+    }
+    EXPECT_EQ(h.model->fileSize(), 2000) << "the estimate, above the 1000 bytes of the file";
+    test::await(h.model->stop());
+    ASSERT_TRUE(h.model->notice());
+    EXPECT_EQ(h.model->notice()->kind, Kind::success);
+
+    EXPECT_GE(h.bookmarks.threads.count(), 2u) << "the checks and the file's name";
+    EXPECT_EQ(h.bookmarks.threads.onMainThread(), 0u);
+    EXPECT_GE(h.diskQueries, 2) << "the start's check and the eighth tick's";
+    EXPECT_GE(h.folderThreads.count(), 1u + 8u + 1u);
+    EXPECT_EQ(h.folderThreads.onMainThread(), 0u);
+}
+
+// A folder that does not answer within the limit shows as unavailable, and the window keeps its
+// events meanwhile: a start is refused with the reason, a running recording shows its estimated
+// size, and its stop ends with the size last shown, the call still hanging.
+TEST(RecorderFolder, AFolderThatDoesNotAnswerShowsAsUnavailable)
+{
+    RecorderHarness h;
+    h.date = kStartDate;
+    h.chooseWindow();
+    RecorderTestAccess::setFolderAnswerLimit(*h.model, 200ms);
+    const auto release = qScopeGuard([&] {
+        h.folderHold.release();
+        folderPool()->waitForDone();
+    });
+
+    h.folderHold.hold();
+    // A call that waited on the main thread would never let it come back: the test fails.
+    Watchdog watchdog(std::chrono::seconds(120));
+    watchdog.expect("the event loop answers while the folder does not");
+    detach(h.model->start());
+    ASSERT_TRUE(waitUntil([&] { return h.folderThreads.count() == 1; }));
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    watchdog.met();
+    EXPECT_EQ(h.diskQueries, 0) << "the folder's call has not come back";
+    ASSERT_TRUE(waitUntil([&] { return h.model->notice().has_value(); }));
+    EXPECT_EQ(h.model->notice()->kind, Kind::error);
+    EXPECT_EQ(h.model->notice()->title, texts::folderNotAnsweringTitle);
+    EXPECT_EQ(h.model->notice()->message, texts::folderNotAnsweringMessage(h.saveFolder.displayPath()));
+    EXPECT_EQ(h.model->state(), State::idle());
+    EXPECT_TRUE(h.sessions.empty());
+    EXPECT_FALSE(RecorderTestAccess::isPreparingStart(*h.model));
+    EXPECT_EQ(h.broughtToFront, 1);
+
+    // Answering again (a folder that answers is waited for as long as a loaded machine needs).
+    h.folderHold.release();
+    RecorderTestAccess::setFolderAnswerLimit(*h.model, 1min);
+    const auto session = h.record();
+    ASSERT_EQ(h.model->state(), State::recording()) << describe(h.model->notice());
+    RecorderTestAccess::setEstimatedBitrate(*h.model, 8'000'000);
+    h.clock->advance(2s);
+    RecorderTestAccess::setFolderAnswerLimit(*h.model, 200ms);
+    h.folderHold.hold();
+    RecorderTestAccess::tick(*h.model);
+    EXPECT_EQ(h.model->fileSize(), 2'000'000) << "the estimate";
+    test::await(h.model->stop());
+    EXPECT_EQ(h.model->state(), State::idle());
+    ASSERT_TRUE(h.model->notice());
+    EXPECT_EQ(h.model->notice()->message, kFileName + u" \u00B7 00:02 \u00B7 2 MB"_s) << describe(h.model->notice());
+    EXPECT_EQ(h.model->lastRecording(), session->config.outputURL);
 }
 
 // ---- The stop ----

@@ -321,7 +321,8 @@ TEST(RecorderTabs, PreviewsStopSwitchingOnceARecordingStarts)
     EXPECT_EQ(h.tabs->shownTab.value(11), inFront) << "the browser is left on the tab being recorded";
     EXPECT_FALSE(h.model->tabs().isCapturingTabPreviews());
     EXPECT_FALSE(h.model->tabs().tabPreviewProgress());
-    EXPECT_FALSE(h.model->state().is(RecorderState::Kind::idle));
+    // The start goes on once the save folder has answered.
+    EXPECT_TRUE(waitUntil([&] { return h.model->state() == RecorderState::recording(); }));
     EXPECT_EQ(h.sessions.size(), 1u);
 }
 

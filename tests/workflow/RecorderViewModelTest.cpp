@@ -125,6 +125,8 @@ TEST(RecorderViewModel, EntryPointsInEveryState)
             h.model->resume();
             break;
         }
+        // A start asks the save folder, and a stop the size of its file, off the main thread.
+        waitUntil([&] { return h.model->state() == row.to && h.source->listCalls == row.listings; });
         drainEvents();
 
         EXPECT_EQ(h.model->state(), row.to) << label << ": " << h.model->statusText().toStdString();
@@ -146,12 +148,14 @@ TEST(RecorderViewModel, StartCountsDownOverTheChosenWindow)
     QSignalSpy spy(h.model.get(), &RecorderViewModel::stateChanged);
 
     detach(h.model->start());
-    EXPECT_EQ(h.model->state(), State::countdown(3));
+    // Once the save folder has answered, off the main thread.
+    EXPECT_TRUE(waitUntil([&] { return h.model->state() == State::countdown(3); }));
     h.clock->advance(1s);
     EXPECT_EQ(h.model->state(), State::countdown(2));
     h.clock->advance(1s);
     EXPECT_EQ(h.model->state(), State::countdown(1));
     h.clock->advance(1s);
+    EXPECT_TRUE(waitUntil([&] { return h.model->state() == State::recording(); }));
 
     EXPECT_EQ(h.countdown->calls, (QStringList { u"show(3)"_s, u"show(2)"_s, u"show(1)"_s, u"hide()"_s }));
     ASSERT_TRUE(h.countdown->lastOver);
@@ -172,11 +176,11 @@ TEST(RecorderViewModel, TheWindowsSoundStartsWithTheCountdown)
     h.set(keys::audioMode, QStringLiteral("system"));
 
     detach(h.model->start());
-    ASSERT_EQ(h.model->state(), State::countdown(3));
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::countdown(3); }));
     ASSERT_EQ(h.earlySoundAsked.size(), 1u);
     EXPECT_EQ(h.earlySoundAsked[0], std::make_pair(quint32(7), AudioMode::system));
     h.clock->advance(3s);
-    ASSERT_EQ(h.model->state(), State::recording());
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::recording(); }));
     ASSERT_EQ(h.sessions.size(), 1u);
     EXPECT_EQ(h.sessions[0]->sources.earlySound, h.earlySounds[0]);
     test::await(h.model->stop());
@@ -184,8 +188,9 @@ TEST(RecorderViewModel, TheWindowsSoundStartsWithTheCountdown)
     // Without sound, or without a countdown, there is nothing to start ahead.
     h.set(keys::audioMode, QStringLiteral("none"));
     detach(h.model->start());
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::countdown(3); }));
     h.clock->advance(3s);
-    ASSERT_EQ(h.model->state(), State::recording());
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::recording(); }));
     test::await(h.model->stop());
     h.set(keys::audioMode, QStringLiteral("app"));
     h.set(keys::countdownEnabled, false);
@@ -206,7 +211,7 @@ TEST(RecorderViewModel, TheRecordingIsPreparedDuringTheCountdown)
     h.model->catalogue().selectWindow(h.source->windows[0]);
 
     detach(h.model->start());
-    ASSERT_EQ(h.model->state(), State::countdown(3));
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::countdown(3); }));
     ASSERT_EQ(h.sessions.size(), 1u);
     EXPECT_TRUE(h.sessions[0]->prepared);
     EXPECT_TRUE(h.sessions[0]->calls.isEmpty()) << "nothing is recorded during the countdown";
@@ -219,6 +224,7 @@ TEST(RecorderViewModel, TheRecordingIsPreparedDuringTheCountdown)
 
     // Cancelled during the countdown.
     detach(h.model->start());
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::countdown(3); }));
     h.clock->advance(1s);
     ASSERT_EQ(h.sessions.size(), 2u);
     EXPECT_TRUE(h.sessions[1]->prepared);
@@ -230,10 +236,11 @@ TEST(RecorderViewModel, TheRecordingIsPreparedDuringTheCountdown)
 
     // The window moved during the countdown: the recording follows it where it is now.
     detach(h.model->start());
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::countdown(3); }));
     ASSERT_EQ(h.sessions.size(), 3u);
     h.source->windows[0].frame.x += 40;
     h.clock->advance(3s);
-    ASSERT_EQ(h.model->state(), State::recording());
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::recording(); }));
     drainEvents();
     EXPECT_TRUE(h.sessions[2]->cancelled);
     EXPECT_TRUE(h.sessions[2]->calls.isEmpty());
@@ -249,9 +256,8 @@ TEST(RecorderViewModel, StartWithoutCountdownShowsNoBadge)
     h.chooseWindow();
     QSignalSpy spy(h.model.get(), &RecorderViewModel::stateChanged);
     detach(h.model->start());
-    drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return !states(spy).isEmpty(); }));
     EXPECT_TRUE(h.countdown->calls.isEmpty());
-    ASSERT_FALSE(states(spy).isEmpty());
     EXPECT_EQ(states(spy).first(), State::starting());
 }
 
@@ -262,6 +268,7 @@ TEST(RecorderViewModel, CancelledCountdownEndsQuietlyAndBlocksAStartUntilItsSeco
     h.set(keys::countdownEnabled, true);
     h.source->listCalls = 0;
     detach(h.model->start());
+    ASSERT_TRUE(waitUntil([&] { return h.model->state() == State::countdown(3); }));
     h.clock->advance(1s);
     ASSERT_EQ(h.model->state(), State::countdown(2));
 
@@ -282,8 +289,10 @@ TEST(RecorderViewModel, CancelledCountdownEndsQuietlyAndBlocksAStartUntilItsSeco
     EXPECT_FALSE(RecorderTestAccess::isPreparingStart(*h.model));
 
     detach(h.model->start());
-    EXPECT_EQ(h.model->state(), State::countdown(3)) << "a new start works once the loop has ended";
+    EXPECT_TRUE(waitUntil([&] { return h.model->state() == State::countdown(3); }))
+        << "a new start works once the loop has ended";
     h.clock->advance(3s);
+    EXPECT_TRUE(waitUntil([&] { return h.model->state() == State::recording(); }));
 }
 
 // A writer ignores a pause before its first frame; the model must not say "Paused" then.
