@@ -29,6 +29,13 @@ using test::FixtureWindow;
 using test::uniqueTitle;
 using test::waitUntil;
 
+// A 320×240 window of a square, under a title of its own.
+QStringList squareWindowArguments()
+{
+    return { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
+        QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") };
+}
+
 // A tracker that watches nothing on the desktop but tells whether its watching runs.
 struct WatchedTracker {
     std::shared_ptr<std::atomic<int>> watching = std::make_shared<std::atomic<int>>(0);
@@ -62,9 +69,7 @@ RecordingOptions plainOptions()
 
 TEST(RecordingSession, AFailedStartLeavesNothingRunningAndNoFile)
 {
-    FixtureWindow square(
-        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
-            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    FixtureWindow square(squareWindowArguments());
     std::optional<CaptureWindow> gone;
     {
         FixtureWindow closing({ QStringLiteral("--title"), uniqueTitle(QStringLiteral("Closing")),
@@ -123,9 +128,7 @@ TEST(RecordingSession, AFailedStartLeavesNothingRunningAndNoFile)
 
 TEST(RecordingSession, RecordsTheWindowAndTellsItsOwner)
 {
-    FixtureWindow square(
-        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
-            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    FixtureWindow square(squareWindowArguments());
     const auto window = findListed(square.id());
     ASSERT_TRUE(window);
     QTemporaryDir folder;
@@ -188,9 +191,7 @@ TEST(RecordingSession, RecordsTheWindowAndTellsItsOwner)
 
 TEST(RecordingSession, ACancelRemovesTheFileLettingGoFinishesIt)
 {
-    FixtureWindow square(
-        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
-            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    FixtureWindow square(squareWindowArguments());
     const auto window = findListed(square.id());
     ASSERT_TRUE(window);
     QTemporaryDir folder;
@@ -222,9 +223,7 @@ TEST(RecordingSession, ACancelRemovesTheFileLettingGoFinishesIt)
 
 TEST(RecordingSession, APreparedSessionRecordsNothingBeforeItsStart)
 {
-    FixtureWindow square(
-        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
-            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    FixtureWindow square(squareWindowArguments());
     const auto window = findListed(square.id());
     ASSERT_TRUE(window);
     QTemporaryDir folder;
@@ -264,9 +263,7 @@ TEST(RecordingSession, FramesTheCaptureCouldNotTakeAreDroppedFrames)
     // The writer's queue is held up (its preview callback does not return for a while), so
     // the window's pictures pile up before it and the capture runs out of buffers: the changes
     // it could not take count as dropped, and the figures add up to what the file holds.
-    FixtureWindow square(
-        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
-            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    FixtureWindow square(squareWindowArguments());
     const auto window = findListed(square.id());
     ASSERT_TRUE(window);
     QTemporaryDir folder;
@@ -310,9 +307,7 @@ TEST(RecordingSession, FramesTheCaptureCouldNotTakeAreDroppedFrames)
 // still has its sound to the end.
 TEST(RecordingSession, TheStopWaitsForTheMicrophonesLastPiece)
 {
-    FixtureWindow square(
-        { QStringLiteral("--title"), uniqueTitle(QStringLiteral("Square")), QStringLiteral("--size"),
-            QStringLiteral("320x240"), QStringLiteral("--pattern"), QStringLiteral("square") });
+    FixtureWindow square(squareWindowArguments());
     const auto window = findListed(square.id());
     ASSERT_TRUE(window);
     QTemporaryDir folder;
