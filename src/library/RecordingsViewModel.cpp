@@ -80,10 +80,7 @@ RecordingsViewModel::Environment withDefaults(RecordingsViewModel::Environment e
             return born.isValid() ? std::optional(born) : std::nullopt;
         };
     if (!environment.fileSize)
-        environment.fileSize = [](const QString& path) -> std::optional<qint64> {
-            const QFileInfo file(path);
-            return file.exists() ? std::optional(file.size()) : std::nullopt;
-        };
+        environment.fileSize = &fileSizeAt;
     return environment;
 }
 
@@ -97,8 +94,8 @@ struct FolderFigures {
 QFuture<FolderFigures> askFolderFigures(
     SaveFolder& saveFolder, const RecordingsViewModel::Environment& environment, std::optional<QString> active)
 {
-    return askFolder([lookup = saveFolder.lookup(),
-                         diskSpace = environment.diskSpace, fileSize = environment.fileSize, active] {
+    return askFolder([lookup = saveFolder.lookup(), diskSpace = environment.diskSpace,
+                         fileSize = environment.fileSize, active] {
         FolderFigures figures { SaveFolder::find(lookup), std::nullopt, std::nullopt };
         if (figures.found.folder)
             figures.space = diskSpace(*figures.found.folder);
@@ -110,8 +107,7 @@ QFuture<FolderFigures> askFolderFigures(
 
 QFuture<SaveFolder::Found> askFolderFound(SaveFolder& saveFolder)
 {
-    return askFolder(
-        [lookup = saveFolder.lookup()] { return SaveFolder::find(lookup); });
+    return askFolder([lookup = saveFolder.lookup()] { return SaveFolder::find(lookup); });
 }
 
 // Moves each file to the trash, except the one being written; the files moved.

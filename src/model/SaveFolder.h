@@ -37,10 +37,6 @@ public:
     virtual void stopAccess(const QString&) { }
 };
 
-// The folder recordings are saved in: the folder chosen in Settings ("saveFolderBookmark",
-// "saveFolderPath"), or the default folder. When the chosen folder cannot be used, resolving
-// falls back to the default one and leaves a warning that says so. One per process, on the
-// main thread.
 // The bookmarks as other threads reach them: a call into a folder may be made, or still run,
 // after the save folder that asked for it is gone. Once closed, no call starts; closing waits a
 // while for the calls under way.
@@ -88,6 +84,10 @@ private:
     bool closed_ = false;
 };
 
+// The folder recordings are saved in: the folder chosen in Settings ("saveFolderBookmark",
+// "saveFolderPath"), or the default folder. When the chosen folder cannot be used, resolving
+// falls back to the default one and leaves a warning that says so. One per process, on the
+// main thread.
 class SaveFolder {
 public:
     // `home` is for the "~" in displayed paths.

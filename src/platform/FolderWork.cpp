@@ -3,6 +3,7 @@
 #include "platform/NamedThreadPool.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace bastovin {
 
@@ -29,6 +30,12 @@ QThreadPool* folderPool()
     }();
     Q_UNUSED(waitedForAtExit);
     return pool();
+}
+
+std::optional<qint64> fileSizeAt(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.exists() ? std::optional(file.size()) : std::nullopt;
 }
 
 } // namespace bastovin

@@ -21,6 +21,10 @@ namespace bastovin {
 // exit waits for them only a short while: a call that never comes back must not hold it.
 QThreadPool* folderPool();
 
+// The size of a file; none when it cannot be read. Waits on the file's folder: run it on the
+// folder's threads.
+std::optional<qint64> fileSizeAt(const QString& path);
+
 // Runs `call` on the folder's threads. Build the call outside a coroutine's body: this compiler
 // does not keep a lambda's captures safely when the lambda is made inside one.
 template <typename Call> auto askFolder(Call call)

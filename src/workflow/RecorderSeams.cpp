@@ -10,7 +10,6 @@
 #include "workflow/DesktopWindowActivator.h"
 #include "workflow/EngineAdapters.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace bastovin {
@@ -29,10 +28,7 @@ RecorderSeams RecorderSeams::forDesktop(
     seams.categoryOf = &cachedAppCategory;
     seams.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     seams.diskSpace = &diskSpaceFor;
-    seams.fileSize = [](const QString& path) -> std::optional<qint64> {
-        const QFileInfo file(path);
-        return file.exists() ? std::optional(file.size()) : std::nullopt;
-    };
+    seams.fileSize = &fileSizeAt;
     seams.makeSession = EngineRecordingSession::factory();
     seams.startEarlySound = [](const CaptureWindow& window, AudioMode audioMode) {
         return EarlySound::start(window, audioMode);

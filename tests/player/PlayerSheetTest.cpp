@@ -42,6 +42,8 @@
 #include <qcoro/qcorofuture.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 
 using namespace bastovin;
@@ -407,6 +409,25 @@ std::pair<double, std::string> usedBetween(
     return { total, busiest };
 }
 
+// Lets the event loop run while a thread of the test's own spins until it has had `seconds` of
+// CPU time: the span an idle check measures. On a busy machine it lasts as much longer as a
+// thread that never rests needs to get that much CPU, so a player that spins is caught however
+// loaded the machine is. The thread has ended when this returns: it is in no later look.
+bool letTheProgramIdleFor(double seconds)
+{
+    std::atomic<bool> done = false;
+    std::thread spinner([&] {
+        timespec used {};
+        do
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+        while (double(used.tv_sec) + double(used.tv_nsec) / 1e9 < seconds);
+        done = true;
+    });
+    const bool spun = QTest::qWaitFor([&] { return done.load(); }, kLimitMs);
+    spinner.join();
+    return spun;
+}
+
 } // namespace
 
 // A recording interrupted mid-fragment, as a crash, a power cut or a full disk leaves it, plays
@@ -452,7 +473,7 @@ TEST(PlayerPlayback, AnInterruptedRecordingPlaysItsCompletePartAndThenRests)
         const auto start = threadTimes();
         QElapsedTimer idle;
         idle.start();
-        QTest::qWait(3000); // the time measured, not a wait for anything
+        ASSERT_TRUE(letTheProgramIdleFor(3.0));
         const auto [used, busiest] = usedBetween(start, threadTimes());
         EXPECT_LT(used, 1.0) << used << " s of CPU in " << idle.elapsed() << " ms; " << busiest;
         model.disappear();

@@ -51,12 +51,21 @@ int createExclusive(const std::string& path)
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 }
 
-// The n-th name (n from 1) a file meant for `path` may take; empty when there is none.
-std::string nameAt(const std::string& path, const OutputFile::OtherName& otherName, int n)
+// Tries `take` (0 or an errno) on `path`, then on its other names while they are taken
+// (EEXIST): the name taken, or empty with the last error in `error`.
+template <typename Take>
+std::string takeFreeName(const std::string& path, const OutputFile::OtherName& otherName, Take take, int& error)
 {
-    if (n == 1)
-        return path;
-    return otherName ? otherName(path, n) : std::string();
+    error = EEXIST;
+    for (int n = 1; n <= kMostNames && error == EEXIST; ++n) {
+        const std::string candidate = n == 1 ? path : otherName ? otherName(path, n) : std::string();
+        if (candidate.empty())
+            break;
+        error = take(candidate);
+        if (error == 0)
+            return candidate;
+    }
+    return {};
 }
 
 // Copies the first `size` bytes of `from` to the same places of `to`: 0 or an errno.
@@ -117,17 +126,18 @@ OutputFile::OutputFile(const HeldFile& file, std::int64_t byteLimit)
 std::unique_ptr<OutputFile> OutputFile::createNew(
     const std::string& path, const OtherName& otherName, std::int64_t byteLimit)
 {
-    for (int n = 1; n <= kMostNames; ++n) {
-        const std::string candidate = nameAt(path, otherName, n);
-        if (candidate.empty())
-            break;
-        const int fd = createExclusive(candidate);
-        if (fd >= 0)
-            return std::unique_ptr<OutputFile>(new OutputFile(candidate, fd, byteLimit));
-        if (errno != EEXIST)
-            throw MediaError(std::strerror(errno), AVERROR(errno));
-    }
-    throw MediaError(std::strerror(EEXIST), AVERROR(EEXIST));
+    int fd = -1;
+    int error = 0;
+    const std::string taken = takeFreeName(
+        path, otherName,
+        [&](const std::string& candidate) {
+            fd = createExclusive(candidate);
+            return fd >= 0 ? 0 : errno;
+        },
+        error);
+    if (taken.empty())
+        throw MediaError(std::strerror(error), AVERROR(error));
+    return std::unique_ptr<OutputFile>(new OutputFile(taken, fd, byteLimit));
 }
 
 OutputFile::OutputFile(std::string path, int fd, std::int64_t byteLimit)
@@ -228,17 +238,12 @@ std::string OutputFile::keep(const std::vector<std::string>& folders, const Othe
         if (!std::filesystem::is_directory(folders[i], ignored))
             continue;
         const std::string first = (std::filesystem::path(folders[i]) / name).string();
-        for (int n = 1; n <= kMostNames; ++n) {
-            const std::string candidate = nameAt(first, otherName, n);
-            if (candidate.empty())
-                break;
-            const int r = nameAgain(candidate);
-            if (r == 0) {
-                path_ = candidate;
-                return path_;
-            }
-            if (r != EEXIST)
-                break;
+        int error = 0;
+        const std::string taken
+            = takeFreeName(first, otherName, [this](const std::string& candidate) { return nameAgain(candidate); }, error);
+        if (!taken.empty()) {
+            path_ = taken;
+            return path_;
         }
     }
     return {};
